@@ -1,0 +1,1 @@
+# The daily shift's key: to be filled in with its checks.

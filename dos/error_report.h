@@ -1,0 +1,33 @@
+// The run-time error report: how a program ends on an I/O error it does not test itself,
+// and on a break from the keyboard.
+#pragma once
+
+#include <functional>
+#include <source_location>
+#include <string>
+
+namespace dos {
+
+// Raised by must(); caught by run_program(), which prints the report.
+struct RuntimeError {
+  int code;
+  std::string place;
+};
+
+// "file:line" of a place in the sources, the place shown in the report.
+std::string place_of(const std::source_location& where);
+
+// Ends the run with the run-time error report when `error` is not 0.
+void must(int error, std::source_location where = std::source_location::current());
+
+// The report's line, line end included: "Runtime error 103 at update/main.cpp:40.\r\n".
+std::string runtime_error_line(const RuntimeError& error);
+
+// Runs a program's body: a break from the keyboard ends it with status 255 and no report;
+// a RuntimeError prints the report on standard output and ends with its number.
+int run_program(const std::function<int()>& body);
+
+// Makes a break from the keyboard end the program at once with status 255 and no report.
+void install_break_handler();
+
+}  // namespace dos

@@ -1,0 +1,88 @@
+// Files as DOS gives them to the programs: names found without regard to case, the open modes
+// of DOS, DOS error numbers, file attributes, and a file's date and time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// The name under which `path` is found on this host. An entry that matches the last
+// component exactly wins; otherwise the first entry of that directory, in byte order, whose
+// name matches it without regard to the case of ASCII letters; otherwise `path` as written.
+// The directories of the path are taken as written.
+std::string find_name(std::string_view path);
+
+enum class OpenMode {
+  read,    // reading only; the file must exist
+  create,  // writing; created, or emptied if it exists
+  append,  // writing at the end; created if missing
+};
+
+// Who may read a file that an open creates.
+enum class Privacy {
+  shared,      // as the host makes new files (the umask applies)
+  owner_only,  // readable and writable by its owner alone, whatever the umask
+};
+
+// A file's date and time of last modification, at the host's full precision.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+  bool operator==(const FileTime&) const = default;
+};
+
+// An open file. Closed, without reporting, when it goes out of scope; close() reports.
+class File {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  ~File();
+
+  // Opens `name` (found as find_name finds it). A directory never opens: it is
+  // kAccessDenied, as DOS reports it. Returns a DOS error number.
+  int open(std::string_view name, OpenMode mode, Privacy privacy = Privacy::shared);
+  bool is_open() const { return handle_ != kNoHandle; }
+
+  // Reads up to buffer.size() bytes; `count` is 0 at the end of the file.
+  int read(std::span<char> buffer, std::size_t& count);
+  int write(std::string_view bytes);
+  // Makes what was written durable. A file that cannot be synced (a pipe, a device) is no failure.
+  int sync();
+  int size(std::uint64_t& bytes);
+  // Cuts the file back to `bytes`.
+  int truncate(std::uint64_t bytes);
+  // Waits for, then holds until closed, an exclusive lock that only other lockers respect:
+  // readers of the file are never refused.
+  int lock();
+  int get_time(FileTime& time);
+  int set_time(const FileTime& time);
+  int close();
+
+ private:
+  static constexpr std::intptr_t kNoHandle = -1;
+  std::intptr_t handle_ = kNoHandle;
+  OpenMode mode_ = OpenMode::read;
+};
+
+// Deletes a file. Returns a DOS error number.
+int remove_file(std::string_view name);
+
+// The DOS attribute bits. Setting replaces all of them at once.
+enum Attribute : std::uint8_t {
+  kReadOnly = 0x01,
+  kHidden = 0x02,
+  kSystem = 0x04,
+  kArchive = 0x20,
+};
+
+int get_attributes(std::string_view name, std::uint8_t& attributes);
+int set_attributes(std::string_view name, std::uint8_t attributes);
+
+}  // namespace dos

@@ -1,0 +1,65 @@
+// DOS text files: reading in chunks as a C program of the BBS reads lines, the first line as
+// a Pascal program reads it, and writing with CR LF line ends.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "files.h"
+
+namespace dos {
+
+inline constexpr char kEndOfFile = 26;  // Ctrl-Z
+
+// Reads a file opened for reading, line by line, in text mode: CR LF and a lone LF are a line
+// end, read as "\n"; a lone CR is an ordinary character; Ctrl-Z ends the file.
+class TextReader {
+ public:
+  explicit TextReader(File& file) : file_(file) {}
+
+  // The rest of the current line, its line end included, but never more than `max`
+  // characters (a line end counts as one). False at the end of the file or on an error.
+  bool read_chunk(std::string& chunk, std::size_t max);
+  // The DOS error number of a failed read, 0 if none.
+  int error() const { return error_; }
+
+ private:
+  bool fill();
+  int peek();
+  int take();
+
+  File& file_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+  int error_ = 0;
+};
+
+inline constexpr std::size_t kLineMax = 255;
+
+// The first line of an open file: the characters up to the first CR, at most kLineMax of them;
+// Ctrl-Z and the end of the file end it too; LF is an ordinary character.
+// Returns a DOS error number.
+int read_first_line(File& file, std::string& line);
+
+// Writes text to a file opened for writing, every "\n" as CR LF. Write errors are kept:
+// the first one is reported by error(), flush() and close().
+class TextWriter {
+ public:
+  explicit TextWriter(File& file) : file_(file) {}
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+  ~TextWriter() { flush(); }
+
+  void write(std::string_view text);
+  int flush();
+  int error() const { return error_; }
+
+ private:
+  File& file_;
+  std::string buffer_;
+  int error_ = 0;
+};
+
+}  // namespace dos

@@ -1,0 +1,155 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace testkit {
+namespace {
+
+std::string env_or(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+std::vector<std::string> full_command(const std::string& name, const std::vector<std::string>& args,
+                                      const RunOptions& options) {
+  std::vector<std::string> command;
+  if (!options.fake_time.empty()) {
+    command = {"faketime", options.fake_time};
+  }
+  for (auto& word : program_command(name)) command.push_back(word);
+  for (auto& arg : args) command.push_back(arg);
+  return command;
+}
+
+void set_child_env(const RunOptions& options) {
+  if (!options.fake_time.empty()) {
+    // faketime would fake file times too, and ASan refuses a preloaded library before it.
+    setenv("NO_FAKE_STAT", "1", 1);
+    std::string asan = env_or("ASAN_OPTIONS", "");
+    asan += asan.empty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
+  }
+  for (auto& [key, value] : options.env) setenv(key.c_str(), value.c_str(), 1);
+}
+
+void make_pipe(int fds[2]) {
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+}
+
+}  // namespace
+
+std::vector<std::string> program_command(const std::string& name) {
+  std::vector<std::string> command;
+  std::string runner = env_or("TESTKIT_RUNNER", "");
+  if (!runner.empty()) command.push_back(runner);
+  command.push_back(env_or("TESTKIT_BIN_DIR", TESTKIT_DEFAULT_BIN_DIR) + "/" + name +
+                    env_or("TESTKIT_EXE_SUFFIX", ""));
+  return command;
+}
+
+Child::Child(const std::string& name, const std::vector<std::string>& args, const RunOptions& options)
+    : timeout_(options.timeout) {
+  std::vector<std::string> command = full_command(name, args, options);
+  int in[2], out[2], err[2];
+  make_pipe(in);
+  make_pipe(out);
+  make_pipe(err);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    setpgid(0, 0);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    set_child_env(options);
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  out_fd_ = out[0];
+  err_fd_ = err[0];
+  // Small inputs only: the pipe's buffer takes them whole.
+  if (!options.stdin_data.empty()) {
+    ssize_t ignored = ::write(in[1], options.stdin_data.data(), options.stdin_data.size());
+    (void)ignored;
+  }
+  close(in[1]);
+}
+
+Child::~Child() {
+  if (!waited_) {
+    kill(pid_, SIGKILL);
+    wait();
+  }
+}
+
+void Child::signal(int number) { kill(pid_, number); }
+
+bool Child::running() {
+  if (waited_) return false;
+  siginfo_t info{};
+  waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT);
+  return info.si_pid == 0;
+}
+
+RunResult Child::wait() {
+  if (waited_) return result_;
+  auto deadline = std::chrono::steady_clock::now() + timeout_;
+  pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+  std::string* sinks[2] = {&result_.out, &result_.err};
+  int open_count = 2;
+  while (open_count > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result_.timed_out = true;
+      kill(-pid_, SIGKILL);
+      kill(pid_, SIGKILL);
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    }
+    int ready = poll(fds, 2, static_cast<int>(std::max<long>(left.count(), 10)));
+    if (ready < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[4096];
+      ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+  for (auto& fd : fds) if (fd.fd >= 0) close(fd.fd);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  waited_ = true;
+  return result_;
+}
+
+RunResult run(const std::string& name, const std::vector<std::string>& args, const RunOptions& options) {
+  Child child(name, args, options);
+  return child.wait();
+}
+
+}  // namespace testkit

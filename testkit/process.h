@@ -1,0 +1,59 @@
+// Running a built program of the station the way the BBS or an operator starts it, for the
+// process-level tests: in a directory of the test's own, with its output and status captured.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testkit {
+
+struct RunOptions {
+  std::string cwd;                                          // empty: the test's own directory
+  std::vector<std::pair<std::string, std::string>> env;     // added to the environment
+  std::string fake_time;                                    // "2003-01-05 07:04:00": the clock under faketime
+  std::string stdin_data;                                   // fed to standard input, then closed
+  std::chrono::milliseconds timeout{20000};                 // the child is killed after it
+};
+
+struct RunResult {
+  int status = -1;       // the exit status; 128 + signal when killed by one
+  std::string out;       // standard output, bytes as written
+  std::string err;       // standard error
+  bool timed_out = false;
+};
+
+// The path of a built program by its name ("distserver"). TESTKIT_BIN_DIR overrides the
+// build's own directory; TESTKIT_EXE_SUFFIX (".exe") is appended; TESTKIT_RUNNER ("wine")
+// is the command that starts it.
+std::vector<std::string> program_command(const std::string& name);
+
+// Runs `name` with `args` and waits for it.
+RunResult run(const std::string& name, const std::vector<std::string>& args,
+              const RunOptions& options = {});
+
+// A child started without waiting: for tests that hold a run at a step.
+class Child {
+ public:
+  Child(const std::string& name, const std::vector<std::string>& args, const RunOptions& options = {});
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child();
+  // Waits for the end and returns what it wrote.
+  RunResult wait();
+  // Sends a signal (SIGINT, say) to the child.
+  void signal(int number);
+  bool running();
+  int pid() const { return pid_; }
+
+ private:
+  int pid_ = -1;
+  int out_fd_ = -1;
+  int err_fd_ = -1;
+  std::chrono::milliseconds timeout_;
+  bool waited_ = false;
+  RunResult result_;
+};
+
+}  // namespace testkit
