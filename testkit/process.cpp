@@ -56,6 +56,8 @@ std::vector<std::string> program_command(const std::string& name) {
   return command;
 }
 
+bool windows_programs() { return env_or("TESTKIT_EXE_SUFFIX", "") == ".exe"; }
+
 Child::Child(const std::string& name, const std::vector<std::string>& args, const RunOptions& options)
     : timeout_(options.timeout) {
   std::vector<std::string> command = full_command(name, args, options);

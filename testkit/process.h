@@ -29,6 +29,10 @@ struct RunResult {
 // is the command that starts it.
 std::vector<std::string> program_command(const std::string& name);
 
+// True when the programs under test are the Windows build (TESTKIT_EXE_SUFFIX ".exe"),
+// started through a runner such as Wine.
+bool windows_programs();
+
 // Runs `name` with `args` and waits for it.
 RunResult run(const std::string& name, const std::vector<std::string>& args,
               const RunOptions& options = {});
@@ -57,3 +61,8 @@ class Child {
 };
 
 }  // namespace testkit
+
+// Skips a case that only a POSIX host can show (file modes, signals, FIFOs, resource limits,
+// flock) when the programs under test are the Windows build. Use at the top of a test body.
+#define TESTKIT_POSIX_ONLY(what) \
+  if (::testkit::windows_programs()) GTEST_SKIP() << "POSIX only: " << (what)

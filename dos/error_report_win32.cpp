@@ -1,0 +1,19 @@
+#include "error_report.h"
+
+#include <windows.h>
+
+namespace dos {
+namespace {
+
+// Runs on a thread of its own: the process ends at once, as a DOS program did on Ctrl-Break.
+BOOL WINAPI end_on_break(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  TerminateProcess(GetCurrentProcess(), 255);
+  return TRUE;
+}
+
+}  // namespace
+
+void install_break_handler() { SetConsoleCtrlHandler(end_on_break, TRUE); }
+
+}  // namespace dos

@@ -1,0 +1,258 @@
+#include "files.h"
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <optional>
+
+#include "error_codes.h"
+#include "host_win32.h"
+
+namespace dos {
+namespace {
+
+constexpr std::uint8_t kAttributeBits = kReadOnly | kHidden | kSystem | kArchive;
+constexpr std::uint8_t kDirectoryBit = 0x10;
+// Windows locks are mandatory: the lock sits on a byte far past any real content, so the BBS
+// still reads INIT.SRV and the mail-in file while a run holds it.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+// Between FILETIME's start (1601) and the Unix epoch that FileTime counts from.
+constexpr std::int64_t kEpochDifference = 11644473600;
+constexpr std::int64_t kTicksPerSecond = 10000000;
+
+int last_error() { return error_from_win32(GetLastError()); }
+
+std::optional<DWORD> attributes_of(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return attributes;
+}
+
+HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// A file readable and writable by the user who runs the program alone.
+class OwnerOnly {
+ public:
+  OwnerOnly() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    char buffer[256];
+    DWORD length = 0;
+    LPWSTR sid = nullptr;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
+      std::wstring text = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+      LocalFree(sid);
+      ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor_, nullptr);
+    }
+    CloseHandle(token);
+  }
+  OwnerOnly(const OwnerOnly&) = delete;
+  OwnerOnly& operator=(const OwnerOnly&) = delete;
+  ~OwnerOnly() {
+    if (descriptor_) LocalFree(descriptor_);
+  }
+  bool ready() const { return descriptor_ != nullptr; }
+  SECURITY_ATTRIBUTES* attributes() {
+    security_ = {sizeof security_, descriptor_, FALSE};
+    return &security_;
+  }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  SECURITY_ATTRIBUTES security_{};
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE open_for(const std::wstring& path, OpenMode mode, Privacy privacy) {
+  if (mode == OpenMode::read) {
+    // Attribute writing too, so that a file's date and time can be given through a read-only
+    // opening, as DOS allows; a file that refuses it still opens for reading.
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return handle;
+    return CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  OwnerOnly owner;
+  SECURITY_ATTRIBUTES* security = nullptr;
+  if (privacy == Privacy::owner_only) {
+    if (!owner.ready()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    security = owner.attributes();
+  }
+  // OPEN_ALWAYS, not CREATE_ALWAYS: an existing hidden file is emptied as DOS empties it,
+  // where CREATE_ALWAYS would refuse it for its attributes.
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, security, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_ARCHIVE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE || mode != OpenMode::create) return handle;
+  if (!SetEndOfFile(handle)) {
+    DWORD error = GetLastError();
+    CloseHandle(handle);
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+bool seek(HANDLE handle, std::int64_t offset, DWORD from) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  return SetFilePointerEx(handle, distance, nullptr, from) != 0;
+}
+
+}  // namespace
+
+// Windows finds names without regard to case itself.
+std::string find_name(std::string_view path) { return std::string(path); }
+
+File::File(File&& other) noexcept : handle_(other.handle_), mode_(other.mode_) { other.handle_ = kNoHandle; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (is_open()) CloseHandle(handle_of(handle_));
+    handle_ = other.handle_;
+    mode_ = other.mode_;
+    other.handle_ = kNoHandle;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (is_open()) CloseHandle(handle_of(handle_));
+}
+
+int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
+  if (is_open()) close();
+  if (name.empty()) return kFileNotFound;
+  std::wstring path = wide_from_cp437(name);
+  if (auto attributes = attributes_of(path)) {
+    if (*attributes & FILE_ATTRIBUTE_DIRECTORY) return kAccessDenied;
+    if (mode != OpenMode::read && (*attributes & FILE_ATTRIBUTE_READONLY)) return kAccessDenied;
+  }
+  HANDLE handle = open_for(path, mode, privacy);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  handle_ = reinterpret_cast<std::intptr_t>(handle);
+  mode_ = mode;
+  return kOk;
+}
+
+int File::read(std::span<char> buffer, std::size_t& count) {
+  count = 0;
+  if (!is_open()) return kFileNotOpen;
+  if (mode_ != OpenMode::read) return kFileNotOpenForInput;
+  DWORD got = 0;
+  if (!ReadFile(handle_of(handle_), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+    // The writer of a pipe went away: the end of the file.
+    return GetLastError() == ERROR_BROKEN_PIPE ? kOk : last_error();
+  }
+  count = got;
+  return kOk;
+}
+
+int File::write(std::string_view bytes) {
+  if (!is_open()) return kFileNotOpen;
+  if (mode_ == OpenMode::read) return kFileNotOpenForOutput;
+  HANDLE handle = handle_of(handle_);
+  // Every write of an appending file goes to its end, wherever another writer left it.
+  if (mode_ == OpenMode::append && !seek(handle, 0, FILE_END)) return last_error();
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) return last_error();
+    if (written == 0) return kDiskWriteError;
+    bytes.remove_prefix(written);
+  }
+  return kOk;
+}
+
+int File::sync() {
+  if (!is_open()) return kFileNotOpen;
+  if (FlushFileBuffers(handle_of(handle_))) return kOk;
+  // Pipes and devices have nothing to make durable.
+  DWORD error = GetLastError();
+  if (error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return kOk;
+  return error_from_win32(error);
+}
+
+int File::size(std::uint64_t& bytes) {
+  bytes = 0;
+  if (!is_open()) return kFileNotOpen;
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(handle_of(handle_), &length)) return last_error();
+  bytes = static_cast<std::uint64_t>(length.QuadPart);
+  return kOk;
+}
+
+int File::truncate(std::uint64_t bytes) {
+  if (!is_open()) return kFileNotOpen;
+  if (mode_ == OpenMode::read) return kFileNotOpenForOutput;
+  HANDLE handle = handle_of(handle_);
+  if (!seek(handle, static_cast<std::int64_t>(bytes), FILE_BEGIN) || !SetEndOfFile(handle)) return last_error();
+  return kOk;
+}
+
+int File::lock() {
+  if (!is_open()) return kFileNotOpen;
+  OVERLAPPED place{};
+  place.OffsetHigh = kLockOffsetHigh;
+  if (!LockFileEx(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place)) return last_error();
+  return kOk;
+}
+
+int File::get_time(FileTime& time) {
+  if (!is_open()) return kFileNotOpen;
+  FILETIME written{};
+  if (!GetFileTime(handle_of(handle_), nullptr, nullptr, &written)) return last_error();
+  std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32) |
+                                                 written.dwLowDateTime);
+  time.seconds = ticks / kTicksPerSecond - kEpochDifference;
+  time.nanoseconds = ticks % kTicksPerSecond * 100;
+  return kOk;
+}
+
+int File::set_time(const FileTime& time) {
+  if (!is_open()) return kFileNotOpen;
+  std::uint64_t ticks = static_cast<std::uint64_t>((time.seconds + kEpochDifference) * kTicksPerSecond +
+                                                   time.nanoseconds / 100);
+  FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  if (!SetFileTime(handle_of(handle_), nullptr, nullptr, &written)) return last_error();
+  return kOk;
+}
+
+int File::close() {
+  if (!is_open()) return kFileNotOpen;
+  HANDLE handle = handle_of(handle_);
+  handle_ = kNoHandle;
+  if (!CloseHandle(handle)) return last_error();
+  return kOk;
+}
+
+int remove_file(std::string_view name) {
+  std::wstring path = wide_from_cp437(name);
+  if (auto attributes = attributes_of(path)) {
+    if (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return kAccessDenied;
+  }
+  if (!DeleteFileW(path.c_str())) return last_error();
+  return kOk;
+}
+
+int get_attributes(std::string_view name, std::uint8_t& attributes) {
+  auto found = attributes_of(wide_from_cp437(name));
+  if (!found) return last_error();
+  if (*found & FILE_ATTRIBUTE_DIRECTORY) {
+    attributes = static_cast<std::uint8_t>(kDirectoryBit | (*found & kReadOnly));
+  } else {
+    attributes = static_cast<std::uint8_t>(*found & kAttributeBits);
+  }
+  return kOk;
+}
+
+int set_attributes(std::string_view name, std::uint8_t attributes) {
+  DWORD wanted = attributes & kAttributeBits;
+  if (!SetFileAttributesW(wide_from_cp437(name).c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL)) return last_error();
+  return kOk;
+}
+
+}  // namespace dos

@@ -1,0 +1,21 @@
+// What the Windows side of the platform layer shares: the programs' bytes are code page 437,
+// as on the DOS machine, and Win32 failures are reported as DOS error numbers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// A name or text of the programs as the wide characters Windows takes.
+std::wstring wide_from_cp437(std::string_view cp437);
+// Wide characters back to code page 437; one that has no code there becomes "?".
+std::string cp437_from_wide(std::wstring_view wide);
+
+// The DOS error number for a Win32 error code.
+int error_from_win32(unsigned long host_error);
+
+// What follows the program's name on a Windows command line: the raw command tail.
+std::wstring_view command_tail(std::wstring_view command_line);
+
+}  // namespace dos
