@@ -23,3 +23,19 @@ need_packages() {
 
 build_packages=(g++ cmake ninja-build make)
 test_packages=(libgtest-dev faketime)
+
+# The Windows build and its tests under Wine; without recommended packages `wine` must be named
+# beside `wine64`, or there is no wine command.
+windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+
+# True when the Windows stage can run: its packages are there, or installed now as root.
+windows_packages_ready() {
+  local package
+  for package in "${windows_packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      [ "$(id -u)" -eq 0 ] || return 1
+      need_packages "${windows_packages[@]}"
+      return 0
+    fi
+  done
+}
