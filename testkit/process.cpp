@@ -19,15 +19,19 @@ std::string env_or(const char* name, const std::string& fallback) {
   return value && *value ? value : fallback;
 }
 
-std::vector<std::string> full_command(const std::string& name, const std::vector<std::string>& args,
-                                      const RunOptions& options) {
+std::vector<std::string> full_command(const std::vector<std::string>& words, const RunOptions& options) {
   std::vector<std::string> command;
   if (!options.fake_time.empty()) {
     command = {"faketime", options.fake_time};
   }
-  for (auto& word : program_command(name)) command.push_back(word);
-  for (auto& arg : args) command.push_back(arg);
+  for (auto& word : words) command.push_back(word);
   return command;
+}
+
+std::vector<std::string> program_with(const std::string& name, const std::vector<std::string>& args) {
+  std::vector<std::string> words = program_command(name);
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
 }
 
 void set_child_env(const RunOptions& options) {
@@ -60,7 +64,15 @@ bool windows_programs() { return env_or("TESTKIT_EXE_SUFFIX", "") == ".exe"; }
 
 Child::Child(const std::string& name, const std::vector<std::string>& args, const RunOptions& options)
     : timeout_(options.timeout) {
-  std::vector<std::string> command = full_command(name, args, options);
+  start(full_command(program_with(name, args), options), options);
+}
+
+Child::Child(const std::vector<std::string>& command, const RunOptions& options) : timeout_(options.timeout) {
+  start(full_command(command, options), options);
+}
+
+void Child::start(const std::vector<std::string>& words, const RunOptions& options) {
+  std::vector<std::string> command = words;
   int in[2], out[2], err[2];
   make_pipe(in);
   make_pipe(out);
@@ -151,6 +163,11 @@ RunResult Child::wait() {
 
 RunResult run(const std::string& name, const std::vector<std::string>& args, const RunOptions& options) {
   Child child(name, args, options);
+  return child.wait();
+}
+
+RunResult run_command(const std::vector<std::string>& command, const RunOptions& options) {
+  Child child(command, options);
   return child.wait();
 }
 

@@ -37,10 +37,16 @@ bool windows_programs();
 RunResult run(const std::string& name, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
+// Runs a host command as it stands (its first word found on PATH), not a built program:
+// "wine attrib NAME" to see a file as Windows sees it, say.
+RunResult run_command(const std::vector<std::string>& command, const RunOptions& options = {});
+
 // A child started without waiting: for tests that hold a run at a step.
 class Child {
  public:
   Child(const std::string& name, const std::vector<std::string>& args, const RunOptions& options = {});
+  // A host command as it stands; `options.fake_time` still applies.
+  Child(const std::vector<std::string>& command, const RunOptions& options);
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   ~Child();
@@ -56,6 +62,8 @@ class Child {
   int out_fd_ = -1;
   int err_fd_ = -1;
   std::chrono::milliseconds timeout_;
+  void start(const std::vector<std::string>& command, const RunOptions& options);
+
   bool waited_ = false;
   RunResult result_;
 };
