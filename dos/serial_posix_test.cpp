@@ -1,7 +1,10 @@
 #include "serial_posix.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -187,6 +190,27 @@ TEST(SerialPort, WaitForCharacterBlocksUntilOneArrives) {
   EXPECT_GE(waited, 350ms);
   EXPECT_TRUE(port.waiting()) << "the wait takes nothing off the line";
   EXPECT_LT(cpu_seconds() - cpu_before, 0.2) << "the wait spun instead of blocking";
+}
+
+TEST(SerialPort, WaitOnALineThatHasGonePausesInsteadOfSpinning) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  PortTable table(ptsname(master), "missing-com2");
+  SerialPort port;
+  ASSERT_EQ(port.open(0, {9600, Parity::even, 1, 7}), kOk);
+  close(master);  // the cable is pulled
+
+  double cpu_before = cpu_seconds();
+  auto start = std::chrono::steady_clock::now();
+  port.wait_for_character();
+  port.wait_for_character();
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 1800ms);
+  EXPECT_LT(waited, 5s);
+  EXPECT_FALSE(port.waiting());
+  EXPECT_LT(cpu_seconds() - cpu_before, 0.2);
 }
 
 TEST(SerialPort, ClosesWithItsOwnerAndRestoresNothing) {
