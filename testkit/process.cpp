@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace testkit {
@@ -45,6 +46,38 @@ void set_child_env(const RunOptions& options) {
   for (auto& [key, value] : options.env) setenv(key.c_str(), value.c_str(), 1);
 }
 
+// The tests' own tools (the TNC2 stand-in) run on the host from this build, whichever build of
+// the station's programs is under test.
+bool is_host_tool(const std::string& name) { return name == "tnc2sim"; }
+
+// The port table a test gives a run, as the POSIX build reads it from the environment.
+constexpr std::pair<const char*, const char*> kComPorts[] = {{"TNCCLOCK_COM1", "COM1"}, {"TNCCLOCK_COM2", "COM2"}};
+
+// Under Wine, COM1 and COM2 are links in TESTKIT_WINE_PORTS that the prefix maps once; a run
+// given a port table has them point at its devices, and a port it is not given at nothing.
+// The links are shared, so the tests that map a port run one at a time.
+void map_wine_ports(const RunOptions& options) {
+  std::string links = env_or("TESTKIT_WINE_PORTS", "");
+  if (links.empty() || !windows_programs()) return;
+  std::vector<std::pair<std::string, std::string>> table;
+  for (auto& [variable, port] : kComPorts) {
+    std::string device;
+    for (auto& [key, value] : options.env) {
+      if (key == variable) device = value;
+    }
+    table.emplace_back(port, device);
+  }
+  if (table[0].second.empty() && table[1].second.empty()) return;
+  std::filesystem::path base = options.cwd.empty() ? std::filesystem::current_path() : std::filesystem::path(options.cwd);
+  for (auto& [port, device] : table) {
+    std::filesystem::path target = device.empty() ? std::filesystem::path(links + "/no-device") : (base / device).lexically_normal();
+    std::filesystem::path link = links + "/" + port, fresh = links + "/" + port + ".new";
+    std::filesystem::remove(fresh);
+    std::filesystem::create_symlink(target, fresh);
+    std::filesystem::rename(fresh, link);
+  }
+}
+
 void make_pipe(int fds[2]) {
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 }
@@ -52,6 +85,7 @@ void make_pipe(int fds[2]) {
 }  // namespace
 
 std::vector<std::string> program_command(const std::string& name) {
+  if (is_host_tool(name)) return {std::string(TESTKIT_DEFAULT_BIN_DIR) + "/" + name};
   std::vector<std::string> command;
   std::string runner = env_or("TESTKIT_RUNNER", "");
   if (!runner.empty()) command.push_back(runner);
@@ -64,6 +98,7 @@ bool windows_programs() { return env_or("TESTKIT_EXE_SUFFIX", "") == ".exe"; }
 
 Child::Child(const std::string& name, const std::vector<std::string>& args, const RunOptions& options)
     : timeout_(options.timeout) {
+  if (!is_host_tool(name)) map_wine_ports(options);
   start(full_command(program_with(name, args), options), options);
 }
 

@@ -1,0 +1,140 @@
+#include "serial.h"
+
+#include <utility>
+
+#include "error_codes.h"
+#include "host_win32.h"
+#include "serial_win32.h"
+
+namespace dos {
+namespace {
+
+constexpr DWORD kReceiveTimeoutMs = 1000;  // the BIOS gave up on a receive after about a second
+constexpr DWORD kSendTimeoutMs = 1000;
+constexpr DWORD kGoneLinePauseMs = 1000;
+// Some drivers (Wine's, on a pseudo-terminal) end the wait for a received character at once,
+// with no event: a short pause then keeps the caller's wait from spinning.
+constexpr DWORD kNoEventPauseMs = 50;
+
+constexpr unsigned kRates[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
+
+bool bios_rate(unsigned speed) {
+  for (unsigned rate : kRates) {
+    if (rate == speed) return true;
+  }
+  return false;
+}
+
+HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+int last_error() { return error_from_win32(GetLastError()); }
+
+int set_line(HANDLE port, const LineSettings& settings) {
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (!GetCommState(port, &dcb)) return last_error();
+  if (!line_dcb(settings, dcb)) return kInvalidData;
+  // A receive waits about a second for a character and returns at once with one that waits.
+  COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, kReceiveTimeoutMs, 0, kSendTimeoutMs};
+  if (!SetCommState(port, &dcb) || !SetCommTimeouts(port, &timeouts) || !SetCommMask(port, EV_RXCHAR)) {
+    return last_error();
+  }
+  return kOk;
+}
+
+}  // namespace
+
+bool line_dcb(const LineSettings& settings, DCB& dcb) {
+  if (!bios_rate(settings.speed) || settings.data_bits < 5 || settings.data_bits > 8) return false;
+  dcb.DCBlength = sizeof dcb;
+  dcb.BaudRate = settings.speed;
+  dcb.ByteSize = static_cast<BYTE>(settings.data_bits);
+  dcb.Parity = settings.parity == Parity::even ? EVENPARITY : settings.parity == Parity::odd ? ODDPARITY : NOPARITY;
+  dcb.fParity = settings.parity != Parity::none;
+  dcb.StopBits = settings.stop_bits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+  dcb.fBinary = TRUE;
+  dcb.fOutxCtsFlow = FALSE;
+  dcb.fOutxDsrFlow = FALSE;
+  dcb.fDsrSensitivity = FALSE;
+  dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  dcb.fRtsControl = RTS_CONTROL_ENABLE;
+  dcb.fOutX = FALSE;
+  dcb.fInX = FALSE;
+  dcb.fTXContinueOnXoff = TRUE;
+  dcb.fErrorChar = FALSE;
+  dcb.fNull = FALSE;
+  dcb.fAbortOnError = FALSE;
+  return true;
+}
+
+std::string port_device(int port_number) {
+  switch (port_number) {
+    case 0: return "\\\\.\\COM1";
+    case 1: return "\\\\.\\COM2";
+    default: return {};
+  }
+}
+
+SerialPort::SerialPort(SerialPort&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+
+SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
+  if (this != &other) {
+    if (is_open()) CloseHandle(handle_of(handle_));
+    handle_ = std::exchange(other.handle_, kNoHandle);
+  }
+  return *this;
+}
+
+SerialPort::~SerialPort() {
+  if (is_open()) CloseHandle(handle_of(handle_));
+}
+
+int SerialPort::open(int port_number, const LineSettings& settings) {
+  if (is_open()) return kAccessDenied;
+  std::string device = port_device(port_number);
+  if (device.empty()) return kFileNotFound;
+  HANDLE port = CreateFileW(wide_from_cp437(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (port == INVALID_HANDLE_VALUE) return last_error();
+  if (int error = set_line(port, settings); error != kOk) {
+    CloseHandle(port);
+    return error;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(port);
+  return kOk;
+}
+
+int SerialPort::send(char c) {
+  if (!is_open()) return kFileNotOpen;
+  DWORD written = 0;
+  if (!WriteFile(handle_of(handle_), &c, 1, &written, nullptr)) return last_error();
+  return written == 1 ? kOk : kReadFault;
+}
+
+bool SerialPort::receive(char& c) {
+  if (!is_open()) return false;
+  DWORD got = 0;
+  return ReadFile(handle_of(handle_), &c, 1, &got, nullptr) && got == 1;
+}
+
+bool SerialPort::waiting() {
+  DWORD errors = 0;
+  COMSTAT status{};
+  return is_open() && ClearCommError(handle_of(handle_), &errors, &status) && status.cbInQue > 0;
+}
+
+void SerialPort::wait_for_character() {
+  if (!is_open()) {
+    Sleep(kGoneLinePauseMs);
+    return;
+  }
+  if (waiting()) return;
+  DWORD events = 0;
+  if (!WaitCommEvent(handle_of(handle_), &events, nullptr)) {
+    Sleep(kGoneLinePauseMs);  // the line has gone: pause instead of spinning
+  } else if (!waiting()) {
+    Sleep(kNoEventPauseMs);
+  }
+}
+
+}  // namespace dos
