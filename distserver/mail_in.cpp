@@ -1,0 +1,72 @@
+#include "mail_in.h"
+
+#include "dos/files.h"
+#include "dos/text_file.h"
+#include "line_text.h"
+#include "station.h"
+
+namespace distserver {
+namespace {
+
+constexpr std::size_t kMembersPerCcLine = 5;
+constexpr std::string_view kAcknowledgementSender = "SYSTEM";
+
+}  // namespace
+
+std::string send_line(std::string_view addressee, std::string_view sender) {
+  std::string line = "SP ";
+  line += addressee;
+  line += " < ";
+  line += sender;
+  line += '\n';
+  return line;
+}
+
+std::string cc_lines(std::span<const std::string> members) {
+  std::string text = "cc  :";
+  for (std::size_t i = 1; i <= members.size(); ++i) {
+    text += members[i - 1];
+    text += "  ";
+    if (i % kMembersPerCcLine == 0) text += "\n     ";
+  }
+  text += '\n';
+  return text;
+}
+
+std::string acknowledgement(const Request& request, std::string_view bbs_call,
+                            std::span<const std::string> members) {
+  std::string text = send_line(request.sender, kAcknowledgementSender);
+  text += "Answer\n";
+  text += "From: [";
+  text += bbs_call;
+  text += " Orvik server]\nTo: ";
+  text += request.list_name;
+  text += "\nSubject: ";
+  text += request.subject;
+  text += '\n';
+  text += cc_lines(members);
+  text += "/EX\n";
+  return text;
+}
+
+bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view bbs_call,
+                 const Request& request) {
+  dos::File spool;
+  if (spool.open(kSpoolFile, dos::OpenMode::read) != dos::kOk) return false;
+  mail_in.write(send_line(member, bbs_call));
+  mail_in.write(request.subject);
+  mail_in.write("\n");
+
+  dos::TextReader body(spool);
+  std::string chunk;
+  bool line_open = false;
+  while (body.read_chunk(chunk, kChunkMax)) {
+    mail_in.write(chunk);
+    line_open = !ends_line(chunk);
+  }
+  if (body.error() != dos::kOk) return false;
+  if (line_open) mail_in.write("\n");
+  return mail_in.end_message();
+}
+
+}  // namespace distserver
