@@ -31,6 +31,9 @@ class Console {
   bool utf8_terminal_ = false;
 };
 
+// The Unicode character that a code page 437 code shows; codes below 128 are ASCII.
+char32_t cp437_code_point(unsigned char code);
+
 // Code page 437 to UTF-8 for display; codes below 128 stay as they are.
 std::string cp437_to_utf8(std::string_view cp437);
 

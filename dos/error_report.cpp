@@ -1,0 +1,50 @@
+#include "error_report.h"
+
+#include <cstdio>
+#include <new>
+
+#include "console.h"
+#include "error_codes.h"
+
+namespace dos {
+namespace {
+
+// Turbo Pascal's numbers for the failures that are not I/O.
+constexpr int kHeapOverflow = 203;
+constexpr int kUnexpected = 217;
+
+}  // namespace
+
+std::string place_of(const std::source_location& where) {
+  return std::string(where.file_name()) + ":" + std::to_string(where.line());
+}
+
+void must(int error, std::source_location where) {
+  if (error != kOk) throw RuntimeError{error, place_of(where)};
+}
+
+std::string runtime_error_line(const RuntimeError& error) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%03d", error.code & 0xFF);
+  return "Runtime error " + std::string(number) + " at " + error.place + ".\r\n";
+}
+
+int run_program(const std::function<int()>& body) {
+  install_break_handler();
+  RuntimeError failure;
+  try {
+    return body();
+  } catch (const RuntimeError& error) {
+    failure = error;
+  } catch (const std::bad_alloc&) {
+    failure = {kHeapOverflow, "memory"};
+  } catch (...) {
+    failure = {kUnexpected, "unknown"};
+  }
+  // The console is written through, so nothing of the program's own output is pending.
+  Console console;
+  console.write_raw(runtime_error_line(failure));
+  return failure.code & 0xFF;
+}
+
+}  // namespace dos

@@ -1,0 +1,296 @@
+#include "files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "error_codes.h"
+#include "errno_posix.h"
+
+namespace dos {
+namespace {
+
+// Where DOS and Windows clients of a directory (Samba, Wine) keep the attribute byte.
+constexpr const char* kAttributeName = "user.DOSATTRIB";
+// The bits that live in the extended attribute; read-only is the file mode's.
+constexpr std::uint8_t kStoredBits = kHidden | kSystem | kArchive;
+constexpr std::uint8_t kDirectoryBit = 0x10;
+
+std::string directory_of(std::string_view path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::optional<struct stat> stat_of(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info;
+}
+
+// A file without any write permission is read-only for DOS, whoever runs the program.
+bool read_only(const struct stat& info) { return (info.st_mode & 0222) == 0; }
+
+int last_error(std::string_view path = {}) { return error_from_errno(errno, path); }
+
+int open_for(const std::string& path, OpenMode mode, Privacy privacy) {
+  int flags = O_CLOEXEC | O_NOCTTY;
+  switch (mode) {
+    case OpenMode::read:
+      return ::open(path.c_str(), flags | O_RDONLY);
+    case OpenMode::append:
+      return ::open(path.c_str(), flags | O_WRONLY | O_APPEND | O_CREAT, 0666);
+    case OpenMode::create:
+      break;
+  }
+  if (privacy == Privacy::shared) return ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  int fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) {
+    ::fchmod(fd, 0600);  // whatever the umask took away from the owner
+    return fd;
+  }
+  if (errno != EEXIST) return -1;
+  return ::open(path.c_str(), flags | O_WRONLY | O_TRUNC);
+}
+
+int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+int error_from_errno(int host_error, std::string_view path) {
+  switch (host_error) {
+    case 0: return kOk;
+    case ENOENT:
+      if (!path.empty() && !stat_of(directory_of(path))) return kPathNotFound;
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+    case EBUSY: return kAccessDenied;
+    case EBADF: return kInvalidHandle;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return kDiskWriteError;
+    case EROFS: return kWriteProtected;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM: return kDriveNotReady;
+    case EPIPE: return kCriticalBase + 10;  // write fault
+    case EIO:
+    default: return kReadFault;
+  }
+}
+
+std::string find_name(std::string_view path) {
+  std::string as_written(path);
+  struct stat info {};
+  if (as_written.empty() || ::lstat(as_written.c_str(), &info) == 0) return as_written;
+  auto slash = path.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::string directory = directory_of(path);
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return as_written;
+  std::optional<std::string> found;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (same_ignoring_case(name, last) && (!found || name < *found)) found = std::string(name);
+  }
+  ::closedir(dir);
+  if (!found) return as_written;
+  return slash == std::string_view::npos ? *found : std::string(path.substr(0, slash + 1)) + *found;
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_), mode_(other.mode_) { other.handle_ = kNoHandle; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (is_open()) ::close(descriptor(handle_));
+    handle_ = other.handle_;
+    mode_ = other.mode_;
+    other.handle_ = kNoHandle;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (is_open()) ::close(descriptor(handle_));
+}
+
+int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
+  if (is_open()) close();
+  std::string path = find_name(name);
+  if (path.empty()) return kFileNotFound;
+  if (auto info = stat_of(path)) {
+    if (S_ISDIR(info->st_mode)) return kAccessDenied;
+    if (mode != OpenMode::read && S_ISREG(info->st_mode) && read_only(*info)) return kAccessDenied;
+  }
+  int fd = open_for(path, mode, privacy);
+  if (fd < 0) return last_error(path);
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return kAccessDenied;
+  }
+  handle_ = fd;
+  mode_ = mode;
+  return kOk;
+}
+
+int File::read(std::span<char> buffer, std::size_t& count) {
+  count = 0;
+  if (!is_open()) return kFileNotOpen;
+  if (mode_ != OpenMode::read) return kFileNotOpenForInput;
+  for (;;) {
+    ssize_t got = ::read(descriptor(handle_), buffer.data(), buffer.size());
+    if (got >= 0) {
+      count = static_cast<std::size_t>(got);
+      return kOk;
+    }
+    if (errno != EINTR) return last_error();
+  }
+}
+
+int File::write(std::string_view bytes) {
+  if (!is_open()) return kFileNotOpen;
+  if (mode_ == OpenMode::read) return kFileNotOpenForOutput;
+  while (!bytes.empty()) {
+    ssize_t written = ::write(descriptor(handle_), bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (written == 0) return kDiskWriteError;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return kOk;
+}
+
+int File::sync() {
+  if (!is_open()) return kFileNotOpen;
+  if (::fsync(descriptor(handle_)) == 0) return kOk;
+  // Pipes and devices have nothing to make durable.
+  if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return kOk;
+  return last_error();
+}
+
+int File::size(std::uint64_t& bytes) {
+  bytes = 0;
+  if (!is_open()) return kFileNotOpen;
+  struct stat info {};
+  if (::fstat(descriptor(handle_), &info) != 0) return last_error();
+  bytes = static_cast<std::uint64_t>(info.st_size);
+  return kOk;
+}
+
+int File::truncate(std::uint64_t bytes) {
+  if (!is_open()) return kFileNotOpen;
+  if (mode_ == OpenMode::read) return kFileNotOpenForOutput;
+  if (::ftruncate(descriptor(handle_), static_cast<off_t>(bytes)) != 0) return last_error();
+  return kOk;
+}
+
+int File::lock() {
+  if (!is_open()) return kFileNotOpen;
+  while (::flock(descriptor(handle_), LOCK_EX) != 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return kOk;
+}
+
+int File::get_time(FileTime& time) {
+  if (!is_open()) return kFileNotOpen;
+  struct stat info {};
+  if (::fstat(descriptor(handle_), &info) != 0) return last_error();
+  time = {info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+  return kOk;
+}
+
+int File::set_time(const FileTime& time) {
+  if (!is_open()) return kFileNotOpen;
+  timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(time.seconds), static_cast<long>(time.nanoseconds)}};
+  if (::futimens(descriptor(handle_), times) != 0) return last_error();
+  return kOk;
+}
+
+int File::close() {
+  if (!is_open()) return kFileNotOpen;
+  int fd = descriptor(handle_);
+  handle_ = kNoHandle;
+  if (::close(fd) != 0 && errno != EINTR) return last_error();
+  return kOk;
+}
+
+int remove_file(std::string_view name) {
+  std::string path = find_name(name);
+  if (auto info = stat_of(path)) {
+    if (S_ISDIR(info->st_mode) || read_only(*info)) return kAccessDenied;
+  }
+  if (::unlink(path.c_str()) != 0) return last_error(path);
+  return kOk;
+}
+
+int get_attributes(std::string_view name, std::uint8_t& attributes) {
+  std::string path = find_name(name);
+  auto info = stat_of(path);
+  if (!info) return last_error(path);
+  if (S_ISDIR(info->st_mode)) {
+    attributes = kDirectoryBit;
+  } else {
+    attributes = kArchive;  // a file without a stored byte was written as DOS marks it
+    char value[32] = {};
+    ssize_t got = ::getxattr(path.c_str(), kAttributeName, value, sizeof value - 1);
+    if (got > 0) {
+      value[got] = '\0';  // a NUL the writer added, and what follows it, is no part of the number
+      attributes = static_cast<std::uint8_t>(std::strtoul(value, nullptr, 0) & kStoredBits);
+    }
+  }
+  if (read_only(*info)) attributes |= kReadOnly;
+  return kOk;
+}
+
+int set_attributes(std::string_view name, std::uint8_t attributes) {
+  std::string path = find_name(name);
+  auto info = stat_of(path);
+  if (!info) return last_error(path);
+  mode_t mode = info->st_mode & 07777;
+  mode_t wanted = (attributes & kReadOnly) ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
+  char value[8];
+  int length = std::snprintf(value, sizeof value, "0x%x", static_cast<unsigned>(attributes & (kStoredBits | kReadOnly)));
+  auto store_byte = [&] {
+    return ::setxattr(path.c_str(), kAttributeName, value, static_cast<std::size_t>(length), 0) == 0 ? kOk
+                                                                                                    : last_error(path);
+  };
+  auto store_mode = [&] { return ::chmod(path.c_str(), wanted) == 0 ? kOk : last_error(path); };
+  // The byte is written while the file is still writable for its owner.
+  int first = (attributes & kReadOnly) ? store_byte() : store_mode();
+  int second = (attributes & kReadOnly) ? store_mode() : store_byte();
+  return first != kOk ? first : second;
+}
+
+}  // namespace dos

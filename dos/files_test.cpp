@@ -1,0 +1,255 @@
+#include "files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "error_codes.h"
+#include "testkit/temp_dir.h"
+
+namespace dos {
+namespace {
+
+using testkit::TempDir;
+using testkit::write_file;
+
+mode_t mode_of(const std::string& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+std::string stored_attribute(const std::string& path) {
+  char value[64];
+  ssize_t got = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+  return got < 0 ? "<none>" : std::string(value, static_cast<std::size_t>(got));
+}
+
+TEST(FindName, ExactNameWinsThenTheFirstMatchIgnoringCase) {
+  TempDir dir;
+  for (const char* name : {"DXLIST.DAT", "init.srv", "mixed.TXT", "Mixed.Txt", "exact", "EXACT"}) {
+    write_file(dir / name, "");
+  }
+  mkdir((dir / "sub").c_str(), 0755);
+  struct Case {
+    std::string asked, found;
+  } cases[] = {
+      {"DXLIST.DAT", "DXLIST.DAT"},  {"dxlist.dat", "DXLIST.DAT"}, {"INIT.SRV", "init.srv"},
+      {"MIXED.txt", "Mixed.Txt"},    {"exact", "exact"},           {"EXACT", "EXACT"},
+      {"Exact", "EXACT"},            {"missing", "missing"},       {"SUB/x", "SUB/x"},
+  };
+  for (auto& c : cases) EXPECT_EQ(find_name(dir / c.asked), dir / c.found) << c.asked;
+}
+
+TEST(File, NamesAreFoundWithoutRegardToCaseWhenOpeningAndCreating) {
+  TempDir dir;
+  write_file(dir / "INIT.SRV", "call");
+  File file;
+  ASSERT_EQ(file.open(dir / "init.srv", OpenMode::read), kOk);
+  ASSERT_EQ(file.open(dir / "Init.Srv", OpenMode::create), kOk);
+  ASSERT_EQ(file.write("new"), kOk);
+  ASSERT_EQ(file.close(), kOk);
+  EXPECT_EQ(testkit::read_file(dir / "INIT.SRV"), "new");
+  EXPECT_FALSE(testkit::exists(dir / "Init.Srv"));
+}
+
+TEST(File, FailuresGiveDosErrorNumbers) {
+  TempDir dir;
+  write_file(dir / "plain", "x");
+  mkdir((dir / "folder").c_str(), 0755);
+  struct Case {
+    std::string name;
+    OpenMode mode;
+    int error;
+  } cases[] = {
+      {dir / "missing", OpenMode::read, kFileNotFound},
+      {dir / "nodir/file", OpenMode::read, kPathNotFound},
+      {dir / "nodir/file", OpenMode::create, kPathNotFound},
+      {dir / "plain/file", OpenMode::read, kPathNotFound},
+      {dir / "folder", OpenMode::read, kAccessDenied},
+      {dir / "folder", OpenMode::create, kAccessDenied},
+      {dir / "folder", OpenMode::append, kAccessDenied},
+      {"", OpenMode::read, kFileNotFound},
+  };
+  for (auto& c : cases) {
+    File file;
+    EXPECT_EQ(file.open(c.name, c.mode), c.error) << c.name;
+    EXPECT_FALSE(file.is_open());
+  }
+}
+
+TEST(File, WrongModeAndClosedFileErrors) {
+  TempDir dir;
+  File file;
+  std::size_t count = 0;
+  char byte;
+  EXPECT_EQ(file.close(), kFileNotOpen);
+  EXPECT_EQ(file.read({&byte, 1}, count), kFileNotOpen);
+  EXPECT_EQ(file.write("x"), kFileNotOpen);
+  ASSERT_EQ(file.open(dir / "f", OpenMode::create), kOk);
+  EXPECT_EQ(file.read({&byte, 1}, count), kFileNotOpenForInput);
+  ASSERT_EQ(file.open(dir / "f", OpenMode::read), kOk);
+  EXPECT_EQ(file.write("x"), kFileNotOpenForOutput);
+  EXPECT_EQ(file.close(), kOk);
+  EXPECT_EQ(file.close(), kFileNotOpen);
+}
+
+TEST(File, DeviceFaultsGiveDosErrorNumbers) {
+  File full;
+  ASSERT_EQ(full.open("/dev/full", OpenMode::append), kOk);
+  EXPECT_EQ(full.write("x"), kDiskWriteError);
+  EXPECT_EQ(full.sync(), kOk) << "a device that cannot sync is no failure";
+  File memory;
+  ASSERT_EQ(memory.open("/proc/self/mem", OpenMode::read), kOk);
+  char byte;
+  std::size_t count = 0;
+  EXPECT_EQ(memory.read({&byte, 1}, count), kReadFault);
+}
+
+TEST(File, AnOwnerOnlyFileIsCreatedWithMode0600WhateverTheUmask) {
+  TempDir dir;
+  mode_t old = umask(0);
+  File file;
+  ASSERT_EQ(file.open(dir / "open", OpenMode::create, Privacy::owner_only), kOk);
+  umask(0277);
+  ASSERT_EQ(file.open(dir / "strict", OpenMode::create, Privacy::owner_only), kOk);
+  umask(022);
+  ASSERT_EQ(file.open(dir / "shared", OpenMode::create), kOk);
+  umask(old);
+  EXPECT_EQ(mode_of(dir / "open"), 0600u);
+  EXPECT_EQ(mode_of(dir / "strict"), 0600u);
+  EXPECT_EQ(mode_of(dir / "shared"), 0644u);
+}
+
+TEST(File, AnExistingFileKeepsItsModeWhenCreatedAnew) {
+  TempDir dir;
+  write_file(dir / "dest", "old content");
+  chmod((dir / "dest").c_str(), 0640);
+  File file;
+  ASSERT_EQ(file.open(dir / "dest", OpenMode::create, Privacy::owner_only), kOk);
+  ASSERT_EQ(file.close(), kOk);
+  EXPECT_EQ(mode_of(dir / "dest"), 0640u);
+  EXPECT_EQ(testkit::read_file(dir / "dest"), "");
+}
+
+TEST(File, AReadOnlyFileIsNeitherWrittenNorDeletedEvenForRoot) {
+  TempDir dir;
+  write_file(dir / "ro", "keep");
+  chmod((dir / "ro").c_str(), 0444);
+  File file;
+  EXPECT_EQ(file.open(dir / "ro", OpenMode::create), kAccessDenied);
+  EXPECT_EQ(file.open(dir / "ro", OpenMode::append), kAccessDenied);
+  EXPECT_EQ(remove_file(dir / "ro"), kAccessDenied);
+  EXPECT_EQ(file.open(dir / "ro", OpenMode::read), kOk);
+  EXPECT_EQ(testkit::read_file(dir / "ro"), "keep");
+}
+
+TEST(File, AppendingSizeAndCuttingBack) {
+  TempDir dir;
+  write_file(dir / "mail", "old\r\n");
+  File file;
+  ASSERT_EQ(file.open(dir / "mail", OpenMode::append), kOk);
+  std::uint64_t length = 0;
+  ASSERT_EQ(file.size(length), kOk);
+  EXPECT_EQ(length, 5u);
+  ASSERT_EQ(file.write("half a message"), kOk);
+  ASSERT_EQ(file.truncate(length), kOk);
+  ASSERT_EQ(file.write("new\r\n"), kOk);
+  ASSERT_EQ(file.close(), kOk);
+  EXPECT_EQ(testkit::read_file(dir / "mail"), "old\r\nnew\r\n");
+  EXPECT_EQ(remove_file(dir / "MAIL"), kOk);
+  EXPECT_FALSE(testkit::exists(dir / "mail"));
+  EXPECT_EQ(remove_file(dir / "mail"), kFileNotFound);
+}
+
+TEST(File, TheDateAndTimeGoThroughAReadOnlyOpeningAtFullPrecision) {
+  TempDir dir;
+  write_file(dir / "src", "a");
+  write_file(dir / "dst", "b");
+  timespec past[2] = {{0, UTIME_OMIT}, {1041750240, 123456789}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "src").c_str(), past, 0), 0);
+  File source, destination;
+  ASSERT_EQ(source.open(dir / "src", OpenMode::read), kOk);
+  FileTime time;
+  ASSERT_EQ(source.get_time(time), kOk);
+  EXPECT_EQ(time, (FileTime{1041750240, 123456789}));
+  ASSERT_EQ(destination.open(dir / "dst", OpenMode::read), kOk);
+  ASSERT_EQ(destination.set_time(time), kOk);
+  ASSERT_EQ(destination.close(), kOk);
+  struct stat info {};
+  stat((dir / "dst").c_str(), &info);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1041750240);
+  EXPECT_EQ(info.st_mtim.tv_nsec, 123456789);
+}
+
+TEST(File, ALockWaitsForTheHolderToClose) {
+  TempDir dir;
+  write_file(dir / "INIT.SRV", "");
+  File holder;
+  ASSERT_EQ(holder.open(dir / "INIT.SRV", OpenMode::read), kOk);
+  ASSERT_EQ(holder.lock(), kOk);
+  std::atomic<bool> locked{false};
+  std::thread waiter([&] {
+    File second;
+    ASSERT_EQ(second.open(dir / "INIT.SRV", OpenMode::read), kOk);
+    ASSERT_EQ(second.lock(), kOk);
+    locked = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(locked) << "the second locker did not wait";
+  File reader;
+  EXPECT_EQ(reader.open(dir / "INIT.SRV", OpenMode::read), kOk) << "readers are never refused";
+  holder.close();
+  waiter.join();
+  EXPECT_TRUE(locked);
+}
+
+TEST(Attributes, HiddenSystemAndArchiveAreStoredAsSambaAndWineReadThem) {
+  TempDir dir;
+  std::string path = dir / "file";
+  write_file(path, "");
+  std::uint8_t attributes = 0;
+  ASSERT_EQ(get_attributes(path, attributes), kOk);
+  EXPECT_EQ(attributes, kArchive) << "a file without a stored byte";
+
+  ASSERT_EQ(set_attributes(path, kHidden), kOk);
+  EXPECT_EQ(stored_attribute(path), "0x2");
+  ASSERT_EQ(get_attributes(path, attributes), kOk);
+  EXPECT_EQ(attributes, kHidden);
+
+  ASSERT_EQ(set_attributes(path, kArchive | kSystem), kOk);
+  EXPECT_EQ(stored_attribute(path), "0x24");
+
+  ASSERT_EQ(setxattr(path.c_str(), "user.DOSATTRIB", "0x2\0junk", 8, 0), 0);
+  ASSERT_EQ(get_attributes(path, attributes), kOk);
+  EXPECT_EQ(attributes, kHidden) << "a NUL ends the stored text";
+}
+
+TEST(Attributes, ReadOnlyIsTheAbsenceOfWritePermission) {
+  TempDir dir;
+  std::string path = dir / "file";
+  write_file(path, "");
+  chmod(path.c_str(), 0664);
+  ASSERT_EQ(set_attributes(path, kReadOnly | kHidden), kOk);
+  EXPECT_EQ(mode_of(path), 0444u);
+  std::uint8_t attributes = 0;
+  ASSERT_EQ(get_attributes(path, attributes), kOk);
+  EXPECT_EQ(attributes, kReadOnly | kHidden);
+
+  ASSERT_EQ(set_attributes(path, kArchive), kOk);
+  EXPECT_EQ(mode_of(path), 0644u) << "the owner gets the write bit back";
+  ASSERT_EQ(get_attributes(path, attributes), kOk);
+  EXPECT_EQ(attributes, kArchive);
+
+  EXPECT_EQ(set_attributes(dir / "missing", kArchive), kFileNotFound);
+  EXPECT_EQ(get_attributes(dir / "missing", attributes), kFileNotFound);
+}
+
+}  // namespace
+}  // namespace dos

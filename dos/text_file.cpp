@@ -1,0 +1,106 @@
+#include "text_file.h"
+
+#include <array>
+
+#include "error_codes.h"
+
+namespace dos {
+namespace {
+
+constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kWriteBlock = 64 * 1024;
+
+}  // namespace
+
+// Keeps at least two characters ahead when the file has them, so a CR can see its LF.
+bool TextReader::fill() {
+  if (ended_) return false;
+  buffer_.erase(0, pos_);
+  pos_ = 0;
+  std::size_t old_size = buffer_.size();
+  buffer_.resize(old_size + kReadBlock);
+  std::size_t got = 0;
+  int error = file_.read(std::span<char>(buffer_.data() + old_size, kReadBlock), got);
+  buffer_.resize(old_size + got);
+  if (error != kOk) {
+    error_ = error;
+    ended_ = true;
+    return false;
+  }
+  if (got == 0) {
+    ended_ = true;
+    return false;
+  }
+  // Nothing after an end-of-file mark belongs to the file.
+  if (auto mark = buffer_.find(kEndOfFile, old_size); mark != std::string::npos) {
+    buffer_.resize(mark);
+    ended_ = true;
+  }
+  return true;
+}
+
+int TextReader::peek() {
+  while (pos_ >= buffer_.size()) {
+    if (!fill()) return -1;
+  }
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+int TextReader::take() {
+  int c = peek();
+  if (c >= 0) ++pos_;
+  return c;
+}
+
+bool TextReader::read_chunk(std::string& chunk, std::size_t max) {
+  chunk.clear();
+  while (chunk.size() < max) {
+    int c = take();
+    if (c < 0) break;
+    if (c == '\n') {
+      chunk += '\n';
+      break;
+    }
+    if (c == '\r' && peek() == '\n') {
+      take();
+      chunk += '\n';
+      break;
+    }
+    chunk += static_cast<char>(c);
+  }
+  if (error_ != kOk) return false;
+  return !chunk.empty();
+}
+
+int read_first_line(File& file, std::string& line) {
+  line.clear();
+  std::array<char, kLineMax> block{};
+  while (line.size() < kLineMax) {
+    std::size_t got = 0;
+    // Never read past what the line can still take.
+    int error = file.read(std::span<char>(block.data(), kLineMax - line.size()), got);
+    if (error != kOk) return error;
+    if (got == 0) return kOk;
+    for (std::size_t i = 0; i < got; ++i) {
+      if (block[i] == '\r' || block[i] == kEndOfFile) return kOk;
+      line += block[i];
+    }
+  }
+  return kOk;
+}
+
+void TextWriter::write(std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') buffer_ += '\r';
+    buffer_ += c;
+  }
+  if (buffer_.size() >= kWriteBlock) flush();
+}
+
+int TextWriter::flush() {
+  if (error_ == kOk && !buffer_.empty()) error_ = file_.write(buffer_);
+  buffer_.clear();
+  return error_;
+}
+
+}  // namespace dos
