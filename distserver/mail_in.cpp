@@ -1,5 +1,6 @@
 #include "mail_in.h"
 
+#include "dos/error_codes.h"
 #include "dos/files.h"
 #include "dos/text_file.h"
 #include "line_text.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/error_codes.h"
 #include "dos/files.h"
 #include "dos/text_file.h"
 

@@ -7,6 +7,7 @@
 
 #include "dos/command_line.h"
 #include "dos/console.h"
+#include "dos/error_codes.h"
 #include "dos/files.h"
 #include "mail_in.h"
 #include "mail_in_file.h"

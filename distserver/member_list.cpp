@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dos/error_codes.h"
 #include "dos/files.h"
 #include "dos/text_file.h"
 #include "station.h"

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "dos/error_codes.h"
 #include "dos/text_file.h"
 #include "line_text.h"
 #include "station.h"
