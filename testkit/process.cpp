@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,12 @@ Child::Child(const std::string& name, const std::vector<std::string>& args, cons
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
     setpgid(0, 0);
+    if (options.file_size_limit != 0) {
+      // Ignored, SIGXFSZ no longer kills the child: the write itself fails, as on a full disk.
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{options.file_size_limit, options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     set_child_env(options);
     std::vector<char*> argv;
