@@ -274,4 +274,118 @@ TEST(Distserver, CopyWhoseBodyHasNoLastLineEndGetsOne) {
                     acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "DXNEWS", "subject")));
 }
 
+TEST(Distserver, SettingsLineOf79CharactersOrMoreCountsAsSeveral) {
+  Station station;
+  // The call line's tail is settings line 2, so the mail-in path stands on the 13th line.
+  std::string text = std::string(100, 'C') + "\n";
+  for (int line = 3; line < 14; ++line) text += "setting\n";
+  station.write("INIT.SRV", dos_text(text + "SHORT.IN\nMAIL.IN\n"));
+  station.write("DXNEWS.DAT", "LA1AB\r\n");
+  EXPECT_EQ(station.run().status, 0);
+  EXPECT_EQ(station.read("SHORT.IN").substr(0, 3 + 5 + 3 + 79 + 2), "SP LA1AB < " + std::string(79, 'C') + "\r\n");
+  EXPECT_FALSE(station.is_file("MAIL.IN"));
+}
+
+TEST(Distserver, RequestIsReadInChunksOf79Characters) {
+  struct Case {
+    const char* what;
+    std::string request;  // after "SP ONE < la9xyz\n" unless `addressing` says otherwise
+    std::string subject;
+    std::string body;
+  };
+  const std::string s79(79, 's');
+  const std::string r79 = "R:" + std::string(77, 'r');
+  const Case cases[] = {
+      {"subject of 79 characters", s79 + "\nbody\n", s79, "\nbody\n"},
+      {"subject of 80 characters", s79 + "t\nbody\n", s79, "t\nbody\n"},
+      {"subject with route-like tail", s79 + "R:tail\nbody\n", s79, "R:tail\nbody\n"},
+      {"long route lines", "subject\n" + r79 + "rest\n" + r79 + "R:more\nbody\n", "subject", "rest\nbody\n"},
+      {"long line whose tail looks like a route line", "subject\n" + s79 + "R:tail\n", "subject",
+       s79 + "R:tail\n"},
+      {"only addressing and subject lines", "subject\n", "subject", ""},
+      {"only the addressing line", "", "", ""},
+      {"end-of-file mark", "subject\nbody\n\x1aR:more\nafter\n", "subject", "body\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("ONE.DAT", "LA1AB\r\n");
+    station.write("REQUEST.MSG", dos_text("SP ONE < la9xyz\n" + c.request));
+    EXPECT_EQ(station.run().status, 0);
+    EXPECT_EQ(visible(station.read("MAIL.IN")),
+              visible(copy_for("LA1AB", c.subject, dos_text(c.body)) +
+                      acknowledgement("cc  :LA1AB  \n", "ONE", c.subject)));
+  }
+}
+
+TEST(Distserver, AddressingLineOf79CharactersOrMoreGivesItsTailAsTheSubject) {
+  Station station;
+  station.write("ONE.DAT", "LA1AB\r\n");
+  const std::string addressing = "SP ONE < la9xyz @ LA1B.#SOR.NOR.EU";
+  const std::string tail(100 - addressing.size(), 'w');
+  station.write("REQUEST.MSG", dos_text(addressing + tail + "\nsubject\nbody\n"));
+  EXPECT_EQ(station.run().status, 0);
+  const std::string subject = tail.substr(79 - addressing.size());
+  EXPECT_EQ(visible(station.read("MAIL.IN")),
+            visible(copy_for("LA1AB", subject, dos_text("subject\nbody\n")) +
+                    acknowledgement("cc  :LA1AB  \n", "ONE", subject)));
+}
+
+TEST(Distserver, EveryListedMemberIsNamedFiveToACcLine) {
+  struct Case {
+    std::string list;
+    std::vector<std::string> copies;
+    std::string cc;
+  };
+  const Case cases[] = {
+      {"", {}, "cc  :\n"},
+      {"*LA1AB\nLA2C\n", {}, "cc  :\n"},
+      {"la9XYZ\n", {}, "cc  :LA9XYZ  \n"},
+      {"LA1AB LA2C LA9XYZ LA3D LA4E\n*", {"LA1AB", "LA2C", "LA3D", "LA4E"},
+       "cc  :LA1AB  LA2C  LA9XYZ  LA3D  LA4E  \n     \n"},
+      {"LA1AB LA2C LA3D LA4E LA5F\nla6g LA1AB\n", {"LA1AB", "LA2C", "LA3D", "LA4E", "LA5F", "LA6G", "LA1AB"},
+       "cc  :LA1AB  LA2C  LA3D  LA4E  LA5F  \n     LA6G  LA1AB  \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    Station station;
+    station.write("DXNEWS.DAT", dos_text(c.list));
+    EXPECT_EQ(station.run().status, 0);
+    std::string expected;
+    for (const std::string& member : c.copies) expected += copy_for(member);
+    EXPECT_EQ(visible(station.read("MAIL.IN")), visible(expected + acknowledgement(c.cc)));
+  }
+}
+
+TEST(Distserver, LongListWordsAndLongListsAreKeptWhole) {
+  Station station;
+  std::string list = std::string(100, 'l') + "\n";
+  std::string cc = "cc  :" + std::string(100, 'L') + "  ";
+  for (int i = 2; i <= 120; ++i) {
+    list += "M" + std::to_string(i) + " ";
+    cc += "M" + std::to_string(i) + "  ";
+    if (i % 5 == 0) cc += "\n     ";
+  }
+  station.write("DXNEWS.DAT", dos_text(list));
+  station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\n"));
+  EXPECT_EQ(station.run().status, 0);
+  const std::string mail_in = station.read("MAIL.IN");
+  EXPECT_EQ(mail_in.substr(0, 3 + 100 + 9), "SP " + std::string(100, 'L') + " < LA1B\r\n");
+  EXPECT_NE(mail_in.find("SP M120 < LA1B\r\nsubject\r\nSP la9xyz < SYSTEM\r\n"), std::string::npos);
+  EXPECT_EQ(visible(mail_in.substr(mail_in.find("cc  :"))), visible(dos_text(cc + "\n/EX\n")));
+}
+
+TEST(Distserver, FilesWithLoneLineFeedsReadAsDosText) {
+  Station station;
+  auto unix_text = [](std::string text) {
+    std::erase(text, '\r');
+    return text;
+  };
+  station.write("INIT.SRV", unix_text(settings_text("LA1B.#SOR.NOR.EU", "MAIL.IN")));
+  station.write("DXNEWS.DAT", "la1ab LA2C\nLA9XYZ\tla3d\n");
+  station.write("REQUEST.MSG", unix_text(kRequest));
+  EXPECT_EQ(station.run().status, 0);
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
+}
+
 }  // namespace
