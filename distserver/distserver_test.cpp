@@ -1,6 +1,7 @@
 // The distribution server run as the BBS runs it: in a station directory of its own, on
 // real files.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 namespace {
 
 using testkit::visible;
+using namespace std::chrono_literals;
 
 // Text as the BBS writes it: every "\n" a CR LF.
 std::string dos_text(std::string_view text) {
@@ -386,6 +388,135 @@ TEST(Distserver, FilesWithLoneLineFeedsReadAsDosText) {
   station.write("REQUEST.MSG", unix_text(kRequest));
   EXPECT_EQ(station.run().status, 0);
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
+}
+
+// A descriptor of the test's own, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { close(); }
+  int get() const { return fd_; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// A descriptor that holds the exclusive lock on a file, as another run would.
+int hold_lock(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  EXPECT_GE(fd, 0) << path;
+  EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+  return fd;
+}
+
+// Opens a FIFO for writing once a run has opened it for reading; -1 after `limit`.
+int open_fifo_for_writing(const std::string& path, std::chrono::milliseconds limit = 10s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return -1;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    ASSERT_GT(written, 0);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// What a run that should be waiting does in this time: if it is not held, it ends.
+constexpr auto kWaitShown = 300ms;
+
+TEST(Distserver, SecondRunInTheStationWaitsForTheFirst) {
+  Station station;
+  ASSERT_EQ(::mkfifo(station.path("FIRST.MSG").c_str(), 0600), 0);
+  station.write("SECOND.MSG", dos_text("SP dxnews < la9xyz\nsecond\nsecond body\n"));
+
+  // The first run is held at its request message, after it has taken the station's lock.
+  testkit::Child first("distserver", {"FIRST.MSG"}, station.options());
+  Descriptor request(open_fifo_for_writing(station.path("FIRST.MSG")));
+  ASSERT_GE(request.get(), 0) << "the first run never opened its request message";
+  testkit::Child second("distserver", {"SECOND.MSG"}, station.options());
+  std::this_thread::sleep_for(kWaitShown);
+  EXPECT_TRUE(second.running());
+  EXPECT_FALSE(station.is_file("MAIL.IN"));
+
+  write_all(request.get(), kRequest);
+  request.close();
+  EXPECT_EQ(first.wait().status, 0);
+  EXPECT_EQ(second.wait().status, 0);
+  const std::string second_body = dos_text("second body\n");
+  EXPECT_EQ(visible(station.read("MAIL.IN")),
+            visible(kMainCopies + kMainAcknowledgement + copy_for("LA1AB", "second", second_body) +
+                    copy_for("LA2C", "second", second_body) + copy_for("LA3D", "second", second_body) +
+                    acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "dxnews", "second")));
+  EXPECT_FALSE(station.is_file("file.tem"));
+}
+
+TEST(Distserver, RunTakesTheStationLockBeforeMakingAnyFile) {
+  Station station;
+  Descriptor lock(hold_lock(station.path("INIT.SRV")));
+  testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
+  std::this_thread::sleep_for(kWaitShown);
+  EXPECT_TRUE(run.running());
+  EXPECT_FALSE(station.is_file("file.tem"));
+  lock.close();
+  EXPECT_EQ(run.wait().status, 0);
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
+}
+
+TEST(Distserver, RunAppendsToASharedMailInFileOnlyUnderItsLock) {
+  Station station;
+  const std::string earlier = dos_text("SP LA5X < LA1B\nanother station's message\n/EX\n");
+  station.write("MAIL.IN", earlier);
+  Descriptor lock(hold_lock(station.path("MAIL.IN")));
+  testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
+  std::this_thread::sleep_for(kWaitShown);
+  EXPECT_TRUE(run.running());
+  EXPECT_EQ(station.read("MAIL.IN"), earlier);
+  // The other station appends while it holds the lock; this run's messages follow.
+  const std::string more = dos_text("SP LA6Y < LA1B\nits second message\n/EX\n");
+  testkit::write_file(station.path("MAIL.IN"), earlier + more);
+  lock.close();
+  EXPECT_EQ(run.wait().status, 0);
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(earlier + more + kMainCopies + kMainAcknowledgement));
+}
+
+TEST(Distserver, SpoolFileThatCannotBeOpenedAgainKeepsTheCompleteCopies) {
+  Station station;
+  const std::string body = long_body(20000);  // far more than a pipe holds
+  station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\n") + body);
+  ASSERT_EQ(::mkfifo(station.path("MAIL.IN").c_str(), 0600), 0);
+  Descriptor mail_in(::open(station.path("MAIL.IN").c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_GE(mail_in.get(), 0);
+
+  testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
+  // The first bytes of the first copy come after the spool file was opened for it; the run
+  // then waits for the test to read on, well inside that copy.
+  pollfd ready{mail_in.get(), POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 10000), 1);
+  station.remove("file.tem");
+  station.make_directory("file.tem");
+  ::fcntl(mail_in.get(), F_SETFL, 0);
+  std::string received;
+  char block[65536];
+  for (ssize_t got; (got = ::read(mail_in.get(), block, sizeof block)) > 0;) received.append(block, got);
+
+  EXPECT_EQ(run.wait().status, 1);
+  EXPECT_TRUE(received == copy_for("LA1AB", "subject", body)) << received.size() << " bytes received";
 }
 
 }  // namespace

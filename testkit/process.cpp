@@ -70,6 +70,9 @@ Child::Child(const std::string& name, const std::vector<std::string>& args, cons
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    // A descriptor the test opened without O_CLOEXEC (a lock, a FIFO's end) would otherwise
+    // live on in the child and hold what the test meant to release.
+    close_range(3, ~0U, 0);
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
     setpgid(0, 0);
