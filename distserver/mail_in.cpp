@@ -1,9 +1,9 @@
 #include "mail_in.h"
 
+#include <vector>
+
 #include "dos/error_codes.h"
 #include "dos/files.h"
-#include "dos/text_file.h"
-#include "line_text.h"
 #include "station.h"
 
 namespace distserver {
@@ -11,6 +11,21 @@ namespace {
 
 constexpr std::size_t kMembersPerCcLine = 5;
 constexpr std::string_view kAcknowledgementSender = "SYSTEM";
+constexpr std::size_t kCopyBlock = 64 * 1024;
+
+// The spool file holds the body exactly as a copy carries it, CR LF line ends written,
+// nothing after an end-of-file mark: read back as text it would give the same bytes, so it
+// is copied as bytes, a block at a time. `line_open`: its last line has no line end.
+bool copy_spooled_body(dos::File& spool, MailInFile& mail_in, bool& line_open) {
+  std::vector<char> block(kCopyBlock);
+  for (;;) {
+    std::size_t got = 0;
+    if (spool.read(block, got) != dos::kOk) return false;
+    if (got == 0) return true;
+    mail_in.write_bytes(std::string_view(block.data(), got));
+    line_open = block[got - 1] != '\n';
+  }
+}
 
 }  // namespace
 
@@ -57,15 +72,8 @@ bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view 
   mail_in.write(send_line(member, bbs_call));
   mail_in.write(request.subject);
   mail_in.write("\n");
-
-  dos::TextReader body(spool);
-  std::string chunk;
   bool line_open = false;
-  while (body.read_chunk(chunk, kChunkMax)) {
-    mail_in.write(chunk);
-    line_open = !ends_line(chunk);
-  }
-  if (body.error() != dos::kOk) return false;
+  if (!copy_spooled_body(spool, mail_in, line_open)) return false;
   if (line_open) mail_in.write("\n");
   return mail_in.end_message();
 }

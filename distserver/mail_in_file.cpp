@@ -22,8 +22,12 @@ bool MailInFile::open(std::string_view path) {
 
 void MailInFile::write(std::string_view text) { writer_.write(text); }
 
+void MailInFile::write_bytes(std::string_view bytes) {
+  if (write_failed_ || writer_.flush() != dos::kOk || file_.write(bytes) != dos::kOk) write_failed_ = true;
+}
+
 bool MailInFile::end_message() {
-  if (writer_.flush() != dos::kOk || file_.size(complete_length_) != dos::kOk) {
+  if (write_failed_ || writer_.flush() != dos::kOk || file_.size(complete_length_) != dos::kOk) {
     write_failed_ = true;
     return false;
   }
@@ -31,7 +35,7 @@ bool MailInFile::end_message() {
 }
 
 bool MailInFile::commit() {
-  if (writer_.flush() != dos::kOk || file_.sync() != dos::kOk) {
+  if (write_failed_ || writer_.flush() != dos::kOk || file_.sync() != dos::kOk) {
     write_failed_ = true;
     return false;
   }

@@ -27,6 +27,8 @@ class MailInFile {
   bool open(std::string_view path);
   // Text with "\n" line ends, written as CR LF.
   void write(std::string_view text);
+  // Bytes that already have their CR LF line ends.
+  void write_bytes(std::string_view bytes);
   // Marks the end of a complete message. False when writing has failed.
   bool end_message();
   // Makes everything appended durable and closes the file. False when that fails; the file
