@@ -23,44 +23,28 @@ Settings take_all(const std::vector<std::string>& chunks, bool& complete) {
   return lines.settings();
 }
 
-TEST(Settings, CallIsTheFirstLineUpToItsFirstDot) {
+// The call is line 1 up to its first "."; the mail-in path the first word of line 14.
+TEST(Settings, ValuesComeFromLinesOneAndFourteen) {
   struct Case {
-    std::string line;
+    std::string call_line;
+    std::string mail_in_line;
     std::string call;
-  };
-  const Case cases[] = {
-      {"LA1B.#SOR.NOR.EU\n", "LA1B"},
-      {"LA1B\n", "LA1B"},
-      {"  LA1B .X\n", "  LA1B "},
-      {"LA1B", "LA1B"},
-      {".LA1B\n", ""},
-      {"\n", ""},
-  };
-  for (const Case& c : cases) {
-    bool complete = false;
-    Settings settings = take_all(settings_chunks(c.line, "MAIL.IN\n"), complete);
-    EXPECT_TRUE(complete);
-    EXPECT_EQ(settings.bbs_call, c.call) << c.line;
-  }
-}
-
-TEST(Settings, MailInPathIsTheFirstWordOfLineFourteen) {
-  struct Case {
-    std::string line;
     std::string path;
   };
   const Case cases[] = {
-      {"MAIL.IN\n", "MAIL.IN"},
-      {" \tC:\\BBS\\MAIL.IN  other words\n", "C:\\BBS\\MAIL.IN"},
-      {"MAIL.IN\tcomment\n", "MAIL.IN"},
-      {"   \n", ""},
-      {"\n", ""},
+      {"LA1B.#SOR.NOR.EU\n", "MAIL.IN\n", "LA1B", "MAIL.IN"},
+      {"LA1B\n", " \tC:\\BBS\\MAIL.IN  other words\n", "LA1B", "C:\\BBS\\MAIL.IN"},
+      {"  LA1B .X\n", "MAIL.IN\tcomment\n", "  LA1B ", "MAIL.IN"},
+      {"LA1B", "MAIL.IN", "LA1B", "MAIL.IN"},
+      {".LA1B\n", "   \n", "", ""},
+      {"\n", "\n", "", ""},
   };
   for (const Case& c : cases) {
     bool complete = false;
-    Settings settings = take_all(settings_chunks("CALL\n", c.line), complete);
+    Settings settings = take_all(settings_chunks(c.call_line, c.mail_in_line), complete);
     EXPECT_TRUE(complete);
-    EXPECT_EQ(settings.mail_in_path, c.path) << c.line;
+    EXPECT_EQ(settings.bbs_call, c.call) << c.call_line;
+    EXPECT_EQ(settings.mail_in_path, c.path) << c.mail_in_line;
   }
 }
 
