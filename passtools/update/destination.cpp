@@ -16,8 +16,8 @@ bool write_destination(const std::string& name, std::string_view line) {
 
 void give_time(const std::string& name, const std::optional<dos::FileTime>& time) {
   dos::File file;
-  file.open(name, dos::OpenMode::read);
-  if (time) file.set_time(*time);
+  file.open(name, dos::OpenMode::read);  // not checked: a failure shows at the close
+  if (time) file.set_time(*time);         // a failure keeps the time of the writing
   dos::must(file.close());
 }
 
