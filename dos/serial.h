@@ -1,0 +1,56 @@
+// A COM port as the BIOS serial services gave it to a program: initialised with a rate, a
+// parity, stop bits and a word length, then one character sent or received at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dos {
+
+enum class Parity { none, odd, even };
+
+// What the BIOS parameter byte states, in plain numbers.
+struct LineSettings {
+  unsigned speed = 9600;  // bit/s: 110, 150, 300, 600, 1200, 2400, 4800 or 9600
+  Parity parity = Parity::even;
+  unsigned stop_bits = 1;  // 1 or 2
+  unsigned data_bits = 7;  // 5 to 8
+  bool operator==(const LineSettings&) const = default;
+};
+
+// The device that stands for COM1 (port number 0) or COM2 (1): the host's BIOS port table.
+// Empty for any other port number.
+std::string port_device(int port_number);
+
+// An open COM port. Closed when it goes out of scope; its settings are left as they are.
+class SerialPort {
+ public:
+  SerialPort() = default;
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+  SerialPort(SerialPort&& other) noexcept;
+  SerialPort& operator=(SerialPort&& other) noexcept;
+  ~SerialPort();
+
+  // Opens the port's device and sets the line. A character that arrived before is kept for
+  // the next receive. Returns a DOS error number; on an error the port stays closed.
+  int open(int port_number, const LineSettings& settings);
+  bool is_open() const { return handle_ != kNoHandle; }
+
+  // Sends one character. Returns a DOS error number.
+  int send(char c);
+  // Takes one received character, waiting about a second for one. False when none came.
+  bool receive(char& c);
+  // A received character is waiting; it is not taken.
+  bool waiting();
+  // Returns once a character is waiting, blocking in the host meanwhile. On a line that has
+  // gone (a device unplugged) it returns after about a second, so a caller's wait goes on
+  // without spinning.
+  void wait_for_character();
+
+ private:
+  static constexpr std::intptr_t kNoHandle = -1;
+  std::intptr_t handle_ = kNoHandle;
+};
+
+}  // namespace dos

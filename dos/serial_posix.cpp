@@ -1,0 +1,165 @@
+#include "serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "errno_posix.h"
+#include "error_codes.h"
+#include "serial_posix.h"
+
+namespace dos {
+namespace {
+
+constexpr int kReceiveTimeoutMs = 1000;  // the BIOS gave up on a receive after about a second
+constexpr int kGoneLinePauseMs = 1000;
+
+struct RateRow {
+  unsigned speed;
+  speed_t host;
+};
+constexpr RateRow kRates[] = {{110, B110},   {150, B150},   {300, B300},   {600, B600},
+                              {1200, B1200}, {2400, B2400}, {4800, B4800}, {9600, B9600}};
+
+bool host_rate(unsigned speed, speed_t& host) {
+  for (const RateRow& row : kRates) {
+    if (row.speed == speed) {
+      host = row.host;
+      return true;
+    }
+  }
+  return false;
+}
+
+tcflag_t word_length(unsigned data_bits) {
+  switch (data_bits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+  }
+}
+
+int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
+// The default device of a COM port, unless the environment's port table names another.
+std::string device_for(const char* variable, const char* fallback) {
+  const char* named = std::getenv(variable);
+  return named && *named ? named : fallback;
+}
+
+// Waits up to `timeout_ms` (-1: for ever) for input; true when the line reports some.
+bool input_ready(int fd, int timeout_ms) {
+  pollfd poll_fd{fd, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&poll_fd, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (poll_fd.revents & POLLIN);
+}
+
+}  // namespace
+
+bool line_termios(const LineSettings& settings, termios& t) {
+  speed_t rate;
+  if (!host_rate(settings.speed, rate) || settings.data_bits < 5 || settings.data_bits > 8) return false;
+  // Raw: every byte passes as it came, in both directions, and no byte is a signal.
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF | IXANY | INPCK);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  t.c_cflag |= word_length(settings.data_bits) | CREAD | CLOCAL;
+  if (settings.parity != Parity::none) t.c_cflag |= PARENB;
+  if (settings.parity == Parity::odd) t.c_cflag |= PARODD;
+  if (settings.stop_bits == 2) t.c_cflag |= CSTOPB;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  cfsetispeed(&t, rate);
+  cfsetospeed(&t, rate);
+  return true;
+}
+
+std::string port_device(int port_number) {
+  switch (port_number) {
+    case 0: return device_for("TNCCLOCK_COM1", "/dev/ttyS0");
+    case 1: return device_for("TNCCLOCK_COM2", "/dev/ttyS1");
+    default: return {};
+  }
+}
+
+SerialPort::SerialPort(SerialPort&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+
+SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
+  if (this != &other) {
+    if (is_open()) ::close(descriptor(handle_));
+    handle_ = std::exchange(other.handle_, kNoHandle);
+  }
+  return *this;
+}
+
+SerialPort::~SerialPort() {
+  if (is_open()) ::close(descriptor(handle_));
+}
+
+int SerialPort::open(int port_number, const LineSettings& settings) {
+  if (is_open()) return kAccessDenied;
+  std::string device = port_device(port_number);
+  if (device.empty()) return kFileNotFound;
+  // Not blocking on the open: a modem line without carrier would hold it for ever.
+  int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return error_from_errno(errno, device);
+  termios t{};
+  int error = kOk;
+  if (::tcgetattr(fd, &t) != 0) {
+    error = error_from_errno(errno);
+  } else if (!line_termios(settings, t)) {
+    error = kInvalidData;
+  } else if (::tcsetattr(fd, TCSANOW, &t) != 0 ||
+             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = error_from_errno(errno);
+  }
+  if (error != kOk) {
+    ::close(fd);
+    return error;
+  }
+  handle_ = fd;
+  return kOk;
+}
+
+int SerialPort::send(char c) {
+  if (!is_open()) return kFileNotOpen;
+  ssize_t written;
+  do {
+    written = ::write(descriptor(handle_), &c, 1);
+  } while (written < 0 && errno == EINTR);
+  return written == 1 ? kOk : error_from_errno(written < 0 ? errno : EIO);
+}
+
+bool SerialPort::receive(char& c) {
+  if (!is_open() || !input_ready(descriptor(handle_), kReceiveTimeoutMs)) return false;
+  ssize_t got;
+  do {
+    got = ::read(descriptor(handle_), &c, 1);
+  } while (got < 0 && errno == EINTR);
+  return got == 1;
+}
+
+bool SerialPort::waiting() {
+  int count = 0;
+  return is_open() && ::ioctl(descriptor(handle_), FIONREAD, &count) == 0 && count > 0;
+}
+
+void SerialPort::wait_for_character() {
+  if (is_open() && input_ready(descriptor(handle_), -1) && waiting()) return;
+  // A line that has hung up reports input at once, again and again, and none ever comes:
+  // pause instead of spinning.
+  ::poll(nullptr, 0, kGoneLinePauseMs);
+}
+
+}  // namespace dos

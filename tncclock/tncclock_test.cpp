@@ -1,0 +1,270 @@
+// tncclock as a process, on pseudo-terminals that stand for COM1 and COM2.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "pseudo_terminal.h"
+#include "testkit/process.h"
+#include "testkit/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using testkit::visible;
+
+const std::string kParameterMessage = "\aErreur de param\x8A" "tres : N\xF8 serie , vitesse";
+const std::string kPortMessage = "\aPas E/S sur le port ";
+const std::string kSpeedMessage = "\aVitesse incorrecte ou trop faible ";
+
+std::string switch_on_request(const std::string& port_text) {
+  return "Mettez votre TNC2 sous tension pour la mise a jour via COM" + port_text + "\r\n";
+}
+
+std::string done_message(const std::string& port_text) {
+  return "DAYTIME mis \x85 jour sur votre TNC2 via COM" + port_text + " - tncclock, horloge du TNC2\r\n";
+}
+
+// A run in `dir` whose COM1 and COM2 are the given devices.
+testkit::RunOptions in_directory(const testkit::TempDir& dir, const std::string& com1, const std::string& com2,
+                                 const std::string& fake_time = "") {
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  options.env = {{"TNCCLOCK_COM1", com1}, {"TNCCLOCK_COM2", com2}};
+  options.fake_time = fake_time;
+  return options;
+}
+
+// A station whose COM1 and COM2 are pseudo-terminals, and a directory to run in.
+struct Station {
+  testkit::TempDir dir;
+  tnc2sim::PseudoTerminal com1;
+  tnc2sim::PseudoTerminal com2;
+
+  testkit::RunOptions options(const std::string& fake_time = "") const {
+    return in_directory(dir, com1.device(), com2.device(), fake_time);
+  }
+  tnc2sim::PseudoTerminal& com(int number) { return number == 1 ? com1 : com2; }
+};
+
+// Nothing was sent on the line, and its settings are still those of before the run.
+void expect_untouched(tnc2sim::PseudoTerminal& line, const std::string& what) {
+  EXPECT_EQ(visible(line.receive_all(0ms)), "") << what;
+  termios t = line.settings();
+  EXPECT_EQ(cfgetospeed(&t), B300) << what << ": the port was initialised";
+}
+
+TEST(Tncclock, RefusesBadArgumentsBeforeTouchingAPort) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{}, kParameterMessage},
+      {{"1", "9600"}, kParameterMessage},
+      {{"1\t9600"}, kParameterMessage},
+      {{std::string(80, '1'), ",9600"}, kParameterMessage},  // the comma is the 81st character
+      {{",9600"}, kPortMessage},
+      {{"3,9600"}, kPortMessage + "3"},
+      {{"0,9600"}, kPortMessage + "0"},
+      {{"-1,9600"}, kPortMessage + "-1"},
+      {{"1234,9600"}, kPortMessage + "123"},
+      {{"x1,9600"}, kPortMessage + "x1"},
+      {{"$25,9600"}, kPortMessage + "$25"},
+      {{"1,300"}, kSpeedMessage + "1"},
+      {{"1,"}, kSpeedMessage + "1"},
+      {{"2,9600,1"}, kSpeedMessage + "2"},
+      {{"01,19200"}, kSpeedMessage + "01"},
+      {{"1,$2581"}, kSpeedMessage + "1"},
+      {{"2", ",", "96OO"}, kSpeedMessage + "2"},
+      {{"1,", std::string(75, '0'), "9600"}, kSpeedMessage + "1"},  // cut to 960
+  };
+  for (const Case& c : cases) {
+    Station station;
+    std::string shown = visible(testing::PrintToString(c.args));
+    testkit::RunResult result = testkit::run("tncclock", c.args, station.options());
+    EXPECT_EQ(result.status, 0) << shown;
+    EXPECT_EQ(visible(result.out), visible(c.out)) << shown;
+    EXPECT_EQ(result.err, "") << shown;
+    expect_untouched(station.com1, shown + " on COM1");
+    expect_untouched(station.com2, shown + " on COM2");
+  }
+}
+
+TEST(Tncclock, SetsTheClockThroughTheWholeDialogue) {
+  struct Case {
+    std::vector<std::string> args;
+    int com;
+    speed_t rate;
+    std::string port_text;
+    std::string fake_time;
+    std::string stamp;
+  };
+  const Case cases[] = {
+      {{"1,9600"}, 1, B9600, "1", "2003-01-05 07:04:00", "0301050704"},
+      {{"1", ",", "9600"}, 1, B9600, "1", "2003-01-05 07:04:00", "0301050704"},
+      {{"1,", "$2580"}, 1, B9600, "1", "2000-02-03 04:05:00", "0002030405"},
+      {{"1,75136"}, 1, B9600, "1", "2000-01-01 00:00:00", "0001010000"},
+      {{"01,1200"}, 1, B1200, "01", "1999-12-31 23:58:00", "9912312358"},
+      {{"2,600"}, 2, B600, "2", "2024-10-11 12:13:00", "2410111213"},
+      {{"2,2400"}, 2, B2400, "2", "2003-01-05 07:04:00", "0301050704"},
+      {{"+2,4800"}, 2, B4800, "+2", "2003-01-05 07:04:00", "0301050704"},
+  };
+  for (const Case& c : cases) {
+    std::string shown = testing::PrintToString(c.args);
+    Station station;
+    tnc2sim::PseudoTerminal& tnc = station.com(c.com);
+    tnc.send_waiting(":");  // waiting from before the run: taken off the line and dropped
+    testkit::Child child("tncclock", c.args, station.options(c.fake_time));
+
+    EXPECT_EQ(visible(tnc.receive(1, 5s)), visible("\r")) << shown;
+    EXPECT_EQ(visible(tnc.receive_all(300ms)), "") << shown << ": the wait ended before the prompt";
+    // The wait ends at the first ":"; "X" waits at the closing carriage return and is dropped.
+    tnc.send("\r\nTNC2 ver 1.1.9\r\ncmd:XY");
+    std::string sent = tnc.receive(15, 5s);
+    testkit::RunResult result = child.wait();
+
+    EXPECT_EQ(visible(sent), visible("\rDA " + c.stamp + "\r")) << shown;
+    EXPECT_EQ(tnc.left_unread(), "Y") << shown;
+    EXPECT_EQ(result.status, 0) << shown;
+    EXPECT_EQ(visible(result.out), visible(switch_on_request(c.port_text) + done_message(c.port_text))) << shown;
+    termios t = tnc.settings();
+    EXPECT_EQ(cfgetospeed(&t), c.rate) << shown;
+    EXPECT_EQ(t.c_cflag & CSTOPB, 0u) << shown;
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << shown;
+    EXPECT_EQ(visible(station.com(3 - c.com).receive_all(0ms)), "") << shown << " on the other port";
+  }
+}
+
+TEST(Tncclock, APortWithoutADeviceIsRefusedBeforeAnythingIsSent) {
+  struct Case {
+    std::string device;
+    std::string what;
+  };
+  const Case cases[] = {
+      {"missing", "no such device"},
+      {"nodir/missing", "no such directory"},
+      {"adir", "a directory"},
+      {"plain", "a plain file"},
+      {"fifo", "a FIFO"},
+  };
+  for (const Case& c : cases) {
+    Station station;
+    ASSERT_EQ(mkdir((station.dir / "adir").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((station.dir / "fifo").c_str(), 0644), 0);
+    testkit::write_file(station.dir / "plain", "cmd:");
+    testkit::RunOptions options = station.options();
+    options.env[0].second = c.device;
+    testkit::RunResult result = testkit::run("tncclock", {"1,9600"}, options);
+    EXPECT_EQ(result.status, 0) << c.what;
+    EXPECT_EQ(visible(result.out), visible(kPortMessage + "1")) << c.what;
+    EXPECT_EQ(testkit::read_file(station.dir / "plain"), "cmd:") << c.what;
+    expect_untouched(station.com2, c.what + ", COM2");
+  }
+  Station station;
+  testkit::RunOptions options = station.options();
+  options.env[1].second = "missing";
+  testkit::RunResult result = testkit::run("tncclock", {"2,1200"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(visible(result.out), visible(kPortMessage + "2"));
+  expect_untouched(station.com1, "COM1 when COM2 is missing");
+}
+
+// Processor time of a process so far, in clock ticks.
+long cpu_ticks(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+TEST(Tncclock, ABreakDuringTheWaitEndsWith255AndSendsNothingMore) {
+  Station station;
+  testkit::Child child("tncclock", {"1,9600"}, station.options());
+  ASSERT_EQ(visible(station.com1.receive(1, 5s)), visible("\r"));
+  long before = cpu_ticks(child.pid());
+  std::this_thread::sleep_for(700ms);
+  long used = cpu_ticks(child.pid()) - before;
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 10) << "the wait for the prompt spins";
+  EXPECT_TRUE(child.running());
+
+  child.signal(SIGINT);
+  testkit::RunResult result = child.wait();
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(visible(result.out), visible(switch_on_request("1")));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(visible(station.com1.receive_all(200ms)), "");
+}
+
+// Runs tncclock with its standard output on `output`, and returns its exit status.
+int run_with_output(const std::vector<std::string>& args, const char* output, const Station& station) {
+  std::vector<std::string> command = testkit::program_command("tncclock");
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"TNCCLOCK_COM1=" + station.com1.device(), "TNCCLOCK_COM2=" + station.com2.device()};
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, station.dir.path().c_str());
+  pid_t pid = -1;
+  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(Tncclock, AFailedConsoleWriteEndsWithTheRuntimeErrorReport) {
+  constexpr int kDiskWriteError = 101;
+  {
+    Station station;
+    EXPECT_EQ(run_with_output({}, "/dev/full", station), kDiskWriteError) << "a refusal's message";
+  }
+  Station station;
+  EXPECT_EQ(run_with_output({"1,9600"}, "/dev/full", station), kDiskWriteError) << "the switch-on request";
+  EXPECT_EQ(visible(station.com1.receive_all(100ms)), "") << "the request comes before the line is used";
+}
+
+TEST(Tncclock, SetsTheStandInsClock) {
+  testkit::TempDir dir;
+  testkit::Child sim("tnc2sim", {"--link", "TNC2", "--once"}, in_directory(dir, "missing", "missing"));
+  for (int i = 0; i < 100 && !testkit::exists(dir / "TNC2"); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(testkit::exists(dir / "TNC2"));
+
+  testkit::RunResult result =
+      testkit::run("tncclock", {"1,4800"}, in_directory(dir, "TNC2", "missing", "2003-01-05 07:04:00"));
+  testkit::RunResult told = sim.wait();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(visible(result.out), visible(switch_on_request("1") + done_message("1")));
+  EXPECT_NE(told.out.find("line: 4800 bit/s\n"), std::string::npos) << told.out;
+  EXPECT_NE(told.out.find("in : DA 0301050704<CR>\n"), std::string::npos) << told.out;
+  EXPECT_NE(told.out.find("clock set to 0301050704"), std::string::npos) << told.out;
+  EXPECT_EQ(told.status, 0) << told.err;
+  EXPECT_FALSE(testkit::exists(dir / "TNC2")) << "the stand-in removes its link";
+}
+
+}  // namespace
