@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,9 +119,18 @@ void Child::start(const std::vector<std::string>& words, const RunOptions& optio
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    // A descriptor the test opened without O_CLOEXEC (a lock, a FIFO's end) would otherwise
+    // live on in the child and hold what the test meant to release.
+    close_range(3, ~0U, 0);
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
     setpgid(0, 0);
+    if (options.file_size_limit != 0) {
+      // Ignored, SIGXFSZ no longer kills the child: the write itself fails, as on a full disk.
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{options.file_size_limit, options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     set_child_env(options);
     std::vector<char*> argv;

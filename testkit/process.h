@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,8 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;     // added to the environment
   std::string fake_time;                                    // "2003-01-05 07:04:00": the clock under faketime
   std::string stdin_data;                                   // fed to standard input, then closed
+  std::uint64_t file_size_limit = 0;                        // RLIMIT_FSIZE in bytes, 0 for none; a write
+                                                            // past it fails ("file too large")
   std::chrono::milliseconds timeout{20000};                 // the child is killed after it
 };
 

@@ -1,0 +1,522 @@
+// The distribution server run as the BBS runs it: in a station directory of its own, on
+// real files.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testkit/process.h"
+#include "testkit/temp_dir.h"
+
+namespace {
+
+using testkit::visible;
+using namespace std::chrono_literals;
+
+// Text as the BBS writes it: every "\n" a CR LF.
+std::string dos_text(std::string_view text) {
+  std::string bytes;
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+
+// INIT.SRV with a comment, the call line, twelve more settings lines (a blank one among
+// them), the mail-in line and a line after it.
+std::string settings_text(const std::string& call_line, const std::string& mail_in_line) {
+  std::string text = "# Orvik BBS settings\n" + call_line + "\n";
+  for (int line = 2; line < 14; ++line) text += line == 7 ? "\n" : "setting " + std::to_string(line) + "\n";
+  return dos_text(text + "# mail-in file\n" + mail_in_line + "\nafter the mail-in line\n");
+}
+
+const std::string kRequest = dos_text(
+    "SP dxnews < la9xyz\n"
+    "Contest this weekend\n"
+    "R:030105/0704Z @:LA1B.#SOR.NOR.EU\n"
+    "Hello all,\n"
+    "R:030105/0650Z @:LA2C\n"
+    " R:and r: lines are text\n"
+    "r:x\n"
+    "73 de LA9XYZ\n"
+    "/EX\n");
+
+const std::string kBody = dos_text(
+    "Hello all,\n"
+    " R:and r: lines are text\n"
+    "r:x\n"
+    "73 de LA9XYZ\n"
+    "/EX\n");
+
+std::string copy_for(const std::string& member, const std::string& subject = "Contest this weekend",
+                     const std::string& body = kBody) {
+  return dos_text("SP " + member + " < LA1B\n" + subject + "\n") + body;
+}
+
+std::string acknowledgement(const std::string& cc_lines, const std::string& to = "dxnews",
+                            const std::string& subject = "Contest this weekend") {
+  return dos_text("SP la9xyz < SYSTEM\nAnswer\nFrom: [LA1B Orvik server]\nTo: " + to +
+                  "\nSubject: " + subject + "\n" + cc_lines + "/EX\n");
+}
+
+// A station directory with INIT.SRV, the list DXNEWS and a request to it.
+class Station {
+ public:
+  Station() {
+    write("INIT.SRV", settings_text("LA1B.#SOR.NOR.EU", "MAIL.IN  imported by the BBS"));
+    write("DXNEWS.DAT", dos_text("la1ab LA2C\nLA9XYZ\tla3d\n*END\nLA4E\n"));
+    write("REQUEST.MSG", kRequest);
+  }
+
+  std::string path(const std::string& name) const { return dir_ / name; }
+  void write(const std::string& name, const std::string& bytes) const { testkit::write_file(path(name), bytes); }
+  std::string read(const std::string& name) const { return testkit::read_file(path(name)); }
+  bool is_file(const std::string& name) const { return std::filesystem::is_regular_file(path(name)); }
+  void make_directory(const std::string& name) const { std::filesystem::create_directory(path(name)); }
+  void remove(const std::string& name) const { std::filesystem::remove(path(name)); }
+
+  testkit::RunOptions options() const {
+    testkit::RunOptions options;
+    options.cwd = dir_.path();
+    return options;
+  }
+  testkit::RunResult run(const std::vector<std::string>& args = {"REQUEST.MSG"}) const {
+    return testkit::run("distserver", args, options());
+  }
+  // A run in which no file may grow past `bytes`, as on a disk that is nearly full.
+  testkit::RunResult run_with_room(std::uint64_t bytes) const {
+    testkit::RunOptions limited = options();
+    limited.file_size_limit = bytes;
+    return testkit::run("distserver", {"REQUEST.MSG"}, limited);
+  }
+
+  // The names in the station directory.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (auto& entry : std::filesystem::directory_iterator(dir_.path())) found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+ private:
+  testkit::TempDir dir_;
+};
+
+const std::string kMainCopies = copy_for("LA1AB") + copy_for("LA2C") + copy_for("LA3D");
+const std::string kMainAcknowledgement = acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n");
+
+TEST(Distserver, CopiesForEveryMemberButTheSenderThenTheAcknowledgement) {
+  Station station;
+  const std::string earlier = dos_text("SP LA5X < LA1B\nan earlier message\n/EX\n");
+  station.write("MAIL.IN", earlier);
+  auto result = station.run();
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(earlier + kMainCopies + kMainAcknowledgement));
+  EXPECT_FALSE(station.is_file("file.tem"));
+}
+
+TEST(Distserver, MissingMailInFileIsCreated) {
+  Station station;
+  EXPECT_EQ(station.run().status, 0);
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
+}
+
+TEST(Distserver, WrongCommandLineShowsTheBannerAndTouchesNoFile) {
+  Station station;
+  const std::vector<std::string> before = station.names();
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"REQUEST.MSG", "REQUEST.MSG"}}) {
+    auto result = station.run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("distribution server"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("\r\n"), result.out.size() - 2) << visible(result.out);
+    EXPECT_EQ(station.names(), before);
+  }
+}
+
+// A failed run and what it leaves behind: the spool file (or none) and no mail-in file.
+struct Failure {
+  const char* what;
+  void (*prepare)(const Station&);
+  std::string request;
+  bool spool_left;
+  std::string spool;
+};
+
+TEST(Distserver, FailuresEndWithStatusOneAndLeaveWhatTheRunHadMade) {
+  const Failure failures[] = {
+      {"no INIT.SRV", [](const Station& s) { s.remove("INIT.SRV"); }, "REQUEST.MSG", false, ""},
+      {"INIT.SRV is a directory",
+       [](const Station& s) {
+         s.remove("INIT.SRV");
+         s.make_directory("INIT.SRV");
+       },
+       "REQUEST.MSG", false, ""},
+      {"fewer than 14 settings lines",
+       [](const Station& s) { s.write("INIT.SRV", dos_text("LA1B\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n")); },
+       "REQUEST.MSG", false, ""},
+      {"file.tem cannot be created", [](const Station& s) { s.make_directory("file.tem"); }, "REQUEST.MSG", false,
+       ""},
+      {"no request message", [](const Station&) {}, "NOSUCH.MSG", true, ""},
+      {"request message is a directory", [](const Station& s) { s.make_directory("REQ"); }, "REQ", true, ""},
+      {"request message cannot be read", [](const Station&) {}, "/proc/self/mem", true, ""},
+      {"no list file",
+       [](const Station& s) { s.write("REQUEST.MSG", dos_text("SP NOLIST < LA9XYZ\nsubject\nbody\n")); },
+       "REQUEST.MSG", true, dos_text("body\n")},
+      {"list file is a directory", [](const Station& s) { s.make_directory("LIST.DAT"); }, "LIST.MSG", true, ""},
+      {"mail-in file is a directory", [](const Station& s) { s.make_directory("MAIL.IN"); }, "REQUEST.MSG", true,
+       kBody},
+      {"mail-in directory missing",
+       [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "NODIR/MAIL.IN")); }, "REQUEST.MSG", true,
+       kBody},
+      {"no mail-in path", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", " \t ")); },
+       "REQUEST.MSG", true, kBody},
+  };
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.what);
+    Station station;
+    station.write("LIST.MSG", dos_text("SP LIST < LA9XYZ\nsubject\n"));
+    failure.prepare(station);
+    auto result = station.run({failure.request});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    if (failure.spool_left) {
+      EXPECT_EQ(visible(station.read("file.tem")), visible(failure.spool));
+    } else {
+      EXPECT_FALSE(station.is_file("file.tem"));
+    }
+    EXPECT_FALSE(station.is_file("MAIL.IN"));
+  }
+}
+
+TEST(Distserver, ListNameLeadingOutOfTheStationIsNoListFile) {
+  for (const std::string list_name : {"../OUTSIDE", "sub/INSIDE", "sub\\INSIDE", "C:OUTSIDE", ".."}) {
+    SCOPED_TRACE(list_name);
+    testkit::TempDir root;
+    std::filesystem::create_directories(root / "station/sub");
+    testkit::write_file(root / "OUTSIDE.DAT", "LA1AB\r\n");
+    testkit::write_file(root / "station/sub/INSIDE.DAT", "LA1AB\r\n");
+    testkit::write_file(root / "station/....DAT", "LA1AB\r\n");
+    testkit::write_file(root / "station/INIT.SRV", settings_text("LA1B", "MAIL.IN"));
+    testkit::write_file(root / "station/REQUEST.MSG", dos_text("SP " + list_name + " < LA9XYZ\nsubject\nbody\n"));
+    testkit::RunOptions in_station;
+    in_station.cwd = root / "station";
+    auto result = testkit::run("distserver", {"REQUEST.MSG"}, in_station);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(testkit::read_file(root / "station/file.tem"), dos_text("body\n"));
+    EXPECT_FALSE(testkit::exists(root / "station/MAIL.IN"));
+  }
+}
+
+TEST(Distserver, ListFileIsFoundWhateverTheCaseOfItsName) {
+  Station station;
+  station.write("REQUEST.MSG", dos_text("SP DxNeWs < la9xyz\nsubject\n"));
+  EXPECT_EQ(station.run().status, 0);
+  EXPECT_EQ(visible(station.read("MAIL.IN")),
+            visible(copy_for("LA1AB", "subject", "") + copy_for("LA2C", "subject", "") +
+                    copy_for("LA3D", "subject", "") +
+                    acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "DxNeWs", "subject")));
+}
+
+TEST(Distserver, FullDiskIsAFailedDelivery) {
+  Station station;
+  station.write("INIT.SRV", settings_text("LA1B", "/dev/full"));
+  auto result = station.run();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(visible(station.read("file.tem")), visible(kBody));
+}
+
+// A body of `lines` lines of 70 characters.
+std::string long_body(int lines) {
+  std::string body;
+  for (int i = 0; i < lines; ++i) body += std::string(68, static_cast<char>('a' + i % 26)) + "\r\n";
+  return body;
+}
+
+TEST(Distserver, RunThatFailsWhileWritingTheMailInFileLeavesItAsItFoundIt) {
+  // Room in a file for the spool file and the earlier message, not for three copies.
+  Station station;
+  const std::string earlier = dos_text("SP LA5X < LA1B\nan earlier message\n/EX\n");
+  const std::string body = long_body(1000);
+  station.write("MAIL.IN", earlier);
+  station.write("REQUEST.MSG", dos_text("SP DXNEWS < LA9XYZ\nsubject\n") + body);
+  auto result = station.run_with_room(2 * body.size());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(earlier));
+  EXPECT_EQ(station.read("file.tem"), body);
+}
+
+TEST(Distserver, SpoolFileThatCannotBeWrittenEndsTheRun) {
+  Station station;
+  const std::string body = long_body(1000);
+  station.write("REQUEST.MSG", dos_text("SP DXNEWS < LA9XYZ\nsubject\n") + body);
+  auto result = station.run_with_room(body.size() / 2);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_FALSE(station.is_file("MAIL.IN"));
+}
+
+TEST(Distserver, CopyWhoseBodyHasNoLastLineEndGetsOne) {
+  Station station;
+  station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\nfirst\nlast") + "\r");
+  EXPECT_EQ(station.run().status, 0);
+  const std::string body = dos_text("first\nlast") + "\r" + "\r\n";  // a lone CR is text
+  EXPECT_EQ(visible(station.read("MAIL.IN")),
+            visible(copy_for("LA1AB", "subject", body) + copy_for("LA2C", "subject", body) +
+                    copy_for("LA3D", "subject", body) +
+                    acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "DXNEWS", "subject")));
+}
+
+TEST(Distserver, SettingsLineOf79CharactersOrMoreCountsAsSeveral) {
+  Station station;
+  // The call line's tail is settings line 2, so the mail-in path stands on the 13th line.
+  std::string text = std::string(100, 'C') + "\n";
+  for (int line = 3; line < 14; ++line) text += "setting\n";
+  station.write("INIT.SRV", dos_text(text + "SHORT.IN\nMAIL.IN\n"));
+  station.write("DXNEWS.DAT", "LA1AB\r\n");
+  EXPECT_EQ(station.run().status, 0);
+  EXPECT_EQ(station.read("SHORT.IN").substr(0, 3 + 5 + 3 + 79 + 2), "SP LA1AB < " + std::string(79, 'C') + "\r\n");
+  EXPECT_FALSE(station.is_file("MAIL.IN"));
+}
+
+TEST(Distserver, RequestIsReadInChunksOf79Characters) {
+  struct Case {
+    const char* what;
+    std::string request;  // after "SP ONE < la9xyz\n" unless `addressing` says otherwise
+    std::string subject;
+    std::string body;
+  };
+  const std::string s79(79, 's');
+  const std::string r79 = "R:" + std::string(77, 'r');
+  const Case cases[] = {
+      {"subject of 79 characters", s79 + "\nbody\n", s79, "\nbody\n"},
+      {"subject of 80 characters", s79 + "t\nbody\n", s79, "t\nbody\n"},
+      {"subject with route-like tail", s79 + "R:tail\nbody\n", s79, "R:tail\nbody\n"},
+      {"long route lines", "subject\n" + r79 + "rest\n" + r79 + "R:more\nbody\n", "subject", "rest\nbody\n"},
+      {"long line whose tail looks like a route line", "subject\n" + s79 + "R:tail\n", "subject",
+       s79 + "R:tail\n"},
+      {"only addressing and subject lines", "subject\n", "subject", ""},
+      {"only the addressing line", "", "", ""},
+      {"end-of-file mark", "subject\nbody\n\x1aR:more\nafter\n", "subject", "body\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("ONE.DAT", "LA1AB\r\n");
+    station.write("REQUEST.MSG", dos_text("SP ONE < la9xyz\n" + c.request));
+    EXPECT_EQ(station.run().status, 0);
+    EXPECT_EQ(visible(station.read("MAIL.IN")),
+              visible(copy_for("LA1AB", c.subject, dos_text(c.body)) +
+                      acknowledgement("cc  :LA1AB  \n", "ONE", c.subject)));
+  }
+}
+
+TEST(Distserver, AddressingLineOf79CharactersOrMoreGivesItsTailAsTheSubject) {
+  Station station;
+  station.write("ONE.DAT", "LA1AB\r\n");
+  const std::string addressing = "SP ONE < la9xyz @ LA1B.#SOR.NOR.EU";
+  const std::string tail(100 - addressing.size(), 'w');
+  station.write("REQUEST.MSG", dos_text(addressing + tail + "\nsubject\nbody\n"));
+  EXPECT_EQ(station.run().status, 0);
+  const std::string subject = tail.substr(79 - addressing.size());
+  EXPECT_EQ(visible(station.read("MAIL.IN")),
+            visible(copy_for("LA1AB", subject, dos_text("subject\nbody\n")) +
+                    acknowledgement("cc  :LA1AB  \n", "ONE", subject)));
+}
+
+TEST(Distserver, EveryListedMemberIsNamedFiveToACcLine) {
+  struct Case {
+    std::string list;
+    std::vector<std::string> copies;
+    std::string cc;
+  };
+  const Case cases[] = {
+      {"", {}, "cc  :\n"},
+      {"*LA1AB\nLA2C\n", {}, "cc  :\n"},
+      {"la9XYZ\n", {}, "cc  :LA9XYZ  \n"},
+      {"LA1AB LA2C LA9XYZ LA3D LA4E\n*", {"LA1AB", "LA2C", "LA3D", "LA4E"},
+       "cc  :LA1AB  LA2C  LA9XYZ  LA3D  LA4E  \n     \n"},
+      {"LA1AB LA2C LA3D LA4E LA5F\nla6g LA1AB\n", {"LA1AB", "LA2C", "LA3D", "LA4E", "LA5F", "LA6G", "LA1AB"},
+       "cc  :LA1AB  LA2C  LA3D  LA4E  LA5F  \n     LA6G  LA1AB  \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    Station station;
+    station.write("DXNEWS.DAT", dos_text(c.list));
+    EXPECT_EQ(station.run().status, 0);
+    std::string expected;
+    for (const std::string& member : c.copies) expected += copy_for(member);
+    EXPECT_EQ(visible(station.read("MAIL.IN")), visible(expected + acknowledgement(c.cc)));
+  }
+}
+
+TEST(Distserver, LongListWordsAndLongListsAreKeptWhole) {
+  Station station;
+  std::string list = std::string(100, 'l') + "\n";
+  std::string cc = "cc  :" + std::string(100, 'L') + "  ";
+  for (int i = 2; i <= 120; ++i) {
+    list += "M" + std::to_string(i) + " ";
+    cc += "M" + std::to_string(i) + "  ";
+    if (i % 5 == 0) cc += "\n     ";
+  }
+  station.write("DXNEWS.DAT", dos_text(list));
+  station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\n"));
+  EXPECT_EQ(station.run().status, 0);
+  const std::string mail_in = station.read("MAIL.IN");
+  EXPECT_EQ(mail_in.substr(0, 3 + 100 + 9), "SP " + std::string(100, 'L') + " < LA1B\r\n");
+  EXPECT_NE(mail_in.find("SP M120 < LA1B\r\nsubject\r\nSP la9xyz < SYSTEM\r\n"), std::string::npos);
+  EXPECT_EQ(visible(mail_in.substr(mail_in.find("cc  :"))), visible(dos_text(cc + "\n/EX\n")));
+}
+
+TEST(Distserver, FilesWithLoneLineFeedsReadAsDosText) {
+  Station station;
+  auto unix_text = [](std::string text) {
+    std::erase(text, '\r');
+    return text;
+  };
+  station.write("INIT.SRV", unix_text(settings_text("LA1B.#SOR.NOR.EU", "MAIL.IN")));
+  station.write("DXNEWS.DAT", "la1ab LA2C\nLA9XYZ\tla3d\n");
+  station.write("REQUEST.MSG", unix_text(kRequest));
+  EXPECT_EQ(station.run().status, 0);
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
+}
+
+// A descriptor of the test's own, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { close(); }
+  int get() const { return fd_; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// A descriptor that holds the exclusive lock on a file, as another run would.
+int hold_lock(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  EXPECT_GE(fd, 0) << path;
+  EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+  return fd;
+}
+
+// Opens a FIFO for writing once a run has opened it for reading; -1 after `limit`.
+int open_fifo_for_writing(const std::string& path, std::chrono::milliseconds limit = 10s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return -1;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    ASSERT_GT(written, 0);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// What a run that should be waiting does in this time: if it is not held, it ends.
+constexpr auto kWaitShown = 300ms;
+
+TEST(Distserver, SecondRunInTheStationWaitsForTheFirst) {
+  Station station;
+  ASSERT_EQ(::mkfifo(station.path("FIRST.MSG").c_str(), 0600), 0);
+  station.write("SECOND.MSG", dos_text("SP dxnews < la9xyz\nsecond\nsecond body\n"));
+
+  // The first run is held at its request message, after it has taken the station's lock.
+  testkit::Child first("distserver", {"FIRST.MSG"}, station.options());
+  Descriptor request(open_fifo_for_writing(station.path("FIRST.MSG")));
+  ASSERT_GE(request.get(), 0) << "the first run never opened its request message";
+  testkit::Child second("distserver", {"SECOND.MSG"}, station.options());
+  std::this_thread::sleep_for(kWaitShown);
+  EXPECT_TRUE(second.running());
+  EXPECT_FALSE(station.is_file("MAIL.IN"));
+
+  write_all(request.get(), kRequest);
+  request.close();
+  EXPECT_EQ(first.wait().status, 0);
+  EXPECT_EQ(second.wait().status, 0);
+  const std::string second_body = dos_text("second body\n");
+  EXPECT_EQ(visible(station.read("MAIL.IN")),
+            visible(kMainCopies + kMainAcknowledgement + copy_for("LA1AB", "second", second_body) +
+                    copy_for("LA2C", "second", second_body) + copy_for("LA3D", "second", second_body) +
+                    acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "dxnews", "second")));
+  EXPECT_FALSE(station.is_file("file.tem"));
+}
+
+TEST(Distserver, RunTakesTheStationLockBeforeMakingAnyFile) {
+  Station station;
+  Descriptor lock(hold_lock(station.path("INIT.SRV")));
+  testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
+  std::this_thread::sleep_for(kWaitShown);
+  EXPECT_TRUE(run.running());
+  EXPECT_FALSE(station.is_file("file.tem"));
+  lock.close();
+  EXPECT_EQ(run.wait().status, 0);
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
+}
+
+TEST(Distserver, RunAppendsToASharedMailInFileOnlyUnderItsLock) {
+  Station station;
+  const std::string earlier = dos_text("SP LA5X < LA1B\nanother station's message\n/EX\n");
+  station.write("MAIL.IN", earlier);
+  Descriptor lock(hold_lock(station.path("MAIL.IN")));
+  testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
+  std::this_thread::sleep_for(kWaitShown);
+  EXPECT_TRUE(run.running());
+  EXPECT_EQ(station.read("MAIL.IN"), earlier);
+  // The other station appends while it holds the lock; this run's messages follow.
+  const std::string more = dos_text("SP LA6Y < LA1B\nits second message\n/EX\n");
+  testkit::write_file(station.path("MAIL.IN"), earlier + more);
+  lock.close();
+  EXPECT_EQ(run.wait().status, 0);
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(earlier + more + kMainCopies + kMainAcknowledgement));
+}
+
+TEST(Distserver, SpoolFileThatCannotBeOpenedAgainKeepsTheCompleteCopies) {
+  Station station;
+  const std::string body = long_body(20000);  // far more than a pipe holds
+  station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\n") + body);
+  ASSERT_EQ(::mkfifo(station.path("MAIL.IN").c_str(), 0600), 0);
+  Descriptor mail_in(::open(station.path("MAIL.IN").c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_GE(mail_in.get(), 0);
+
+  testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
+  // The first bytes of the first copy come after the spool file was opened for it; the run
+  // then waits for the test to read on, well inside that copy.
+  pollfd ready{mail_in.get(), POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 10000), 1);
+  station.remove("file.tem");
+  station.make_directory("file.tem");
+  ::fcntl(mail_in.get(), F_SETFL, 0);
+  std::string received;
+  char block[65536];
+  for (ssize_t got; (got = ::read(mail_in.get(), block, sizeof block)) > 0;) received.append(block, got);
+
+  EXPECT_EQ(run.wait().status, 1);
+  EXPECT_TRUE(received == copy_for("LA1AB", "subject", body)) << received.size() << " bytes received";
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "mail_in.h"
+
+#include <vector>
+
+#include "dos/error_codes.h"
+#include "dos/files.h"
+#include "station.h"
+
+namespace distserver {
+namespace {
+
+constexpr std::size_t kMembersPerCcLine = 5;
+constexpr std::string_view kAcknowledgementSender = "SYSTEM";
+constexpr std::size_t kCopyBlock = 64 * 1024;
+
+// The spool file holds the body exactly as a copy carries it, CR LF line ends written,
+// nothing after an end-of-file mark: read back as text it would give the same bytes, so it
+// is copied as bytes, a block at a time. `line_open`: its last line has no line end.
+bool copy_spooled_body(dos::File& spool, MailInFile& mail_in, bool& line_open) {
+  std::vector<char> block(kCopyBlock);
+  for (;;) {
+    std::size_t got = 0;
+    if (spool.read(block, got) != dos::kOk) return false;
+    if (got == 0) return true;
+    mail_in.write_bytes(std::string_view(block.data(), got));
+    line_open = block[got - 1] != '\n';
+  }
+}
+
+}  // namespace
+
+std::string send_line(std::string_view addressee, std::string_view sender) {
+  std::string line = "SP ";
+  line += addressee;
+  line += " < ";
+  line += sender;
+  line += '\n';
+  return line;
+}
+
+std::string cc_lines(std::span<const std::string> members) {
+  std::string text = "cc  :";
+  for (std::size_t i = 1; i <= members.size(); ++i) {
+    text += members[i - 1];
+    text += "  ";
+    if (i % kMembersPerCcLine == 0) text += "\n     ";
+  }
+  text += '\n';
+  return text;
+}
+
+std::string acknowledgement(const Request& request, std::string_view bbs_call,
+                            std::span<const std::string> members) {
+  std::string text = send_line(request.sender, kAcknowledgementSender);
+  text += "Answer\n";
+  text += "From: [";
+  text += bbs_call;
+  text += " Orvik server]\nTo: ";
+  text += request.list_name;
+  text += "\nSubject: ";
+  text += request.subject;
+  text += '\n';
+  text += cc_lines(members);
+  text += "/EX\n";
+  return text;
+}
+
+bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view bbs_call,
+                 const Request& request) {
+  dos::File spool;
+  if (spool.open(kSpoolFile, dos::OpenMode::read) != dos::kOk) return false;
+  mail_in.write(send_line(member, bbs_call));
+  mail_in.write(request.subject);
+  mail_in.write("\n");
+  bool line_open = false;
+  if (!copy_spooled_body(spool, mail_in, line_open)) return false;
+  if (line_open) mail_in.write("\n");
+  return mail_in.end_message();
+}
+
+}  // namespace distserver

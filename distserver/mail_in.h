@@ -1,0 +1,30 @@
+// The messages a run appends to the mail-in file: one copy of the request for every member
+// but the sender, then the acknowledgement that tells the sender who received it.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "mail_in_file.h"
+#include "request.h"
+
+namespace distserver {
+
+// "SP addressee < sender", the line that opens every message for the BBS.
+std::string send_line(std::string_view addressee, std::string_view sender);
+
+// The members named five to a line, from "cc  :" to the line end before "/EX".
+std::string cc_lines(std::span<const std::string> members);
+
+// The whole acknowledgement to the sender, "/EX" line included.
+std::string acknowledgement(const Request& request, std::string_view bbs_call,
+                            std::span<const std::string> members);
+
+// Appends one copy for `member`: send line, subject, and the body read back from the spool
+// file, with a line end after a body whose last line has none so that the next message
+// starts a line of its own. False when the spool file cannot be read or writing fails.
+bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view bbs_call,
+                 const Request& request);
+
+}  // namespace distserver

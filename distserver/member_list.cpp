@@ -1,0 +1,74 @@
+#include "member_list.h"
+
+#include <algorithm>
+
+#include "dos/error_codes.h"
+#include "dos/files.h"
+#include "dos/text_file.h"
+#include "station.h"
+
+namespace distserver {
+namespace {
+
+constexpr char kEndMark = '*';
+
+bool separates_words(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool is_plain_file_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\:") == std::string_view::npos;
+}
+
+std::string upper_case(std::string_view word) {
+  std::string upper(word);
+  std::ranges::transform(upper, upper.begin(), upper_letter);
+  return upper;
+}
+
+bool same_call(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, {}, upper_letter, upper_letter);
+}
+
+void MemberWords::take(std::string_view chunk) {
+  if (ended_) return;
+  for (char c : chunk) {
+    if (separates_words(c)) {
+      end_word();
+    } else if (word_.empty() && c == kEndMark) {
+      ended_ = true;
+      return;
+    } else {
+      word_ += c;
+    }
+  }
+}
+
+void MemberWords::finish() { end_word(); }
+
+void MemberWords::end_word() {
+  if (word_.empty()) return;
+  members_.push_back(upper_case(word_));
+  word_.clear();
+}
+
+bool read_member_list(std::string_view list_name, std::vector<std::string>& members) {
+  if (!is_plain_file_name(list_name)) return false;
+  dos::File list;
+  if (list.open(std::string(list_name) + std::string(kListSuffix), dos::OpenMode::read) != dos::kOk) {
+    return false;
+  }
+  dos::TextReader reader(list);
+  MemberWords words;
+  std::string chunk;
+  while (!words.ended() && reader.read_chunk(chunk, kChunkMax)) words.take(chunk);
+  if (reader.error() != dos::kOk) return false;
+  words.finish();
+  members = words.members();
+  return true;
+}
+
+}  // namespace distserver

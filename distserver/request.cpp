@@ -1,0 +1,58 @@
+#include "request.h"
+
+#include "dos/error_codes.h"
+#include "dos/files.h"
+#include "dos/text_file.h"
+#include "line_text.h"
+#include "station.h"
+
+namespace distserver {
+namespace {
+
+constexpr std::size_t kListNameWord = 1;
+constexpr std::size_t kSenderWord = 3;
+constexpr std::string_view kRouteMark = "R:";
+
+// The addressing and subject lines into `request`, the body into the spool file.
+bool read_request(dos::File& message, dos::File& spool, Request& request) {
+  dos::TextReader reader(message);
+  std::string chunk;
+  if (!reader.read_chunk(chunk, kChunkMax)) return reader.error() == dos::kOk;
+  take_addressing(chunk, request);
+  if (!reader.read_chunk(chunk, kChunkMax)) return reader.error() == dos::kOk;
+  request.subject = line_text(chunk);
+
+  dos::TextWriter writer(spool);
+  RouteFilter filter(ends_line(chunk));
+  while (reader.read_chunk(chunk, kChunkMax)) {
+    if (filter.keep(chunk)) writer.write(chunk);
+  }
+  return writer.flush() == dos::kOk && reader.error() == dos::kOk;
+}
+
+}  // namespace
+
+void take_addressing(std::string_view chunk, Request& request) {
+  auto words = line_words(chunk);
+  if (words.size() > kListNameWord) request.list_name = words[kListNameWord];
+  if (words.size() > kSenderWord) request.sender = words[kSenderWord];
+}
+
+bool RouteFilter::keep(std::string_view chunk) {
+  bool route = may_be_route_ && chunk.starts_with(kRouteMark);
+  may_be_route_ = ends_line(chunk) || route;
+  return !route;
+}
+
+bool spool_request(std::string_view path, Request& request) {
+  dos::File spool;
+  if (spool.open(kSpoolFile, dos::OpenMode::create) != dos::kOk) return false;
+  dos::File message;
+  if (message.open(path, dos::OpenMode::read) != dos::kOk) return false;
+
+  bool spooled = read_request(message, spool, request);
+  message.close();
+  return spool.close() == dos::kOk && spooled;
+}
+
+}  // namespace distserver

@@ -1,0 +1,39 @@
+// A request message as the BBS hands it over: the addressing line that names the list and the
+// sender, the subject line, and the body that goes, without its route lines, to every member.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace distserver {
+
+struct Request {
+  std::string list_name;  // as the message gives it: the To name of the acknowledgement
+  std::string sender;
+  std::string subject;
+};
+
+// Takes the list name (second word) and the sender (fourth word) from the addressing line.
+void take_addressing(std::string_view chunk, Request& request);
+
+// Tells the route lines of a body, which the BBSs on the way put there and no member wants,
+// from the lines that go into the copies. A route line begins with "R:"; only the first chunk
+// of a line, or a chunk that goes on with a route line, can be one, so the tail of a long
+// ordinary line is never taken for a route line.
+class RouteFilter {
+ public:
+  // `at_line_start`: the chunk before the body ended its line.
+  explicit RouteFilter(bool at_line_start) : may_be_route_(at_line_start) {}
+  // True when the chunk goes into the copies.
+  bool keep(std::string_view chunk);
+
+ private:
+  bool may_be_route_;
+};
+
+// Reads the request message at `path` and writes its body, without route lines, to the spool
+// file, which is created (or emptied) first. False when the spool file cannot be created or
+// written, or the message cannot be opened or read.
+bool spool_request(std::string_view path, Request& request);
+
+}  // namespace distserver

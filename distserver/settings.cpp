@@ -1,0 +1,32 @@
+#include "settings.h"
+
+#include "dos/error_codes.h"
+#include "dos/text_file.h"
+#include "line_text.h"
+#include "station.h"
+
+namespace distserver {
+
+void SettingsLines::take(std::string_view chunk) {
+  if (complete() || chunk.starts_with('#')) return;
+  ++count_;
+  if (count_ == kCallLine) {
+    std::string_view text = line_text(chunk);
+    settings_.bbs_call = text.substr(0, text.find('.'));
+  } else if (count_ == kMailInLine) {
+    auto words = line_words(chunk);
+    if (!words.empty()) settings_.mail_in_path = words.front();
+  }
+}
+
+bool read_settings(dos::File& file, Settings& settings) {
+  dos::TextReader reader(file);
+  SettingsLines lines;
+  std::string chunk;
+  while (!lines.complete() && reader.read_chunk(chunk, kChunkMax)) lines.take(chunk);
+  if (reader.error() != dos::kOk || !lines.complete()) return false;
+  settings = lines.settings();
+  return true;
+}
+
+}  // namespace distserver

@@ -1,0 +1,38 @@
+// The two values a distribution run takes from the BBS's settings file INIT.SRV: the BBS's
+// call and the path of its mail-in file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "dos/files.h"
+
+namespace distserver {
+
+struct Settings {
+  std::string bbs_call;      // settings line 1, up to its first "."
+  std::string mail_in_path;  // settings line 14, its first word
+};
+
+// Counts the settings lines of INIT.SRV chunk by chunk, as the BBS counts them: a chunk that
+// begins with "#" is a comment, every other chunk (a blank line too) is the next settings line.
+class SettingsLines {
+ public:
+  static constexpr int kCallLine = 1;
+  static constexpr int kMailInLine = 14;
+
+  void take(std::string_view chunk);
+  // True once the mail-in line has been taken: nothing after it is read.
+  bool complete() const { return count_ >= kMailInLine; }
+  const Settings& settings() const { return settings_; }
+
+ private:
+  int count_ = 0;
+  Settings settings_;
+};
+
+// Reads INIT.SRV, opened in `file`, up to settings line 14. False when it cannot be read or
+// ends before line 14: a run cannot deliver without its mail-in path.
+bool read_settings(dos::File& file, Settings& settings);
+
+}  // namespace distserver

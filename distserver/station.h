@@ -1,0 +1,21 @@
+// The fixed names and bounds that a distribution run shares with the BBS.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace distserver {
+
+// The longest piece of a line that one read takes, its line end included.
+inline constexpr std::size_t kChunkMax = 79;
+
+inline constexpr std::string_view kSettingsFile = "INIT.SRV";
+inline constexpr std::string_view kSpoolFile = "file.tem";
+// Appended to the list name to name the list file.
+inline constexpr std::string_view kListSuffix = ".DAT";
+
+// The exit statuses the BBS reads.
+inline constexpr int kDelivered = 0;
+inline constexpr int kFailed = 1;
+
+}  // namespace distserver

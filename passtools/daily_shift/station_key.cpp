@@ -1,0 +1,10 @@
+#include "daily_shift.h"
+
+namespace daily_shift {
+
+// The values come from the build settings, checked when the build was configured.
+Key station_key() {
+  return Key{DAILY_SHIFT_DATE_CONSTANT, DAILY_SHIFT_LOWEST_CODE, DAILY_SHIFT_HIGHEST_CODE};
+}
+
+}  // namespace daily_shift

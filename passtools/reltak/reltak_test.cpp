@@ -1,0 +1,137 @@
+// reltak run as the operator runs it, in a fresh directory with short relative names.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "passtools/test_support.h"
+#include "testkit/process.h"
+#include "testkit/temp_dir.h"
+
+namespace {
+
+using passtools_test::kMonday;
+using passtools_test::kSunday;
+using testkit::visible;
+
+const std::string kCreditAndUsage =
+    "RELTAK : r\x82ponse au d\x82" "fi des cinq positions\r\n"
+    "Erreur, Syntaxe = RELTAK fichier aabbccddee\r\n";
+const std::string kNotNumeric = "Pas num\x82rique\r\n";
+const std::string kAnswerHead = "\r\nR\x82ponse de RELTAK\r\n";
+
+testkit::RunResult reltak(const testkit::TempDir& dir, const std::vector<std::string>& args,
+                          const char* fake_time = kSunday.fake_time) {
+  return testkit::run("reltak", args, passtools_test::pinned(dir, fake_time));
+}
+
+TEST(Reltak, WrongArgumentsGiveCreditAndUsage) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "PW", "Password\r\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"PW"},
+      {"PW", "0102030405", "extra"},
+      {"PW", "010203040"},        // nine characters
+      {"PW 0102 030405"},         // words are split at blanks whatever the shell did
+      {"PW", "01020\t30405"},
+  };
+  for (const auto& args : cases) {
+    auto result = reltak(dir, args);
+    EXPECT_EQ(result.status, 1) << args.size();
+    EXPECT_EQ(result.out, kCreditAndUsage) << visible(result.out);
+  }
+}
+
+TEST(Reltak, PairThatIsNoNumberIsRefusedBeforeTheFileIsOpened) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "PW", "Password\r\n");
+  for (const char* name : {"PW", "MISSING"}) {
+    for (const char* challenge : {"0102ZZ0405", "A102030405", "01020304+-", "010203-$05"}) {
+      auto result = reltak(dir, {name, challenge});
+      EXPECT_EQ(result.status, 1) << name << " " << challenge;
+      EXPECT_EQ(result.out, kNotNumeric) << visible(result.out);
+    }
+  }
+}
+
+TEST(Reltak, FileThatCannotBeOpenedIsNamedAsCut) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "FILE", "");
+  const std::string long_name(40, 'x');
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {long_name, std::string(30, 'x')},
+      {"missing/PW", "missing/PW"},
+      {".", "."},                      // a directory never opens
+      {"FILE/PW", "FILE/PW"},
+      {"mdp\xc3\xa9", "mdp\xc3\xa9"},  // written back as it came
+  };
+  for (const auto& c : cases) {
+    auto result = reltak(dir, {c.name, "0102030405"});
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_EQ(result.out, c.shown + " inconnu\r\n") << visible(result.out);
+  }
+}
+
+TEST(Reltak, AnswersWithTheCharactersOfTheDaysShiftedFirstLine) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "PW", "Password\r\nOther line\r\n");
+  for (const auto* day : {&kSunday, &kMonday}) {
+    const std::string shifted = passtools_test::shifted_on(*day, "Password");
+    auto result = reltak(dir, {"PW", "0108030301"}, day->fake_time);
+    EXPECT_EQ(result.status, 0);
+    const std::string answer = {shifted[0], shifted[7], shifted[2], shifted[2], shifted[0]};
+    EXPECT_EQ(result.out, kAnswerHead + answer) << visible(result.out);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST(Reltak, PositionZeroIsTheLengthAndOutsideTheLineIsAQuestionMark) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "EMPTY", "");
+  testkit::write_file(dir / "NOLINE", "\r\nPassword\r\n");
+  testkit::write_file(dir / "LONG", std::string(300, 'a') + "\r\n");
+  testkit::write_file(dir / "LF", "ab\ncd\r\n");
+  testkit::write_file(dir / "EOF", "ab\x1a" "cd\r\n");
+  const std::string nul(1, '\0');
+  auto shift = [](const std::string& text) { return passtools_test::shifted_on(kSunday, text); };
+  // file, challenge, answer
+  const std::vector<std::vector<std::string>> cases = {
+      {"EMPTY", "00+1-1$F+0", nul + "???" + nul},
+      {"NOLINE", "00-0+0$000", nul + nul + nul + nul + nul},
+      {"LONG", "0099-9+0$1", "\xff" + shift("a") + "?\xff" + shift("a")},
+      {"LF", "000305+6+3", "\x05" + shift("\n") + shift("d") + "?" + shift("\n")},  // LF is no line end
+      {"EOF", "0002030102", "\x02" + shift("b") + "?" + shift("ab")},   // Ctrl-Z is one
+      {"NOLINE", "010203040599", "?????"},  // twelve characters: the first ten are used
+  };
+  for (const auto& c : cases) {
+    auto result = reltak(dir, {c[0], c[1]});
+    EXPECT_EQ(result.status, 0) << c[0] << " " << c[1];
+    EXPECT_EQ(result.out, kAnswerHead + c[2]) << c[0] << " " << c[1] << ": " << visible(result.out);
+  }
+}
+
+TEST(Reltak, ReadErrorEndsWithTheRuntimeErrorReport) {
+  testkit::TempDir dir;
+  // Opens, and its first read fails with an I/O error.
+  auto result = reltak(dir, {"/proc/self/mem", "0102030405"});
+  EXPECT_EQ(result.status, 162);
+  EXPECT_TRUE(std::regex_match(result.out,
+                               std::regex("Runtime error 162 at passtools/common/password_line\\.cpp:[0-9]+\\.\r\n")))
+      << visible(result.out);
+}
+
+TEST(Reltak, ConsoleWriteErrorEndsWithItsNumber) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "PW", "Password\r\n");
+  EXPECT_EQ(passtools_test::run_with_full_output(dir.path(), "reltak", "PW"), 101);
+  EXPECT_EQ(passtools_test::run_with_full_output(dir.path(), "reltak", "PW 0102030405"), 101);
+}
+
+}  // namespace

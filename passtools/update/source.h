@@ -1,0 +1,21 @@
+// update's source: the password file whose first line is copied, and its date and time.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "dos/files.h"
+
+namespace update {
+
+struct Source {
+  std::string line;
+  std::optional<dos::FileTime> time;  // none if the host could not tell it
+};
+
+// Opens the source for reading only, takes its date and time before anything is read, then
+// its first line, and closes it. Nothing when it cannot be opened, for whatever reason; a
+// failed read or close ends the run with the run-time error report.
+std::optional<Source> read_source(const std::string& name);
+
+}  // namespace update

@@ -1,0 +1,261 @@
+// update run as the operator runs it, in a fresh directory with short relative names.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/files.h"
+#include "passtools/test_support.h"
+#include "testkit/process.h"
+#include "testkit/temp_dir.h"
+
+namespace {
+
+using passtools_test::kSunday;
+using testkit::visible;
+
+const std::string kCreditAndUsage =
+    "UPDATE : copie du jour du fichier de mots de passe\r\n"
+    "Erreur, Syntaxe = UPDATE fichier1 fichier2\r\n";
+const std::string kNotFound = "sourcename non trouve\r\n";
+
+// A source date and time long before any run, to the nanosecond.
+const timespec kSourceTime{981173106, 123456789};  // 2001-02-03 04:05:06 UTC
+
+testkit::RunResult update(const testkit::TempDir& dir, const std::vector<std::string>& args) {
+  return testkit::run("update", args, passtools_test::pinned(dir, kSunday.fake_time));
+}
+
+void write_source(const std::string& path, const std::string& content) {
+  testkit::write_file(path, content);
+  timespec times[2] = {kSourceTime, kSourceTime};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct stat stat_of(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+bool same_time(const struct stat& info, const timespec& time) {
+  return info.st_mtim.tv_sec == time.tv_sec && info.st_mtim.tv_nsec == time.tv_nsec;
+}
+
+int attributes_of(const std::string& path) {
+  std::uint8_t attributes = 0;
+  EXPECT_EQ(dos::get_attributes(path, attributes), 0) << path;
+  return attributes;
+}
+
+std::set<std::string> names_in(const testkit::TempDir& dir) {
+  std::set<std::string> names;
+  DIR* d = opendir(dir.path().c_str());
+  while (dirent* entry = readdir(d)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  closedir(d);
+  return names;
+}
+
+std::string shifted_line(const std::string& line) {
+  return passtools_test::shifted_on(kSunday, line) + "\r\n";
+}
+
+// The destination as a complete run leaves it: the day's line, the source's time, hidden.
+void expect_complete(const std::string& path, const std::string& line) {
+  EXPECT_EQ(testkit::read_file(path), shifted_line(line)) << visible(testkit::read_file(path));
+  EXPECT_TRUE(same_time(stat_of(path), kSourceTime)) << path;
+  EXPECT_EQ(attributes_of(path), dos::kHidden) << path;
+}
+
+TEST(Update, WritesTheDaysLineHiddenWithTheSourcesTime) {
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\nsecond line\r\n");
+  auto result = update(dir, {"SRC", "DST", "THIRD"});  // the third is ignored
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "") << visible(result.out);
+  expect_complete(dir / "DST", "Password");
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "DST"}));
+  // The source is only read.
+  EXPECT_EQ(testkit::read_file(dir / "SRC"), "Password\r\nsecond line\r\n");
+  EXPECT_TRUE(same_time(stat_of(dir / "SRC"), kSourceTime));
+}
+
+TEST(Update, NewDestinationIsForItsOwnerAloneAndAnOldOneKeepsItsMode) {
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\n");
+  mode_t old_mask = umask(0);
+  auto result = update(dir, {"SRC", "NEW"});
+  testkit::write_file(dir / "OLD", "old\r\n");
+  chmod((dir / "OLD").c_str(), 0640);
+  auto again = update(dir, {"SRC", "OLD"});
+  umask(old_mask);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(stat_of(dir / "NEW").st_mode & 07777, 0600u);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(stat_of(dir / "OLD").st_mode & 07777, 0640u);
+}
+
+TEST(Update, NoArgumentsGiveTheUsageAndWorkOnTheDefaultNames) {
+  testkit::TempDir dir;
+  write_source(dir / "MOTPAS.TXT", "Password\r\n");
+  auto result = update(dir, {});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kCreditAndUsage) << visible(result.out);
+  expect_complete(dir / "MOTDEPASSEDUJOUR.TXT", "Password");
+}
+
+TEST(Update, NoArgumentsAndNoDefaultSource) {
+  testkit::TempDir dir;
+  auto result = update(dir, {});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, kCreditAndUsage + kNotFound) << visible(result.out);
+  EXPECT_TRUE(names_in(dir).empty());
+}
+
+TEST(Update, OneArgumentCreatesChangesAndHidesNothing) {
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\n");
+  write_source(dir / "MOTDEPASSEDUJOUR.TXT", "left alone\r\n");
+  auto result = update(dir, {"SRC"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, kCreditAndUsage) << visible(result.out);  // the shifted line nowhere
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "MOTDEPASSEDUJOUR.TXT"}));
+  for (const char* name : {"SRC", "MOTDEPASSEDUJOUR.TXT"}) {
+    EXPECT_TRUE(same_time(stat_of(dir / name), kSourceTime)) << name;
+    EXPECT_EQ(attributes_of(dir / name), dos::kArchive) << name;
+  }
+  EXPECT_EQ(testkit::read_file(dir / "MOTDEPASSEDUJOUR.TXT"), "left alone\r\n");
+
+  auto missing = update(dir, {"NONE"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, kNotFound) << visible(missing.out);
+}
+
+TEST(Update, SourceThatCannotBeOpenedChangesNothing) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "DST", "kept\r\n");
+  mkdir((dir / "DIR").c_str(), 0755);
+  for (const char* source : {"NONE", "DIR", "none/SRC"}) {
+    auto result = update(dir, {source, "DST"});
+    EXPECT_EQ(result.status, 1) << source;
+    EXPECT_EQ(result.out, kNotFound) << visible(result.out);
+    EXPECT_EQ(testkit::read_file(dir / "DST"), "kept\r\n");
+    EXPECT_EQ(attributes_of(dir / "DST"), dos::kArchive);
+  }
+}
+
+TEST(Update, DestinationThatCannotBeCreatedIsRefusedAfterTheSourceIsRead) {
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\n");
+  mkdir((dir / "DIR").c_str(), 0755);
+  for (const char* destination : {"none/DST", "DIR", "SRC/DST"}) {
+    auto result = update(dir, {"SRC", destination});
+    EXPECT_EQ(result.status, 1) << destination;
+    EXPECT_EQ(result.out, kNotFound) << visible(result.out);
+  }
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "DIR"}));
+  EXPECT_EQ(testkit::read_file(dir / "SRC"), "Password\r\n");
+}
+
+TEST(Update, HiddenOrReadOnlyDestinationIsWrittenAnew) {
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\n");
+  testkit::write_file(dir / "HID", "yesterday\r\n");
+  ASSERT_EQ(dos::set_attributes(dir / "HID", dos::kHidden), 0);
+  testkit::write_file(dir / "RO", "read only\r\n");
+  ASSERT_EQ(dos::set_attributes(dir / "RO", dos::kReadOnly | dos::kArchive), 0);
+  for (const char* destination : {"HID", "RO"}) {
+    auto result = update(dir, {"SRC", destination});
+    EXPECT_EQ(result.status, 0) << destination;
+    expect_complete(dir / destination, "Password");  // neither read-only nor archive
+  }
+  // Run again on the same day: the same content.
+  auto again = update(dir, {"SRC", "HID"});
+  EXPECT_EQ(again.status, 0);
+  expect_complete(dir / "HID", "Password");
+}
+
+TEST(Update, SourceAsItsOwnDestinationKeepsItsOwnTime) {
+  testkit::TempDir dir;
+  write_source(dir / "PW", "Password\r\nsecond line\r\n");
+  auto result = update(dir, {"PW", "pw"});  // the same file, found without regard to case
+  EXPECT_EQ(result.status, 0);
+  expect_complete(dir / "PW", "Password");
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"PW"}));
+}
+
+TEST(Update, FirstLineIsCutAndNamesAreCut) {
+  testkit::TempDir dir;
+  const std::string long_source(40, 'S'), long_destination(40, 'D');
+  write_source(dir / std::string(30, 'S'), std::string(300, 'a') + "\r\n");
+  write_source(dir / "EMPTY", "");
+  write_source(dir / "EOF", "ab\x1a" "cd\r\n");
+  auto result = update(dir, {long_source, long_destination});
+  EXPECT_EQ(result.status, 0);
+  expect_complete(dir / std::string(30, 'D'), std::string(255, 'a'));
+  EXPECT_EQ(update(dir, {"EMPTY", "E"}).status, 0);
+  expect_complete(dir / "E", "");
+  EXPECT_EQ(update(dir, {"EOF", "F"}).status, 0);
+  expect_complete(dir / "F", "ab");
+}
+
+TEST(Update, ReadErrorOnTheSourceEndsWithTheReport) {
+  testkit::TempDir dir;
+  auto result = update(dir, {"/proc/self/mem", "DST"});
+  EXPECT_EQ(result.status, 162);
+  EXPECT_TRUE(std::regex_match(result.out,
+                               std::regex("Runtime error 162 at passtools/common/password_line\\.cpp:[0-9]+\\.\r\n")))
+      << visible(result.out);
+  EXPECT_TRUE(names_in(dir).empty());
+}
+
+TEST(Update, WriteErrorOnTheDestinationEndsWithTheReport) {
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\n");
+  ASSERT_EQ(symlink("/dev/full", (dir / "FULL").c_str()), 0);  // every write: no space
+  auto result = update(dir, {"SRC", "FULL"});
+  EXPECT_EQ(result.status, 101);
+  EXPECT_TRUE(std::regex_match(result.out,
+                               std::regex("Runtime error 101 at passtools/update/destination\\.cpp:[0-9]+\\.\r\n")))
+      << visible(result.out);
+}
+
+TEST(Update, ConsoleWriteErrorEndsTheRunBeforeAnyFileIsTouched) {
+  testkit::TempDir dir;
+  write_source(dir / "MOTPAS.TXT", "Password\r\n");
+  EXPECT_EQ(passtools_test::run_with_full_output(dir.path(), "update", ""), 101);
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"MOTPAS.TXT"}));
+}
+
+TEST(Update, ReltakAnswersFromTheLineUpdateWrote) {
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Sesame, open\r\n");
+  ASSERT_EQ(update(dir, {"SRC", "DST"}).status, 0);
+  const std::string written = testkit::read_file(dir / "DST");
+  auto answer = testkit::run("reltak", {"SRC", "12-103$a01"}, passtools_test::pinned(dir, kSunday.fake_time));
+  EXPECT_EQ(answer.status, 0);
+  const std::string expected = {written[11], '?', written[2], written[9], written[0]};
+  EXPECT_EQ(answer.out, "\r\nR\x82ponse de RELTAK\r\n" + expected) << visible(answer.out);
+}
+
+// The default names are kept one code lower each: a look at the program shows neither.
+TEST(Update, DefaultNamesDoNotShowInTheProgram) {
+  const std::string program = testkit::read_file(testkit::program_command("update").back());
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program.find("MOTPAS.TXT"), std::string::npos);
+  EXPECT_EQ(program.find("MOTDEPASSEDUJOUR.TXT"), std::string::npos);
+  EXPECT_NE(program.find("LNSO@R-SWS"), std::string::npos);
+}
+
+}  // namespace
