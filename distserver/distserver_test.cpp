@@ -441,6 +441,7 @@ void write_all(int fd, std::string_view bytes) {
 constexpr auto kWaitShown = 300ms;
 
 TEST(Distserver, SecondRunInTheStationWaitsForTheFirst) {
+  TESTKIT_POSIX_ONLY("a FIFO holds the first run at its request message");
   Station station;
   ASSERT_EQ(::mkfifo(station.path("FIRST.MSG").c_str(), 0600), 0);
   station.write("SECOND.MSG", dos_text("SP dxnews < la9xyz\nsecond\nsecond body\n"));
@@ -467,6 +468,7 @@ TEST(Distserver, SecondRunInTheStationWaitsForTheFirst) {
 }
 
 TEST(Distserver, RunTakesTheStationLockBeforeMakingAnyFile) {
+  TESTKIT_POSIX_ONLY("the test holds the lock with flock, which Windows locks do not see");
   Station station;
   Descriptor lock(hold_lock(station.path("INIT.SRV")));
   testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
@@ -479,6 +481,7 @@ TEST(Distserver, RunTakesTheStationLockBeforeMakingAnyFile) {
 }
 
 TEST(Distserver, RunAppendsToASharedMailInFileOnlyUnderItsLock) {
+  TESTKIT_POSIX_ONLY("the test holds the lock with flock, which Windows locks do not see");
   Station station;
   const std::string earlier = dos_text("SP LA5X < LA1B\nanother station's message\n/EX\n");
   station.write("MAIL.IN", earlier);
@@ -496,6 +499,7 @@ TEST(Distserver, RunAppendsToASharedMailInFileOnlyUnderItsLock) {
 }
 
 TEST(Distserver, SpoolFileThatCannotBeOpenedAgainKeepsTheCompleteCopies) {
+  TESTKIT_POSIX_ONLY("a FIFO as the mail-in file holds the run inside a copy");
   Station station;
   const std::string body = long_body(20000);  // far more than a pipe holds
   station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\n") + body);

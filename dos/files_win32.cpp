@@ -88,6 +88,9 @@ HANDLE open_for(const std::wstring& path, OpenMode mode, Privacy privacy) {
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, security, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_ARCHIVE, nullptr);
   if (handle == INVALID_HANDLE_VALUE || mode != OpenMode::create) return handle;
+  // Only a file with content is cut back: a device (NUL, a full disk's stand-in) has no end to set.
+  LARGE_INTEGER length{};
+  if (GetFileSizeEx(handle, &length) && length.QuadPart == 0) return handle;
   if (!SetEndOfFile(handle)) {
     DWORD error = GetLastError();
     CloseHandle(handle);

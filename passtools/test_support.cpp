@@ -21,6 +21,8 @@ std::string shifted_on(const PinnedDay& day, std::string text) {
   return text;
 }
 
+int host_read_fault() { return testkit::windows_programs() ? 152 : 162; }
+
 int run_with_full_output(const std::string& dir, const std::string& program,
                          const std::string& arguments) {
   std::string command = "cd '" + dir + "' && exec";

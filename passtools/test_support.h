@@ -25,6 +25,10 @@ testkit::RunOptions pinned(const testkit::TempDir& dir, const char* fake_time);
 // `text` shifted as on `day`.
 std::string shifted_on(const PinnedDay& day, std::string text);
 
+// The error number of a failed read of /proc/self/mem: 162 (read fault) from the POSIX build;
+// Wine hands the Windows build the host's I/O error as "drive not ready" (152).
+int host_read_fault();
+
 // Runs a program of the build with its standard output on /dev/full, where every write fails;
 // returns its exit status.
 int run_with_full_output(const std::string& dir, const std::string& program,

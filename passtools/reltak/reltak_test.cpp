@@ -70,7 +70,8 @@ TEST(Reltak, FileThatCannotBeOpenedIsNamedAsCut) {
       {"missing/PW", "missing/PW"},
       {".", "."},                      // a directory never opens
       {"FILE/PW", "FILE/PW"},
-      {"mdp\xc3\xa9", "mdp\xc3\xa9"},  // written back as it came
+      // written back as it came; the Windows build's bytes are code page 437
+      {"mdp\xc3\xa9", testkit::windows_programs() ? "mdp\x82" : "mdp\xc3\xa9"},
   };
   for (const auto& c : cases) {
     auto result = reltak(dir, {c.name, "0102030405"});
@@ -121,9 +122,10 @@ TEST(Reltak, ReadErrorEndsWithTheRuntimeErrorReport) {
   testkit::TempDir dir;
   // Opens, and its first read fails with an I/O error.
   auto result = reltak(dir, {"/proc/self/mem", "0102030405"});
-  EXPECT_EQ(result.status, 162);
-  EXPECT_TRUE(std::regex_match(result.out,
-                               std::regex("Runtime error 162 at passtools/common/password_line\\.cpp:[0-9]+\\.\r\n")))
+  const int error = passtools_test::host_read_fault();
+  EXPECT_EQ(result.status, error);
+  EXPECT_TRUE(std::regex_match(result.out, std::regex("Runtime error " + std::to_string(error) +
+                                                      " at passtools/common/password_line\\.cpp:[0-9]+\\.\r\n")))
       << visible(result.out);
 }
 

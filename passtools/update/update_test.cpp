@@ -27,8 +27,9 @@ const std::string kCreditAndUsage =
     "Erreur, Syntaxe = UPDATE fichier1 fichier2\r\n";
 const std::string kNotFound = "sourcename non trouve\r\n";
 
-// A source date and time long before any run, to the nanosecond.
-const timespec kSourceTime{981173106, 123456789};  // 2001-02-03 04:05:06 UTC
+// A source date and time long before any run, to the nanosecond (in the 100 ns steps that
+// Windows keeps, so that the Windows build is held to it too).
+const timespec kSourceTime{981173106, 123456700};  // 2001-02-03 04:05:06 UTC
 
 testkit::RunResult update(const testkit::TempDir& dir, const std::vector<std::string>& args) {
   return testkit::run("update", args, passtools_test::pinned(dir, kSunday.fake_time));
@@ -92,6 +93,7 @@ TEST(Update, WritesTheDaysLineHiddenWithTheSourcesTime) {
 }
 
 TEST(Update, NewDestinationIsForItsOwnerAloneAndAnOldOneKeepsItsMode) {
+  TESTKIT_POSIX_ONLY("file modes");
   testkit::TempDir dir;
   write_source(dir / "SRC", "Password\r\n");
   mode_t old_mask = umask(0);
@@ -213,9 +215,10 @@ TEST(Update, FirstLineIsCutAndNamesAreCut) {
 TEST(Update, ReadErrorOnTheSourceEndsWithTheReport) {
   testkit::TempDir dir;
   auto result = update(dir, {"/proc/self/mem", "DST"});
-  EXPECT_EQ(result.status, 162);
-  EXPECT_TRUE(std::regex_match(result.out,
-                               std::regex("Runtime error 162 at passtools/common/password_line\\.cpp:[0-9]+\\.\r\n")))
+  const int error = passtools_test::host_read_fault();
+  EXPECT_EQ(result.status, error);
+  EXPECT_TRUE(std::regex_match(result.out, std::regex("Runtime error " + std::to_string(error) +
+                                                      " at passtools/common/password_line\\.cpp:[0-9]+\\.\r\n")))
       << visible(result.out);
   EXPECT_TRUE(names_in(dir).empty());
 }
