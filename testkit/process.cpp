@@ -119,6 +119,10 @@ void Child::start(const std::vector<std::string>& words, const RunOptions& optio
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    if (!options.stdout_device.empty()) {
+      int device = ::open(options.stdout_device.c_str(), O_WRONLY | O_NOCTTY);
+      if (device < 0 || dup2(device, 1) < 0) _exit(126);
+    }
     // A descriptor the test opened without O_CLOEXEC (a lock, a FIFO's end) would otherwise
     // live on in the child and hold what the test meant to release.
     close_range(3, ~0U, 0);

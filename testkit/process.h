@@ -15,6 +15,8 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;     // added to the environment
   std::string fake_time;                                    // "2003-01-05 07:04:00": the clock under faketime
   std::string stdin_data;                                   // fed to standard input, then closed
+  std::string stdout_device;                                // empty: a pipe; else standard output goes
+                                                            // there (a pseudo-terminal's device)
   std::uint64_t file_size_limit = 0;                        // RLIMIT_FSIZE in bytes, 0 for none; a write
                                                             // past it fails ("file too large")
   std::chrono::milliseconds timeout{20000};                 // the child is killed after it
