@@ -39,11 +39,18 @@ bool MailInFile::commit() {
     write_failed_ = true;
     return false;
   }
+  std::uint64_t synced_length = 0;
+  file_.size(synced_length);
   if (file_.close() != dos::kOk) {
-    // The handle is gone: reopen the file to take the messages back.
+    // The handle, and the lock with it, are gone: reopen the file to take the messages back,
+    // unless another station's run has appended after them in the meantime.
     write_failed_ = true;
     dos::File again;
-    if (again.open(path_, dos::OpenMode::append) == dos::kOk && again.lock() == dos::kOk) cut_back(again);
+    std::uint64_t length = 0;
+    if (again.open(path_, dos::OpenMode::append) == dos::kOk && again.lock() == dos::kOk &&
+        again.size(length) == dos::kOk && length == synced_length) {
+      cut_back(again);
+    }
     return false;
   }
   committed_ = true;

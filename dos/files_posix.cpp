@@ -263,11 +263,14 @@ int get_attributes(std::string_view name, std::uint8_t& attributes) {
     attributes = kDirectoryBit;
   } else {
     attributes = kArchive;  // a file without a stored byte was written as DOS marks it
-    char value[32] = {};
-    ssize_t got = ::getxattr(path.c_str(), kAttributeName, value, sizeof value - 1);
+    // Samba keeps a binary record after the text, so the value can be long: take all of it.
+    ssize_t length = ::getxattr(path.c_str(), kAttributeName, nullptr, 0);
+    std::string value(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    ssize_t got = value.empty() ? -1 : ::getxattr(path.c_str(), kAttributeName, value.data(), value.size());
     if (got > 0) {
-      value[got] = '\0';  // a NUL the writer added, and what follows it, is no part of the number
-      attributes = static_cast<std::uint8_t>(std::strtoul(value, nullptr, 0) & kStoredBits);
+      value.resize(static_cast<std::size_t>(got));
+      // A NUL the writer added, and what follows it, is no part of the number.
+      attributes = static_cast<std::uint8_t>(std::strtoul(value.c_str(), nullptr, 0) & kStoredBits);
     }
   }
   if (read_only(*info)) attributes |= kReadOnly;

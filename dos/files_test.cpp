@@ -229,6 +229,12 @@ TEST(Attributes, HiddenSystemAndArchiveAreStoredAsSambaAndWineReadThem) {
   ASSERT_EQ(setxattr(path.c_str(), "user.DOSATTRIB", "0x2\0junk", 8, 0), 0);
   ASSERT_EQ(get_attributes(path, attributes), kOk);
   EXPECT_EQ(attributes, kHidden) << "a NUL ends the stored text";
+
+  // Samba puts its binary attribute record after the NUL: longer than the text by far.
+  std::string samba = std::string("0x22", 5) + std::string(120, '\x01');
+  ASSERT_EQ(setxattr(path.c_str(), "user.DOSATTRIB", samba.data(), samba.size(), 0), 0);
+  ASSERT_EQ(get_attributes(path, attributes), kOk);
+  EXPECT_EQ(attributes, kHidden | kArchive) << "a long stored value is read up to its NUL";
 }
 
 TEST(Attributes, ReadOnlyIsTheAbsenceOfWritePermission) {
