@@ -18,3 +18,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # The test executables run under Wine: gtest_discover_tests lists them and ctest starts them through it.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Listed when ctest runs, not while building: the build itself needs no Wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -17,16 +17,6 @@ bool is_console(HANDLE handle) {
 
 int last_error() { return error_from_win32(GetLastError()); }
 
-int write_bytes(std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(output(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) return last_error();
-    if (written == 0) return kDiskWriteError;
-    bytes.remove_prefix(written);
-  }
-  return 0;
-}
-
 // The console shows wide characters whatever its code page, so the code page 437 texts read
 // right on any Windows.
 int write_wide(std::string_view cp437) {
@@ -45,7 +35,7 @@ int write_wide(std::string_view cp437) {
 
 Console::Console() : terminal_(is_console(output())) { utf8_terminal_ = terminal_; }
 
-int Console::write(std::string_view cp437) { return terminal_ ? write_wide(cp437) : write_bytes(cp437); }
+int Console::write(std::string_view cp437) { return terminal_ ? write_wide(cp437) : write_all(output(), cp437); }
 
 // The programs' bytes are code page 437 here, file names included, so a console shows them
 // as it shows the texts.

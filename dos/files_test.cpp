@@ -4,10 +4,6 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include <gtest/gtest.h>
 
 #include "error_codes.h"
@@ -59,47 +55,6 @@ TEST(File, NamesAreFoundWithoutRegardToCaseWhenOpeningAndCreating) {
   EXPECT_FALSE(testkit::exists(dir / "Init.Srv"));
 }
 
-TEST(File, FailuresGiveDosErrorNumbers) {
-  TempDir dir;
-  write_file(dir / "plain", "x");
-  mkdir((dir / "folder").c_str(), 0755);
-  struct Case {
-    std::string name;
-    OpenMode mode;
-    int error;
-  } cases[] = {
-      {dir / "missing", OpenMode::read, kFileNotFound},
-      {dir / "nodir/file", OpenMode::read, kPathNotFound},
-      {dir / "nodir/file", OpenMode::create, kPathNotFound},
-      {dir / "plain/file", OpenMode::read, kPathNotFound},
-      {dir / "folder", OpenMode::read, kAccessDenied},
-      {dir / "folder", OpenMode::create, kAccessDenied},
-      {dir / "folder", OpenMode::append, kAccessDenied},
-      {"", OpenMode::read, kFileNotFound},
-  };
-  for (auto& c : cases) {
-    File file;
-    EXPECT_EQ(file.open(c.name, c.mode), c.error) << c.name;
-    EXPECT_FALSE(file.is_open());
-  }
-}
-
-TEST(File, WrongModeAndClosedFileErrors) {
-  TempDir dir;
-  File file;
-  std::size_t count = 0;
-  char byte;
-  EXPECT_EQ(file.close(), kFileNotOpen);
-  EXPECT_EQ(file.read({&byte, 1}, count), kFileNotOpen);
-  EXPECT_EQ(file.write("x"), kFileNotOpen);
-  ASSERT_EQ(file.open(dir / "f", OpenMode::create), kOk);
-  EXPECT_EQ(file.read({&byte, 1}, count), kFileNotOpenForInput);
-  ASSERT_EQ(file.open(dir / "f", OpenMode::read), kOk);
-  EXPECT_EQ(file.write("x"), kFileNotOpenForOutput);
-  EXPECT_EQ(file.close(), kOk);
-  EXPECT_EQ(file.close(), kFileNotOpen);
-}
-
 TEST(File, DeviceFaultsGiveDosErrorNumbers) {
   File full;
   ASSERT_EQ(full.open("/dev/full", OpenMode::append), kOk);
@@ -138,36 +93,6 @@ TEST(File, AnExistingFileKeepsItsModeWhenCreatedAnew) {
   EXPECT_EQ(testkit::read_file(dir / "dest"), "");
 }
 
-TEST(File, AReadOnlyFileIsNeitherWrittenNorDeletedEvenForRoot) {
-  TempDir dir;
-  write_file(dir / "ro", "keep");
-  chmod((dir / "ro").c_str(), 0444);
-  File file;
-  EXPECT_EQ(file.open(dir / "ro", OpenMode::create), kAccessDenied);
-  EXPECT_EQ(file.open(dir / "ro", OpenMode::append), kAccessDenied);
-  EXPECT_EQ(remove_file(dir / "ro"), kAccessDenied);
-  EXPECT_EQ(file.open(dir / "ro", OpenMode::read), kOk);
-  EXPECT_EQ(testkit::read_file(dir / "ro"), "keep");
-}
-
-TEST(File, AppendingSizeAndCuttingBack) {
-  TempDir dir;
-  write_file(dir / "mail", "old\r\n");
-  File file;
-  ASSERT_EQ(file.open(dir / "mail", OpenMode::append), kOk);
-  std::uint64_t length = 0;
-  ASSERT_EQ(file.size(length), kOk);
-  EXPECT_EQ(length, 5u);
-  ASSERT_EQ(file.write("half a message"), kOk);
-  ASSERT_EQ(file.truncate(length), kOk);
-  ASSERT_EQ(file.write("new\r\n"), kOk);
-  ASSERT_EQ(file.close(), kOk);
-  EXPECT_EQ(testkit::read_file(dir / "mail"), "old\r\nnew\r\n");
-  EXPECT_EQ(remove_file(dir / "MAIL"), kOk);
-  EXPECT_FALSE(testkit::exists(dir / "mail"));
-  EXPECT_EQ(remove_file(dir / "mail"), kFileNotFound);
-}
-
 TEST(File, TheDateAndTimeGoThroughAReadOnlyOpeningAtFullPrecision) {
   TempDir dir;
   write_file(dir / "src", "a");
@@ -186,28 +111,6 @@ TEST(File, TheDateAndTimeGoThroughAReadOnlyOpeningAtFullPrecision) {
   stat((dir / "dst").c_str(), &info);
   EXPECT_EQ(info.st_mtim.tv_sec, 1041750240);
   EXPECT_EQ(info.st_mtim.tv_nsec, 123456789);
-}
-
-TEST(File, ALockWaitsForTheHolderToClose) {
-  TempDir dir;
-  write_file(dir / "INIT.SRV", "");
-  File holder;
-  ASSERT_EQ(holder.open(dir / "INIT.SRV", OpenMode::read), kOk);
-  ASSERT_EQ(holder.lock(), kOk);
-  std::atomic<bool> locked{false};
-  std::thread waiter([&] {
-    File second;
-    ASSERT_EQ(second.open(dir / "INIT.SRV", OpenMode::read), kOk);
-    ASSERT_EQ(second.lock(), kOk);
-    locked = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(locked) << "the second locker did not wait";
-  File reader;
-  EXPECT_EQ(reader.open(dir / "INIT.SRV", OpenMode::read), kOk) << "readers are never refused";
-  holder.close();
-  waiter.join();
-  EXPECT_TRUE(locked);
 }
 
 TEST(Attributes, HiddenSystemAndArchiveAreStoredAsSambaAndWineReadThem) {

@@ -161,13 +161,7 @@ int File::write(std::string_view bytes) {
   HANDLE handle = handle_of(handle_);
   // Every write of an appending file goes to its end, wherever another writer left it.
   if (mode_ == OpenMode::append && !seek(handle, 0, FILE_END)) return last_error();
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) return last_error();
-    if (written == 0) return kDiskWriteError;
-    bytes.remove_prefix(written);
-  }
-  return kOk;
+  return write_all(handle, bytes);
 }
 
 int File::sync() {

@@ -67,6 +67,18 @@ int error_from_win32(unsigned long host_error) {
   return kReadFault;
 }
 
+int write_all(void* handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+      return error_from_win32(GetLastError());
+    }
+    if (written == 0) return kDiskWriteError;
+    bytes.remove_prefix(written);
+  }
+  return kOk;
+}
+
 std::wstring_view command_tail(std::wstring_view command_line) {
   std::size_t end = 0;
   if (!command_line.empty() && command_line[0] == L'"') {

@@ -15,6 +15,9 @@ std::string cp437_from_wide(std::wstring_view wide);
 // The DOS error number for a Win32 error code.
 int error_from_win32(unsigned long host_error);
 
+// Writes all of `bytes` to an open handle (a file, a pipe, a console). Returns a DOS error number.
+int write_all(void* handle, std::string_view bytes);
+
 // What follows the program's name on a Windows command line: the raw command tail.
 std::wstring_view command_tail(std::wstring_view command_line);
 
