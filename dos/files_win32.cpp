@@ -36,7 +36,7 @@ class OwnerOnly {
   OwnerOnly() {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
-    char buffer[256];
+    alignas(TOKEN_USER) char buffer[256];
     DWORD length = 0;
     LPWSTR sid = nullptr;
     if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length) &&
@@ -74,14 +74,15 @@ HANDLE open_for(const std::wstring& path, OpenMode mode, Privacy privacy) {
     if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return handle;
     return CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  OwnerOnly owner;
+  std::optional<OwnerOnly> owner;
   SECURITY_ATTRIBUTES* security = nullptr;
   if (privacy == Privacy::owner_only) {
-    if (!owner.ready()) {
+    // A file that should be its owner's alone is not made at all when that cannot be said.
+    if (!owner.emplace().ready()) {
       SetLastError(ERROR_ACCESS_DENIED);
       return INVALID_HANDLE_VALUE;
     }
-    security = owner.attributes();
+    security = owner->attributes();
   }
   // OPEN_ALWAYS, not CREATE_ALWAYS: an existing hidden file is emptied as DOS empties it,
   // where CREATE_ALWAYS would refuse it for its attributes.

@@ -1,6 +1,13 @@
 #include "files.h"
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +34,69 @@ TEST(File, NamesAreFoundWithoutRegardToCase) {
   ASSERT_EQ(file.close(), kOk);
   EXPECT_EQ(remove_file(dir / "Init.Srv"), kOk);
   EXPECT_FALSE(testkit::exists(dir / "INIT.SRV"));
+}
+
+constexpr const char* kLocalSystem = "S-1-5-18";
+
+std::string text_of(PSID sid) {
+  LPSTR text = nullptr;
+  if (!ConvertSidToStringSidA(sid, &text)) return "?";
+  std::string shown = text;
+  LocalFree(text);
+  return shown;
+}
+
+std::string our_user() {
+  HANDLE token = nullptr;
+  alignas(TOKEN_USER) char user[256];
+  DWORD length = 0;
+  std::string shown = "?";
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    if (GetTokenInformation(token, TokenUser, user, sizeof user, &length)) {
+      shown = text_of(reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
+    }
+    CloseHandle(token);
+  }
+  return shown;
+}
+
+// Who a file's access list lets in, in its order.
+std::vector<std::string> granted(const std::string& name) {
+  std::vector<std::string> sids;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring path = std::filesystem::path(name).wstring();
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                            &descriptor) != ERROR_SUCCESS) {
+    return {"<no access list>"};
+  }
+  for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (GetAce(dacl, i, &ace) && static_cast<ACE_HEADER*>(ace)->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+      sids.push_back(text_of(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart));
+    }
+  }
+  LocalFree(descriptor);
+  return sids;
+}
+
+TEST(File, AnOwnerOnlyFileLetsInItsOwnerAloneAndAnOldFileKeepsItsAccess) {
+  TempDir dir;
+  File file;
+  ASSERT_EQ(file.open(dir / "secret", OpenMode::create, Privacy::owner_only), kOk);
+  ASSERT_EQ(file.close(), kOk);
+  std::vector<std::string> secret = granted(dir / "secret");
+  EXPECT_NE(std::find(secret.begin(), secret.end(), our_user()), secret.end()) << our_user();
+  for (const std::string& sid : secret) {
+    // Wine shows the system beside the owner on every file.
+    EXPECT_TRUE(sid == our_user() || sid == kLocalSystem) << sid << " may read the file";
+  }
+
+  write_file(dir / "old", "yesterday");
+  std::vector<std::string> before = granted(dir / "old");
+  ASSERT_EQ(file.open(dir / "old", OpenMode::create, Privacy::owner_only), kOk);
+  ASSERT_EQ(file.close(), kOk);
+  EXPECT_EQ(granted(dir / "old"), before) << "an existing file keeps the access it had";
 }
 
 TEST(Attributes, AreTheHostsOwn) {
