@@ -66,6 +66,11 @@ class File {
   int close();
 
  private:
+  // DOS's answer for a file that is not open, or not open in the direction asked; 0 if it is.
+  int check_open() const;
+  int check_input() const;
+  int check_output() const;
+
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;
   OpenMode mode_ = OpenMode::read;

@@ -164,8 +164,7 @@ int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
 
 int File::read(std::span<char> buffer, std::size_t& count) {
   count = 0;
-  if (!is_open()) return kFileNotOpen;
-  if (mode_ != OpenMode::read) return kFileNotOpenForInput;
+  if (int error = check_input()) return error;
   for (;;) {
     ssize_t got = ::read(descriptor(handle_), buffer.data(), buffer.size());
     if (got >= 0) {
@@ -177,8 +176,7 @@ int File::read(std::span<char> buffer, std::size_t& count) {
 }
 
 int File::write(std::string_view bytes) {
-  if (!is_open()) return kFileNotOpen;
-  if (mode_ == OpenMode::read) return kFileNotOpenForOutput;
+  if (int error = check_output()) return error;
   while (!bytes.empty()) {
     ssize_t written = ::write(descriptor(handle_), bytes.data(), bytes.size());
     if (written < 0) {
@@ -192,7 +190,7 @@ int File::write(std::string_view bytes) {
 }
 
 int File::sync() {
-  if (!is_open()) return kFileNotOpen;
+  if (int error = check_open()) return error;
   if (::fsync(descriptor(handle_)) == 0) return kOk;
   // Pipes and devices have nothing to make durable.
   if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return kOk;
@@ -201,7 +199,7 @@ int File::sync() {
 
 int File::size(std::uint64_t& bytes) {
   bytes = 0;
-  if (!is_open()) return kFileNotOpen;
+  if (int error = check_open()) return error;
   struct stat info {};
   if (::fstat(descriptor(handle_), &info) != 0) return last_error();
   bytes = static_cast<std::uint64_t>(info.st_size);
@@ -209,14 +207,13 @@ int File::size(std::uint64_t& bytes) {
 }
 
 int File::truncate(std::uint64_t bytes) {
-  if (!is_open()) return kFileNotOpen;
-  if (mode_ == OpenMode::read) return kFileNotOpenForOutput;
+  if (int error = check_output()) return error;
   if (::ftruncate(descriptor(handle_), static_cast<off_t>(bytes)) != 0) return last_error();
   return kOk;
 }
 
 int File::lock() {
-  if (!is_open()) return kFileNotOpen;
+  if (int error = check_open()) return error;
   while (::flock(descriptor(handle_), LOCK_EX) != 0) {
     if (errno != EINTR) return last_error();
   }
@@ -224,7 +221,7 @@ int File::lock() {
 }
 
 int File::get_time(FileTime& time) {
-  if (!is_open()) return kFileNotOpen;
+  if (int error = check_open()) return error;
   struct stat info {};
   if (::fstat(descriptor(handle_), &info) != 0) return last_error();
   time = {info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
@@ -232,14 +229,14 @@ int File::get_time(FileTime& time) {
 }
 
 int File::set_time(const FileTime& time) {
-  if (!is_open()) return kFileNotOpen;
+  if (int error = check_open()) return error;
   timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(time.seconds), static_cast<long>(time.nanoseconds)}};
   if (::futimens(descriptor(handle_), times) != 0) return last_error();
   return kOk;
 }
 
 int File::close() {
-  if (!is_open()) return kFileNotOpen;
+  if (int error = check_open()) return error;
   int fd = descriptor(handle_);
   handle_ = kNoHandle;
   if (::close(fd) != 0 && errno != EINTR) return last_error();

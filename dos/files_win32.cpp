@@ -145,8 +145,7 @@ int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
 
 int File::read(std::span<char> buffer, std::size_t& count) {
   count = 0;
-  if (!is_open()) return kFileNotOpen;
-  if (mode_ != OpenMode::read) return kFileNotOpenForInput;
+  if (int error = check_input()) return error;
   DWORD got = 0;
   if (!ReadFile(handle_of(handle_), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
     // The writer of a pipe went away: the end of the file.
@@ -157,8 +156,7 @@ int File::read(std::span<char> buffer, std::size_t& count) {
 }
 
 int File::write(std::string_view bytes) {
-  if (!is_open()) return kFileNotOpen;
-  if (mode_ == OpenMode::read) return kFileNotOpenForOutput;
+  if (int error = check_output()) return error;
   HANDLE handle = handle_of(handle_);
   // Every write of an appending file goes to its end, wherever another writer left it.
   if (mode_ == OpenMode::append && !seek(handle, 0, FILE_END)) return last_error();
@@ -166,7 +164,7 @@ int File::write(std::string_view bytes) {
 }
 
 int File::sync() {
-  if (!is_open()) return kFileNotOpen;
+  if (int error = check_open()) return error;
   if (FlushFileBuffers(handle_of(handle_))) return kOk;
   // Pipes and devices have nothing to make durable.
   DWORD error = GetLastError();
@@ -176,7 +174,7 @@ int File::sync() {
 
 int File::size(std::uint64_t& bytes) {
   bytes = 0;
-  if (!is_open()) return kFileNotOpen;
+  if (int error = check_open()) return error;
   LARGE_INTEGER length;
   if (!GetFileSizeEx(handle_of(handle_), &length)) return last_error();
   bytes = static_cast<std::uint64_t>(length.QuadPart);
@@ -184,15 +182,14 @@ int File::size(std::uint64_t& bytes) {
 }
 
 int File::truncate(std::uint64_t bytes) {
-  if (!is_open()) return kFileNotOpen;
-  if (mode_ == OpenMode::read) return kFileNotOpenForOutput;
+  if (int error = check_output()) return error;
   HANDLE handle = handle_of(handle_);
   if (!seek(handle, static_cast<std::int64_t>(bytes), FILE_BEGIN) || !SetEndOfFile(handle)) return last_error();
   return kOk;
 }
 
 int File::lock() {
-  if (!is_open()) return kFileNotOpen;
+  if (int error = check_open()) return error;
   OVERLAPPED place{};
   place.OffsetHigh = kLockOffsetHigh;
   if (!LockFileEx(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place)) return last_error();
@@ -200,7 +197,7 @@ int File::lock() {
 }
 
 int File::get_time(FileTime& time) {
-  if (!is_open()) return kFileNotOpen;
+  if (int error = check_open()) return error;
   FILETIME written{};
   if (!GetFileTime(handle_of(handle_), nullptr, nullptr, &written)) return last_error();
   std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32) |
@@ -211,7 +208,7 @@ int File::get_time(FileTime& time) {
 }
 
 int File::set_time(const FileTime& time) {
-  if (!is_open()) return kFileNotOpen;
+  if (int error = check_open()) return error;
   std::uint64_t ticks = static_cast<std::uint64_t>((time.seconds + kEpochDifference) * kTicksPerSecond +
                                                    time.nanoseconds / 100);
   FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -220,7 +217,7 @@ int File::set_time(const FileTime& time) {
 }
 
 int File::close() {
-  if (!is_open()) return kFileNotOpen;
+  if (int error = check_open()) return error;
   HANDLE handle = handle_of(handle_);
   handle_ = kNoHandle;
   if (!CloseHandle(handle)) return last_error();
