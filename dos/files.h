@@ -35,6 +35,14 @@ struct FileTime {
   bool operator==(const FileTime&) const = default;
 };
 
+// Which file an open file is on its host (device and inode; volume and file index on
+// Windows): two names, or two openings, of one file have the same identity.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // An open file. Closed, without reporting, when it goes out of scope; close() reports.
 class File {
  public:
@@ -56,6 +64,9 @@ class File {
   // Makes what was written durable. A file that cannot be synced (a pipe, a device) is no failure.
   int sync();
   int size(std::uint64_t& bytes);
+  // Moves the position of the next read to `offset` bytes from the start.
+  int seek(std::uint64_t offset);
+  int identity(FileIdentity& identity);
   // Cuts the file back to `bytes`.
   int truncate(std::uint64_t bytes);
   // Waits for, then holds until closed, an exclusive lock that only other lockers respect:

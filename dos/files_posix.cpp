@@ -206,6 +206,20 @@ int File::size(std::uint64_t& bytes) {
   return kOk;
 }
 
+int File::seek(std::uint64_t offset) {
+  if (int error = check_open()) return error;
+  if (::lseek(descriptor(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) return last_error();
+  return kOk;
+}
+
+int File::identity(FileIdentity& identity) {
+  if (int error = check_open()) return error;
+  struct stat info {};
+  if (::fstat(descriptor(handle_), &info) != 0) return last_error();
+  identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return kOk;
+}
+
 int File::truncate(std::uint64_t bytes) {
   if (int error = check_output()) return error;
   if (::ftruncate(descriptor(handle_), static_cast<off_t>(bytes)) != 0) return last_error();

@@ -101,7 +101,7 @@ HANDLE open_for(const std::wstring& path, OpenMode mode, Privacy privacy) {
   return handle;
 }
 
-bool seek(HANDLE handle, std::int64_t offset, DWORD from) {
+bool seek_to(HANDLE handle, std::int64_t offset, DWORD from) {
   LARGE_INTEGER distance;
   distance.QuadPart = offset;
   return SetFilePointerEx(handle, distance, nullptr, from) != 0;
@@ -159,7 +159,7 @@ int File::write(std::string_view bytes) {
   if (int error = check_output()) return error;
   HANDLE handle = handle_of(handle_);
   // Every write of an appending file goes to its end, wherever another writer left it.
-  if (mode_ == OpenMode::append && !seek(handle, 0, FILE_END)) return last_error();
+  if (mode_ == OpenMode::append && !seek_to(handle, 0, FILE_END)) return last_error();
   return write_all(handle, bytes);
 }
 
@@ -181,10 +181,25 @@ int File::size(std::uint64_t& bytes) {
   return kOk;
 }
 
+int File::seek(std::uint64_t offset) {
+  if (int error = check_open()) return error;
+  if (!seek_to(handle_of(handle_), static_cast<std::int64_t>(offset), FILE_BEGIN)) return last_error();
+  return kOk;
+}
+
+int File::identity(FileIdentity& identity) {
+  if (int error = check_open()) return error;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle_of(handle_), &info)) return last_error();
+  identity = {info.dwVolumeSerialNumber,
+              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return kOk;
+}
+
 int File::truncate(std::uint64_t bytes) {
   if (int error = check_output()) return error;
   HANDLE handle = handle_of(handle_);
-  if (!seek(handle, static_cast<std::int64_t>(bytes), FILE_BEGIN) || !SetEndOfFile(handle)) return last_error();
+  if (!seek_to(handle, static_cast<std::int64_t>(bytes), FILE_BEGIN) || !SetEndOfFile(handle)) return last_error();
   return kOk;
 }
 
