@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "dos/files.h"
+#include "failure.h"
+
 namespace distserver {
 
 struct Request {
@@ -32,8 +35,9 @@ class RouteFilter {
 };
 
 // Reads the request message at `path` and writes its body, without route lines, to the spool
-// file, which is created (or emptied) first. False when the spool file cannot be created or
-// written, or the message cannot be opened or read.
-bool spool_request(std::string_view path, Request& request);
+// file, which is created (or emptied) first; `spool` is the spool file's identity. False, with
+// `failure` said, when the spool file cannot be created or written, or the message cannot be
+// opened or read.
+bool spool_request(std::string_view path, Request& request, dos::FileIdentity& spool, Failure& failure);
 
 }  // namespace distserver

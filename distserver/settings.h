@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dos/files.h"
+#include "failure.h"
 
 namespace distserver {
 
@@ -31,8 +32,8 @@ class SettingsLines {
   Settings settings_;
 };
 
-// Reads INIT.SRV, opened in `file`, up to settings line 14. False when it cannot be read or
-// ends before line 14: a run cannot deliver without its mail-in path.
-bool read_settings(dos::File& file, Settings& settings);
+// Reads INIT.SRV, opened in `file`, up to settings line 14. False, with `failure` said, when
+// it cannot be read or ends before line 14: a run cannot deliver without its mail-in path.
+bool read_settings(dos::File& file, Settings& settings, Failure& failure);
 
 }  // namespace distserver
