@@ -1,11 +1,5 @@
 // What a run leaves in the mail-in file, on real files: where its messages start, and what a
 // run that fails at each step gives back.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,54 +49,6 @@ enum class Step {
   spool_gone_before_copy_2,
 };
 
-void replace_spool_with_directory(const Station& station) {
-  station.remove("file.tem");
-  station.make_directory("file.tem");
-}
-
-// Reads what a run writes into a FIFO up to its end.
-std::string read_fifo(int fd) {
-  std::string bytes;
-  char block[65536];
-  for (;;) {
-    pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, 10000) != 1) return bytes;
-    ssize_t got = ::read(fd, block, sizeof block);
-    if (got == 0) return bytes;
-    if (got > 0) bytes.append(block, static_cast<std::size_t>(got));
-  }
-}
-
-// The list file is a FIFO that holds the run after spooling, while file.tem is taken away.
-testkit::RunResult run_without_spool_for_copy_1(const Station& station) {
-  station.remove("DXNEWS.DAT");
-  EXPECT_EQ(::mkfifo(station.path("DXNEWS.DAT").c_str(), 0600), 0);
-  testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
-  Descriptor list(open_fifo_for_writing(station.path("DXNEWS.DAT")));
-  EXPECT_GE(list.get(), 0) << "the run never opened its list file";
-  replace_spool_with_directory(station);
-  if (list.get() >= 0) write_all(list.get(), dos_text("la1ab LA2C\nLA9XYZ\tla3d\n"));
-  list.close();
-  return run.wait();
-}
-
-// file.tem is a FIFO: the test takes the body the run spools, gives it back for the first
-// copy, and takes file.tem away before that copy ends.
-testkit::RunResult run_without_spool_for_copy_2(const Station& station) {
-  EXPECT_EQ(::mkfifo(station.path("file.tem").c_str(), 0600), 0);
-  Descriptor spooled(::open(station.path("file.tem").c_str(), O_RDONLY | O_NONBLOCK));
-  testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
-  std::string body = read_fifo(spooled.get());
-  EXPECT_EQ(body.size(), kLongBody.size());
-  spooled.close();
-  Descriptor copy_1(open_fifo_for_writing(station.path("file.tem")));
-  EXPECT_GE(copy_1.get(), 0) << "the run never opened file.tem for its first copy";
-  if (copy_1.get() >= 0) write_all(copy_1.get(), body);
-  replace_spool_with_directory(station);
-  copy_1.close();
-  return run.wait();
-}
-
 testkit::RunResult run_failing_at(Step step, const Station& station, const Opening& opening) {
   testkit::RunOptions limited = station.options();
   const std::string copy = long_copy("LA1AB");
@@ -114,8 +60,8 @@ testkit::RunResult run_failing_at(Step step, const Station& station, const Openi
     case Step::limit_in_acknowledgement:
       limited.file_size_limit = opening.kept.size() + 3 * copy.size() + kLongAcknowledgement.size() / 2;
       return testkit::run("distserver", {"REQUEST.MSG"}, limited);
-    case Step::spool_gone_before_copy_1: return run_without_spool_for_copy_1(station);
-    case Step::spool_gone_before_copy_2: return run_without_spool_for_copy_2(station);
+    case Step::spool_gone_before_copy_1: return run_without_spool_for_copy_1(station, station.options());
+    case Step::spool_gone_before_copy_2: return run_without_spool_for_copy_2(station, station.options());
   }
   return {};
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -175,6 +177,55 @@ inline void write_all(int fd, std::string_view bytes) {
     ASSERT_GT(written, 0);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+}
+
+inline void replace_spool_with_directory(const Station& station) {
+  station.remove("file.tem");
+  station.make_directory("file.tem");
+}
+
+// Reads what a run writes into a FIFO up to its end.
+inline std::string read_fifo(int fd) {
+  std::string bytes;
+  char block[65536];
+  for (;;) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 10000) != 1) return bytes;
+    ssize_t got = ::read(fd, block, sizeof block);
+    if (got == 0) return bytes;
+    if (got > 0) bytes.append(block, static_cast<std::size_t>(got));
+  }
+}
+
+// The list file is a FIFO that holds the run after spooling, while file.tem is taken away.
+inline testkit::RunResult run_without_spool_for_copy_1(const Station& station,
+                                                       const testkit::RunOptions& options) {
+  station.remove("DXNEWS.DAT");
+  EXPECT_EQ(::mkfifo(station.path("DXNEWS.DAT").c_str(), 0600), 0);
+  testkit::Child run("distserver", {"REQUEST.MSG"}, options);
+  Descriptor list(open_fifo_for_writing(station.path("DXNEWS.DAT")));
+  EXPECT_GE(list.get(), 0) << "the run never opened its list file";
+  replace_spool_with_directory(station);
+  if (list.get() >= 0) write_all(list.get(), dos_text("la1ab LA2C\nLA9XYZ\tla3d\n"));
+  list.close();
+  return run.wait();
+}
+
+// file.tem is a FIFO: the test takes the body the run spools, gives it back for the first
+// copy, and takes file.tem away before that copy ends.
+inline testkit::RunResult run_without_spool_for_copy_2(const Station& station,
+                                                       const testkit::RunOptions& options) {
+  EXPECT_EQ(::mkfifo(station.path("file.tem").c_str(), 0600), 0);
+  Descriptor spooled(::open(station.path("file.tem").c_str(), O_RDONLY | O_NONBLOCK));
+  testkit::Child run("distserver", {"REQUEST.MSG"}, options);
+  std::string body = read_fifo(spooled.get());
+  spooled.close();
+  Descriptor copy_1(open_fifo_for_writing(station.path("file.tem")));
+  EXPECT_GE(copy_1.get(), 0) << "the run never opened file.tem for its first copy";
+  if (copy_1.get() >= 0) write_all(copy_1.get(), body);
+  replace_spool_with_directory(station);
+  copy_1.close();
+  return run.wait();
 }
 
 }  // namespace station_test
