@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/error_codes.h"
 #include "dos/files.h"
@@ -44,6 +45,9 @@ class MailInFile {
   void write(std::string_view text);
   // Bytes that already have their CR LF line ends.
   void write_bytes(std::string_view bytes);
+  // Appends everything `source` (named `source_name`) holds from where it stands, as bytes;
+  // `line_open`: its last line has no line end. False when reading it fails.
+  bool copy_from(dos::File& source, std::string_view source_name, bool& line_open);
   // Marks the end of a complete message. False when writing has failed.
   bool end_message();
   // Makes everything appended durable and closes the file. False when that fails; the file
@@ -65,6 +69,7 @@ class MailInFile {
   dos::File file_;
   dos::TextWriter writer_{file_};
   std::string path_;
+  std::vector<char> block_;  // one for the run: every copy goes through it
   bool created_ = false;
   std::uint64_t append_at_ = 0;
   // What stood from append_at_ to the end (an end-of-file mark and what follows it): the
