@@ -20,6 +20,10 @@ struct RunOptions {
   std::uint64_t file_size_limit = 0;                        // RLIMIT_FSIZE in bytes, 0 for none; a write
                                                             // past it fails ("file too large")
   std::chrono::milliseconds timeout{20000};                 // the child is killed after it
+  std::vector<std::pair<std::string, std::string>> wine_ports;  // the Windows build under Wine: each
+                                                            // Windows port ("COM12") and the host device
+                                                            // it stands for; empty: COM1 and COM2 stand
+                                                            // for the port table's devices
 };
 
 struct RunResult {

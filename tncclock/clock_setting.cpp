@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "dos/error_report.h"
+#include "dos/number_text.h"
+#include "messages.h"
 #include "serial_line.h"
 
 namespace tncclock {
@@ -16,14 +18,6 @@ struct ClockRun {
   std::string port_text;
   SerialLine line;
 };
-
-int digit_value(char c, int base) {
-  int value = -1;
-  if (c >= '0' && c <= '9') value = c - '0';
-  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-  return value < base ? value : -1;
-}
 
 std::string two_digits(unsigned value) {
   std::string text = std::to_string(value);
@@ -86,30 +80,7 @@ std::string argument_text(const std::vector<std::string>& words) {
   return text;
 }
 
-std::int32_t convert_number(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  int base = 10;
-  if (!text.empty() && text.front() == '$') {
-    base = 16;
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return 0;
-  // Hexadecimal spans all 32 bits; decimal stays within a signed 32-bit number.
-  std::uint64_t limit = base == 16 ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    int digit = digit_value(c, base);
-    if (digit < 0) return 0;
-    value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-    if (value > limit) return 0;
-  }
-  auto bits = static_cast<std::uint32_t>(value);
-  return static_cast<std::int32_t>(negative ? 0u - bits : bits);
-}
+std::int32_t convert_number(std::string_view text) { return dos::number_value(text).value_or(0); }
 
 std::int16_t low_word(std::int32_t value) { return static_cast<std::int16_t>(value & 0xFFFF); }
 
@@ -135,16 +106,14 @@ int set_tnc_clock(const std::vector<std::string>& words, dos::Console& console) 
     return kExitStatus;
   }
   run.line.port_number = static_cast<std::int16_t>(port - 1);
-  run.line.port_marker = kPortNotInitialised;
-  bool opened = false;
-  if (std::optional<std::uint8_t> byte = parameter_byte_for(speed)) opened = run.line.initialise_port(*byte);
-  if (run.line.port_marker != kPortInitialised) {
+  std::optional<std::uint8_t> parameter_byte = parameter_byte_for(speed);
+  if (!parameter_byte) {
     refuse(run, kSpeedMessage);
     return kExitStatus;
   }
   // The BIOS took every initialisation; a host without the device must not leave the user
   // waiting on a line that is not there.
-  if (!opened) {
+  if (!run.line.initialise_port(*parameter_byte)) {
     refuse(run, kPortMessage);
     return kExitStatus;
   }

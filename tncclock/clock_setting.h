@@ -21,14 +21,6 @@ inline constexpr char kCarriageReturn = 13;
 inline constexpr char kPromptCharacter = ':';
 inline constexpr std::string_view kDaytimeCommand = "DA ";
 
-// The screen's texts, in code page 437.
-inline constexpr std::string_view kParameterMessage = "Erreur de param\x8A" "tres : N\xF8 serie , vitesse";
-inline constexpr std::string_view kPortMessage = "Pas E/S sur le port ";
-inline constexpr std::string_view kSpeedMessage = "Vitesse incorrecte ou trop faible ";
-inline constexpr std::string_view kSwitchOnRequest = "Mettez votre TNC2 sous tension pour la mise a jour via COM";
-inline constexpr std::string_view kDoneMessage = "DAYTIME mis \x85 jour sur votre TNC2 via COM";
-inline constexpr std::string_view kCredit = " - tncclock, horloge du TNC2";
-
 // The words of the command line joined with nothing between them, cut after 80 characters.
 std::string argument_text(const std::vector<std::string>& words);
 

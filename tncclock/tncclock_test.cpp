@@ -1,10 +1,7 @@
 // tncclock as a process, on pseudo-terminals that stand for COM1 and COM2.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,8 +11,6 @@
 #include "pseudo_terminal.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -212,41 +207,67 @@ TEST(Tncclock, ABreakDuringTheWaitEndsWith255AndSendsNothingMore) {
   EXPECT_EQ(visible(station.com1.receive_all(200ms)), "");
 }
 
-// Runs tncclock with its standard output on `output`, and returns its exit status.
-int run_with_output(const std::vector<std::string>& args, const char* output, const Station& station) {
-  std::vector<std::string> command = testkit::program_command("tncclock");
-  command.insert(command.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = {"TNCCLOCK_COM1=" + station.com1.device(), "TNCCLOCK_COM2=" + station.com2.device()};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, station.dir.path().c_str());
-  pid_t pid = -1;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(Tncclock, AFailedConsoleWriteEndsWithTheRuntimeErrorReport) {
   constexpr int kDiskWriteError = 101;
   {
     Station station;
-    EXPECT_EQ(run_with_output({}, "/dev/full", station), kDiskWriteError) << "a refusal's message";
+    testkit::RunOptions options = station.options();
+    options.stdout_device = "/dev/full";
+    testkit::RunResult result = testkit::run("tncclock", {}, options);
+    EXPECT_EQ(result.status, kDiskWriteError) << "a refusal's message\n" << visible(result.err);
   }
   Station station;
-  EXPECT_EQ(run_with_output({"1,9600"}, "/dev/full", station), kDiskWriteError) << "the switch-on request";
+  testkit::RunOptions options = station.options();
+  options.stdout_device = "/dev/full";
+  testkit::RunResult result = testkit::run("tncclock", {"1,9600"}, options);
+  EXPECT_EQ(result.status, kDiskWriteError) << "the switch-on request\n" << visible(result.err);
   EXPECT_EQ(visible(station.com1.receive_all(100ms)), "") << "the request comes before the line is used";
+}
+
+// A long-running TNC2 stand-in (or a socat bridge) keeps its line open from one run to the
+// next, at the same speed or another.
+TEST(Tncclock, SetsTheClockRunAfterRunOnALineThatStaysOpen) {
+  Station station;
+  const std::pair<std::string, speed_t> runs[] = {{"9600", B9600}, {"1200", B1200}, {"1200", B1200}, {"9600", B9600}};
+  int minute = 0;
+  for (auto& [speed, rate] : runs) {
+    std::string shown = "run " + std::to_string(++minute) + " at " + speed;
+    std::string stamp = "03010507" + std::string(minute < 10 ? "0" : "") + std::to_string(minute);
+    testkit::Child child("tncclock", {"1," + speed}, station.options("2003-01-05 07:0" + std::to_string(minute) + ":00"));
+    EXPECT_EQ(visible(station.com1.receive(1, 5s)), visible("\r")) << shown;
+    station.com1.send("\r\ncmd:");
+    std::string sent = station.com1.receive(15, 5s);
+    testkit::RunResult result = child.wait();
+    EXPECT_EQ(result.status, 0) << shown;
+    EXPECT_EQ(visible(result.out), visible(switch_on_request("1") + done_message("1"))) << shown << "\n"
+                                                                                        << visible(result.err);
+    EXPECT_EQ(visible(sent), visible("\rDA " + stamp + "\r")) << shown;
+    termios t = station.com1.settings();
+    EXPECT_EQ(cfgetospeed(&t), rate) << shown;
+  }
+}
+
+// A USB serial adapter on Windows is COM3 or higher; the port table lets tncclock reach it.
+TEST(WindowsBuild, TncclockReachesAComPortAboveNineThroughThePortTable) {
+  if (!testkit::windows_programs()) GTEST_SKIP() << "the Windows build's port names";
+  for (std::string named : {"COM12", "com12", "\\\\.\\COM12"}) {
+    Station station;
+    testkit::RunOptions options = station.options("2003-01-05 07:04:00");
+    options.env = {{"TNCCLOCK_COM1", named}};
+    // COM1 is mapped too: the run must take the port table's COM12 over it.
+    options.wine_ports = {{"COM12", station.com2.device()}, {"COM1", station.com1.device()}};
+    testkit::Child child("tncclock", {"1,2400"}, options);
+    EXPECT_EQ(visible(station.com2.receive(1, 10s)), visible("\r")) << named;
+    station.com2.send("cmd:");
+    std::string sent = station.com2.receive(15, 5s);
+    testkit::RunResult result = child.wait();
+    EXPECT_EQ(visible(sent), visible("\rDA 0301050704\r")) << named;
+    EXPECT_EQ(result.status, 0) << named;
+    EXPECT_EQ(visible(result.out), visible(switch_on_request("1") + done_message("1"))) << named;
+    termios t = station.com2.settings();
+    EXPECT_EQ(cfgetospeed(&t), B2400) << named;
+    expect_untouched(station.com1, named + ": the Windows COM1");
+  }
 }
 
 TEST(Tncclock, SetsTheStandInsClock) {
