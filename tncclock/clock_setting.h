@@ -10,6 +10,7 @@
 
 #include "dos/clock.h"
 #include "dos/console.h"
+#include "dos/system_log.h"
 
 namespace tncclock {
 
@@ -34,7 +35,8 @@ std::int16_t low_word(std::int32_t value);
 // two digits each.
 std::string date_time_stamp(const dos::DateTime& now);
 
-// The whole run; returns the exit status, 0 on every path of its own.
-int set_tnc_clock(const std::vector<std::string>& words, dos::Console& console);
+// The whole run, with its line in the system log; returns the exit status, 0 on every path
+// of its own.
+int set_tnc_clock(const std::vector<std::string>& words, dos::Console& console, dos::SystemLog& log);
 
 }  // namespace tncclock

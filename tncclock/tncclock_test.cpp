@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
 #include "pseudo_terminal.h"
+#include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
@@ -286,6 +289,131 @@ TEST(Tncclock, SetsTheStandInsClock) {
   EXPECT_NE(told.out.find("clock set to 0301050704"), std::string::npos) << told.out;
   EXPECT_EQ(told.status, 0) << told.err;
   EXPECT_FALSE(testkit::exists(dir / "TNC2")) << "the stand-in removes its link";
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kUserFacility = 1;
+constexpr int kError = 3, kWarning = 4, kInfo = 6;
+
+// Every line the run logged, as sent, for a failure message.
+std::string all_lines(const std::vector<testkit::LogMessage>& messages) {
+  std::string lines;
+  for (const testkit::LogMessage& message : messages) lines += "\n  " + message.raw;
+  return lines.empty() ? " (none)" : lines;
+}
+
+// A station whose runs log to a socket of the test's own.
+struct LoggedStation : Station {
+  testkit::LogSocket log;
+  testkit::RunOptions options(const std::string& fake_time = "") {
+    testkit::RunOptions logged = Station::options(fake_time);
+    logged.log = &log;
+    return logged;
+  }
+};
+
+// The line names tncclock, its own process and the user facility, and holds each of `words`.
+void expect_line(const testkit::LogMessage& message, int pid, int severity, const std::vector<std::string>& words,
+                 const std::string& what) {
+  EXPECT_EQ(message.ident, "tncclock") << what << ": " << message.raw;
+  EXPECT_EQ(message.pid, pid) << what << ": " << message.raw;
+  EXPECT_EQ(message.facility, kUserFacility) << what << ": " << message.raw;
+  EXPECT_EQ(message.severity, severity) << what << ": " << message.raw;
+  for (const std::string& word : words) {
+    EXPECT_NE(message.text.find(word), std::string::npos) << what << ": no \"" << word << "\" in " << message.raw;
+  }
+}
+
+TEST(TncclockLog, NamesThePortItsDeviceTheSpeedAndTheCommandSent) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  LoggedStation station;
+  testkit::Child child("tncclock", {"1,$2580"}, station.options("2003-01-05 07:04:00"));
+  ASSERT_EQ(visible(station.com1.receive(1, 5s)), visible("\r"));
+  station.com1.send("cmd:");
+  EXPECT_EQ(visible(station.com1.receive(15, 5s)), visible("\rDA 0301050704\r"));
+  testkit::RunResult result = child.wait();
+  ASSERT_EQ(result.status, 0) << result;
+  EXPECT_EQ(visible(result.out), visible(switch_on_request("1") + done_message("1"))) << result;
+
+  auto messages = station.log.messages();
+  ASSERT_EQ(messages.size(), 2u) << all_lines(messages);
+  std::string place = "COM1 (" + station.com1.device() + ") at 9600 bit/s";
+  expect_line(messages[0], child.pid(), kInfo, {place, "waiting for the TNC2's prompt"}, "before the wait");
+  expect_line(messages[1], child.pid(), kInfo, {place, "DAYTIME command sent: DA 0301050704"}, "after the send");
+}
+
+TEST(TncclockLog, SaysWhyARunRefused) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  struct Case {
+    std::vector<std::string> args;
+    std::string com1;  // what the port table names for COM1, "" for the station's line
+    std::string out;
+    int severity;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {{}, "", kParameterMessage, kWarning, {"refused", "no comma", "\"\""}},
+      {{"1", "9600"}, "", kParameterMessage, kWarning, {"refused", "no comma", "\"19600\""}},
+      {{"3,9600"}, "", kPortMessage + "3", kWarning, {"refused", "port \"3\" is neither 1 nor 2"}},
+      {{",9600"}, "", kPortMessage, kWarning, {"refused", "port \"\""}},
+      {{"1,300"}, "", kSpeedMessage + "1", kWarning, {"COM1 (", "refused", "speed \"300\""}},
+      {{"2,9600,1"}, "", kSpeedMessage + "2", kWarning, {"COM2 (", "refused", "speed \"9600,1\""}},
+      {{"1,9600"}, "missing", kPortMessage + "1", kError,
+       {"COM1 (missing) at 9600 bit/s", "refused", "does not open", std::strerror(ENOENT)}},
+      {{"1,9600"}, "nodir/missing", kPortMessage + "1", kError, {"COM1 (nodir/missing)", std::strerror(ENOENT)}},
+      {{"1,1200"}, "plain", kPortMessage + "1", kError,
+       {"COM1 (plain) at 1200 bit/s", "does not open", std::strerror(ENOTTY)}},
+      {{"1,9600"}, "adir", kPortMessage + "1", kError, {"COM1 (adir)", std::strerror(EISDIR)}},
+  };
+  for (const Case& c : cases) {
+    std::string shown = visible(testing::PrintToString(c.args)) + " with COM1 " + c.com1;
+    LoggedStation station;
+    ASSERT_EQ(mkdir((station.dir / "adir").c_str(), 0755), 0);
+    testkit::write_file(station.dir / "plain", "cmd:");
+    testkit::RunOptions options = station.options();
+    if (!c.com1.empty()) options.env[0].second = c.com1;
+    testkit::Child child("tncclock", c.args, options);
+    testkit::RunResult result = child.wait();
+    EXPECT_EQ(result.status, 0) << shown << result;
+    EXPECT_EQ(visible(result.out), visible(c.out)) << shown << result;
+    auto messages = station.log.messages();
+    ASSERT_EQ(messages.size(), 1u) << shown << all_lines(messages);
+    expect_line(messages[0], child.pid(), c.severity, c.words, shown);
+    EXPECT_EQ(testkit::read_file(station.dir / "plain"), "cmd:") << shown;
+  }
+}
+
+// The break ends the process at once, so the line before the wait is the run's last.
+TEST(TncclockLog, ABreakDuringTheWaitLeavesTheWaitingLineLast) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  LoggedStation station;
+  testkit::Child child("tncclock", {"2,4800"}, station.options());
+  ASSERT_EQ(visible(station.com2.receive(1, 5s)), visible("\r"));
+  child.signal(SIGINT);
+  testkit::RunResult result = child.wait();
+  EXPECT_EQ(result.status, 255) << result;
+  auto messages = station.log.messages();
+  ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
+  expect_line(messages[0], child.pid(), kInfo, {"COM2 (" + station.com2.device() + ") at 4800 bit/s", "waiting"},
+              "the break");
+}
+
+TEST(TncclockLog, NamesTheRuntimeErrorThatEndedARun) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  LoggedStation station;
+  testkit::RunOptions options = station.options();
+  options.stdout_device = "/dev/full";
+  testkit::Child child("tncclock", {"1,9600"}, options);
+  testkit::RunResult result = child.wait();
+  EXPECT_EQ(result.status, 101) << result;
+  auto messages = station.log.messages();
+  ASSERT_EQ(messages.size(), 2u) << all_lines(messages);
+  expect_line(messages[0], child.pid(), kInfo, {"COM1 (", "waiting"}, "before the switch-on request");
+  expect_line(messages[1], child.pid(), kError, {"COM1 (", "run-time error", "101", std::strerror(ENOSPC)},
+              "the failed switch-on request");
 }
 
 }  // namespace
