@@ -28,6 +28,15 @@ std::string two_digits(unsigned value) {
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// "600, 1200, 2400, 4800 or 9600 bit/s": the speeds that have a parameter byte.
+std::string line_speeds() {
+  std::string text;
+  for (std::size_t i = 0; i < kLineSpeeds.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == kLineSpeeds.size() ? " or " : ", ") + std::to_string(kLineSpeeds[i].speed);
+  }
+  return text + " bit/s";
+}
+
 void log_line(ClockRun& run, dos::LogPriority priority, const std::string& what) {
   run.log.write(priority, run.place.empty() ? what : run.place + ": " + what);
 }
@@ -108,7 +117,7 @@ void set_clock(ClockRun& run, const std::vector<std::string>& words) {
   run.place = "COM" + std::to_string(port) + " (" + dos::port_device(run.line.port_number) + ")";
   std::optional<std::uint8_t> parameter_byte = parameter_byte_for(speed);
   if (!parameter_byte) {
-    refuse(run, kSpeedMessage, "speed " + quoted(speed_text) + " is not 600, 1200, 2400, 4800 or 9600 bit/s");
+    refuse(run, kSpeedMessage, "speed " + quoted(speed_text) + " is not " + line_speeds());
     return;
   }
   run.place += " at " + std::to_string(speed) + " bit/s";
