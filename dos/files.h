@@ -84,6 +84,7 @@ enum Attribute : std::uint8_t {
   kReadOnly = 0x01,
   kHidden = 0x02,
   kSystem = 0x04,
+  kDirectory = 0x10,  // reported for a directory; setting it does nothing
   kArchive = 0x20,
 };
 

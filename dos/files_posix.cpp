@@ -22,7 +22,6 @@ namespace {
 constexpr const char* kAttributeName = "user.DOSATTRIB";
 // The bits that live in the extended attribute; read-only is the file mode's.
 constexpr std::uint8_t kStoredBits = kHidden | kSystem | kArchive;
-constexpr std::uint8_t kDirectoryBit = 0x10;
 
 std::string directory_of(std::string_view path) {
   auto slash = path.rfind('/');
@@ -102,7 +101,7 @@ int error_from_errno(int host_error, std::string_view path) {
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM: return kDriveNotReady;
-    case EPIPE: return kCriticalBase + 10;  // write fault
+    case EPIPE: return kWriteFault;
     case EIO:
     default: return kReadFault;
   }
@@ -259,7 +258,7 @@ int get_attributes(std::string_view name, std::uint8_t& attributes) {
   auto info = stat_of(path);
   if (!info) return last_error(path);
   if (S_ISDIR(info->st_mode)) {
-    attributes = kDirectoryBit;
+    attributes = kDirectory;
   } else {
     attributes = kArchive;  // a file without a stored byte was written as DOS marks it
     // Samba keeps a binary record after the text, so the value can be long: take all of it.

@@ -12,7 +12,6 @@ namespace dos {
 namespace {
 
 constexpr std::uint8_t kAttributeBits = kReadOnly | kHidden | kSystem | kArchive;
-constexpr std::uint8_t kDirectoryBit = 0x10;
 // Windows locks are mandatory: the lock sits on a byte far past any real content, so the BBS
 // still reads INIT.SRV and the mail-in file while a run holds it.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
@@ -237,7 +236,7 @@ int get_attributes(std::string_view name, std::uint8_t& attributes) {
   auto found = attributes_of(wide_from_cp437(name));
   if (!found) return last_error();
   if (*found & FILE_ATTRIBUTE_DIRECTORY) {
-    attributes = static_cast<std::uint8_t>(kDirectoryBit | (*found & kReadOnly));
+    attributes = static_cast<std::uint8_t>(kDirectory | (*found & kReadOnly));
   } else {
     attributes = static_cast<std::uint8_t>(*found & kAttributeBits);
   }

@@ -33,7 +33,8 @@ TEST(Win32Errors, BecomeDosErrorNumbers) {
       {112, kDiskWriteError},    // disk full
       {123, kPathNotFound},      // a name that cannot be one
       {267, kPathNotFound},      // a file where a directory should be
-      {109, kCriticalBase + 10}, // the reader of a pipe went away: write fault
+      {109, kWriteFault},        // the reader of a pipe went away
+      {29, kWriteFault},         // the device's own write fault
       {32, 32},                  // sharing violation, DOS's own number
       {1117, kReadFault},        // an I/O device error, no DOS number of its own
   };
