@@ -71,7 +71,7 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy) {
   return ::open(path.c_str(), flags | O_WRONLY | O_TRUNC);
 }
 
-int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
 }  // namespace
 
@@ -126,22 +126,6 @@ std::string find_name(std::string_view path) {
   return slash == std::string_view::npos ? *found : std::string(path.substr(0, slash + 1)) + *found;
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_), mode_(other.mode_) { other.handle_ = kNoHandle; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) ::close(descriptor(handle_));
-    handle_ = other.handle_;
-    mode_ = other.mode_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (is_open()) ::close(descriptor(handle_));
-}
-
 int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   if (is_open()) close();
   std::string path = find_name(name);
@@ -157,7 +141,7 @@ int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
     ::close(fd);
     return error_from_errno(EISDIR);
   }
-  handle_ = fd;
+  handle_.reset(fd);
   mode_ = mode;
   return kOk;
 }
@@ -237,8 +221,7 @@ int File::set_time(const FileTime& time) {
 
 int File::close() {
   if (int error = check_open()) return error;
-  int fd = descriptor(handle_);
-  handle_ = kNoHandle;
+  int fd = static_cast<int>(handle_.release());
   if (::close(fd) != 0 && errno != EINTR) return last_error();
   return kOk;
 }
