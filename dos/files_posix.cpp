@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "error_codes.h"
-#include "errno_posix.h"
+#include "host_posix.h"
 
 namespace dos {
 namespace {
@@ -22,12 +22,6 @@ namespace {
 constexpr const char* kAttributeName = "user.DOSATTRIB";
 // The bits that live in the extended attribute; read-only is the file mode's.
 constexpr std::uint8_t kStoredBits = kHidden | kSystem | kArchive;
-
-std::string directory_of(std::string_view path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return slash == 0 ? "/" : std::string(path.substr(0, slash));
-}
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -74,38 +68,6 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy) {
 int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
 }  // namespace
-
-int error_from_errno(int host_error, std::string_view path) {
-  if (host_error != 0) note_host_error(host_error);
-  switch (host_error) {
-    case 0: return kOk;
-    case ENOENT:
-      if (!path.empty() && !stat_of(directory_of(path))) return kPathNotFound;
-      return kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return kPathNotFound;
-    case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST:
-    case ETXTBSY:
-    case EBUSY: return kAccessDenied;
-    case EBADF: return kInvalidHandle;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return kDiskWriteError;
-    case EROFS: return kWriteProtected;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM: return kDriveNotReady;
-    case EPIPE: return kWriteFault;
-    case EIO:
-    default: return kReadFault;
-  }
-}
 
 std::string find_name(std::string_view path) {
   std::string as_written(path);
@@ -161,16 +123,7 @@ int File::read(std::span<char> buffer, std::size_t& count) {
 
 int File::write(std::string_view bytes) {
   if (int error = check_output()) return error;
-  while (!bytes.empty()) {
-    ssize_t written = ::write(descriptor(handle_), bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    if (written == 0) return kDiskWriteError;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return kOk;
+  return write_all(descriptor(handle_), bytes);
 }
 
 int File::sync() {

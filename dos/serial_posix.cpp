@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "errno_posix.h"
+#include "host_posix.h"
 #include "error_codes.h"
 #include "serial_posix.h"
 
