@@ -1,9 +1,5 @@
 #include "test_support.h"
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-
 #include "passtools/daily_shift/daily_shift.h"
 #include "testkit/process.h"
 
@@ -23,13 +19,11 @@ std::string shifted_on(const PinnedDay& day, std::string text) {
 
 int host_read_fault() { return testkit::windows_programs() ? 152 : 162; }
 
-int run_with_full_output(const std::string& dir, const std::string& program,
-                         const std::string& arguments) {
-  std::string command = "cd '" + dir + "' && exec";
-  for (const auto& word : testkit::program_command(program)) command += " '" + word + "'";
-  command += " " + arguments + " >/dev/full 2>/dev/null </dev/null";
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+testkit::RunResult run_with_full_output(const testkit::TempDir& dir, const std::string& program,
+                                        const std::vector<std::string>& args) {
+  testkit::RunOptions options = pinned(dir, kSunday.fake_time);
+  options.stdout_device = "/dev/full";
+  return testkit::run(program, args, options);
 }
 
 }  // namespace passtools_test

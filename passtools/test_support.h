@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dos/clock.h"
 #include "testkit/process.h"
@@ -29,9 +30,9 @@ std::string shifted_on(const PinnedDay& day, std::string text);
 // Wine hands the Windows build the host's I/O error as "drive not ready" (152).
 int host_read_fault();
 
-// Runs a program of the build with its standard output on /dev/full, where every write fails;
-// returns its exit status.
-int run_with_full_output(const std::string& dir, const std::string& program,
-                         const std::string& arguments);
+// Runs a program of the build in `dir`, on the day of kSunday, with its standard output on
+// /dev/full, where every write fails.
+testkit::RunResult run_with_full_output(const testkit::TempDir& dir, const std::string& program,
+                                        const std::vector<std::string>& args);
 
 }  // namespace passtools_test

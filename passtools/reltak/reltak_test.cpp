@@ -132,8 +132,10 @@ TEST(Reltak, ReadErrorEndsWithTheRuntimeErrorReport) {
 TEST(Reltak, ConsoleWriteErrorEndsWithItsNumber) {
   testkit::TempDir dir;
   testkit::write_file(dir / "PW", "Password\r\n");
-  EXPECT_EQ(passtools_test::run_with_full_output(dir.path(), "reltak", "PW"), 101);
-  EXPECT_EQ(passtools_test::run_with_full_output(dir.path(), "reltak", "PW 0102030405"), 101);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"PW"}, {"PW", "0102030405"}}) {
+    auto result = passtools_test::run_with_full_output(dir, "reltak", args);
+    EXPECT_EQ(result.status, 101) << args.size();
+  }
 }
 
 }  // namespace

@@ -237,7 +237,8 @@ TEST(Update, WriteErrorOnTheDestinationEndsWithTheReport) {
 TEST(Update, ConsoleWriteErrorEndsTheRunBeforeAnyFileIsTouched) {
   testkit::TempDir dir;
   write_source(dir / "MOTPAS.TXT", "Password\r\n");
-  EXPECT_EQ(passtools_test::run_with_full_output(dir.path(), "update", ""), 101);
+  auto result = passtools_test::run_with_full_output(dir, "update", {});
+  EXPECT_EQ(result.status, 101);
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"MOTPAS.TXT"}));
 }
 
