@@ -1,5 +1,9 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
+#include <sstream>
+
 #include "passtools/daily_shift/daily_shift.h"
 #include "testkit/process.h"
 
@@ -24,6 +28,65 @@ testkit::RunResult run_with_full_output(const testkit::TempDir& dir, const std::
   testkit::RunOptions options = pinned(dir, kSunday.fake_time);
   options.stdout_device = "/dev/full";
   return testkit::run(program, args, options);
+}
+
+namespace {
+
+// Log lines as a failure message shows them.
+std::string shown(const std::vector<testkit::LogMessage>& lines) {
+  std::string text = "\n--- " + std::to_string(lines.size()) + " log line(s) ---\n";
+  for (const auto& line : lines) text += testkit::visible(line.raw) + "\n";
+  return text;
+}
+
+}  // namespace
+
+std::vector<testkit::LogMessage> expect_logged(testkit::LogSocket& log, const testkit::TempDir& dir,
+                                               const std::string& program, const LogCase& c) {
+  testkit::RunOptions options = pinned(dir, kSunday.fake_time);
+  options.stdout_device = c.stdout_device;
+  options.file_size_limit = c.file_size_limit;
+  const testkit::RunResult plain = testkit::run(program, c.args, options);
+
+  const std::size_t before = log.messages().size();
+  options.log = &log;
+  const testkit::RunResult result = testkit::run(program, c.args, options);
+  const auto all = log.messages();
+  const std::vector<testkit::LogMessage> lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+
+  std::ostringstream context;
+  context << program;
+  for (const auto& arg : c.args) context << " " << arg;
+  if (!c.stdout_device.empty()) context << " >" << c.stdout_device;
+  context << result << shown(lines);
+  SCOPED_TRACE(context.str());
+  // The log changes nothing that a caller sees.
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.status, plain.status) << "without a log socket:" << plain;
+  EXPECT_EQ(result.out, plain.out) << "without a log socket:" << plain;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(lines.size(), 1u);
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.ident, program);
+    EXPECT_GT(line.pid, 0);
+    EXPECT_EQ(line.facility, kAuthpriv);
+    EXPECT_EQ(line.severity, c.severity);
+    for (const auto& word : c.words) EXPECT_NE(line.text.find(word), std::string::npos) << word;
+  }
+  return lines;
+}
+
+void expect_no_piece_of(const std::vector<testkit::LogMessage>& lines, const std::string& what,
+                        const std::string& secret) {
+  ASSERT_GE(secret.size(), kSecretPiece) << what << " too short to look for";
+  for (const auto& line : lines) {
+    for (std::size_t at = 0; at + kSecretPiece <= secret.size(); ++at) {
+      const std::string piece = secret.substr(at, kSecretPiece);
+      EXPECT_EQ(line.text.find(piece), std::string::npos)
+          << "the log holds " << testkit::visible(piece) << " of the " << what << " "
+          << testkit::visible(secret) << ": " << testkit::visible(line.raw);
+    }
+  }
 }
 
 }  // namespace passtools_test
