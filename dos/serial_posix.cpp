@@ -6,9 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
-#include "errno_posix.h"
+#include "host_posix.h"
 #include "error_codes.h"
 #include "serial_posix.h"
 
@@ -44,7 +43,7 @@ tcflag_t word_length(unsigned data_bits) {
   }
 }
 
-int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
 // The line as the device reports it holds everything that was asked for, but perhaps the
 // word length and the parity.
@@ -107,20 +106,6 @@ std::string port_device(int port_number) {
   return named.empty() ? "/dev/ttyS" + std::to_string(port_number) : named;
 }
 
-SerialPort::SerialPort(SerialPort&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) ::close(descriptor(handle_));
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
-SerialPort::~SerialPort() {
-  if (is_open()) ::close(descriptor(handle_));
-}
-
 int SerialPort::open(int port_number, const LineSettings& settings) {
   if (is_open()) return kAccessDenied;
   std::string device = port_device(port_number);
@@ -142,7 +127,7 @@ int SerialPort::open(int port_number, const LineSettings& settings) {
     ::close(fd);
     return error;
   }
-  handle_ = fd;
+  handle_.reset(fd);
   return kOk;
 }
 
