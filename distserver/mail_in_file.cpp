@@ -111,7 +111,7 @@ bool MailInFile::copy_from(dos::File& source, std::string_view source_name, bool
   for (;;) {
     std::size_t got = 0;
     if (source.read(block_, got) != dos::kOk) return failed(failure_, source_name, "read");
-    if (got == 0) return true;
+    if (got == 0 || write_failed_) return true;  // a failed write ends the run anyway
     write_bytes(std::string_view(block_.data(), got));
     line_open = block_[got - 1] != '\n';
   }

@@ -1,7 +1,6 @@
 // distserver: the BBS's distribution server. Started with the path of a message addressed to
 // a distribution list, it appends one copy for every member of the list and an
 // acknowledgement to the sender to the BBS's mail-in file.
-#include <array>
 #include <exception>
 #include <string>
 #include <vector>
@@ -31,8 +30,8 @@ struct Run {
   Settings settings;
   Request request;
   std::vector<std::string> members;
-  // INIT.SRV and file.tem, which the mail-in path must not name.
-  std::array<RunFile, 2> own_files{RunFile{kSettingsFile, {}}, RunFile{kSpoolFile, {}}};
+  dos::FileIdentity settings_file;
+  dos::FileIdentity spool_file;
   Failure failure;
   RunReport report;
 };
@@ -41,7 +40,7 @@ struct Run {
 // its own until the run ends, comes before any file is made.
 bool lock_station(Run& run, dos::File& lock) {
   if (lock.open(kSettingsFile, dos::OpenMode::read) != dos::kOk) return failed(run.failure, kSettingsFile, "open");
-  if (lock.identity(run.own_files[0].identity) != dos::kOk) return failed(run.failure, kSettingsFile, "open");
+  if (lock.identity(run.settings_file) != dos::kOk) return failed(run.failure, kSettingsFile, "open");
   if (lock.lock() != dos::kOk) return failed(run.failure, kSettingsFile, "lock");
   return true;
 }
@@ -55,8 +54,10 @@ bool take_settings(Run& run) {
 }
 
 bool take_request(Run& run, const std::string& request_path) {
-  bool spooled = spool_request(request_path, run.request, run.own_files[1].identity, run.failure);
-  run.report.spool_made = spooled || run.failure.file != kSpoolFile || run.failure.operation != "open";
+  bool spooled = spool_request(request_path, run.request, run.spool_file, run.failure);
+  // Only a spool file that could not be made leaves none behind.
+  bool spool_refused = run.failure.file == kSpoolFile && run.failure.operation == "open";
+  run.report.spool_made = spooled || !spool_refused;
   run.report.list_name = run.request.list_name;
   run.report.sender = run.request.sender;
   return spooled;
@@ -78,8 +79,10 @@ bool append_acknowledgement(const Run& run, MailInFile& mail_in) {
 
 // The mail-in file is given back (or kept with its complete copies) when this ends.
 bool append_messages(Run& run) {
+  // The mail-in path must not name the run's own files.
+  const RunFile own_files[] = {{kSettingsFile, run.settings_file}, {kSpoolFile, run.spool_file}};
   MailInFile mail_in(run.failure);
-  bool delivered = mail_in.open(run.settings.mail_in_path, run.own_files) && append_copies(run, mail_in) &&
+  bool delivered = mail_in.open(run.settings.mail_in_path, own_files) && append_copies(run, mail_in) &&
                    append_acknowledgement(run, mail_in) && mail_in.commit();
   if (delivered) {
     run.report.appended = mail_in.appended();
