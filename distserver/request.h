@@ -39,5 +39,11 @@ class RouteFilter {
 // `failure` said, when the spool file cannot be created or written, or the message cannot be
 // opened or read.
 bool spool_request(std::string_view path, Request& request, dos::FileIdentity& spool, Failure& failure);
+// The same, for a caller that wants only the answer.
+inline bool spool_request(std::string_view path, Request& request) {
+  dos::FileIdentity spool;
+  Failure failure;
+  return spool_request(path, request, spool, failure);
+}
 
 }  // namespace distserver

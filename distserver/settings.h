@@ -35,5 +35,10 @@ class SettingsLines {
 // Reads INIT.SRV, opened in `file`, up to settings line 14. False, with `failure` said, when
 // it cannot be read or ends before line 14: a run cannot deliver without its mail-in path.
 bool read_settings(dos::File& file, Settings& settings, Failure& failure);
+// The same, for a caller that wants only the answer.
+inline bool read_settings(dos::File& file, Settings& settings) {
+  Failure failure;
+  return read_settings(file, settings, failure);
+}
 
 }  // namespace distserver
