@@ -220,6 +220,15 @@ int File::lock() {
   return kOk;
 }
 
+int File::try_lock() {
+  if (int error = check_open()) return error;
+  while (::flock(descriptor(handle_), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return kLockViolation;
+    if (errno != EINTR) return last_error();
+  }
+  return kOk;
+}
+
 int File::get_time(FileTime& time) {
   if (int error = check_open()) return error;
   struct stat info {};
