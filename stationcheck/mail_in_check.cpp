@@ -6,6 +6,7 @@
 
 #include "distserver/mail_in_end.h"
 #include "distserver/member_list.h"
+#include "distserver/settings.h"
 #include "distserver/station.h"
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
@@ -15,7 +16,7 @@
 namespace stationcheck {
 namespace {
 
-constexpr std::string_view kMailInLine = "settings line 14, the mail-in path";
+constexpr std::string_view kMailInSetting = "settings line 14, the mail-in path";
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -47,7 +48,7 @@ bool check_place(const std::string& path, const MailInSetting& setting, Findings
   std::string foreign = foreign_path_reason(path, dos::host_uses_drive_letters());
   if (!foreign.empty()) {
     findings.error(settings,
-                   std::string(kMailInLine) + ", is " + in_quotes(path) + ", " + foreign +
+                   std::string(kMailInSetting) + ", is " + in_quotes(path) + ", " + foreign +
                        ": on this host distserver appends to a file of that very name in the station "
                        "directory, and the BBS never imports it",
                    setting.file_line);
@@ -55,7 +56,7 @@ bool check_place(const std::string& path, const MailInSetting& setting, Findings
   }
   if (std::string_view own = station_file_named(path); !own.empty()) {
     findings.error(settings,
-                   std::string(kMailInLine) + ", names " + std::string(own) +
+                   std::string(kMailInSetting) + ", names " + std::string(own) +
                        ", the station's own file: distserver would append the BBS's mail to it",
                    setting.file_line);
     return false;
@@ -78,11 +79,28 @@ bool check_directory(const std::string& path, const MailInSetting& setting, bool
   }
   if (problem.empty()) return true;
   findings.error(settings,
-                 std::string(kMailInLine) + ", is " + in_quotes(path) + ": its directory " + in_quotes(directory) + " " +
+                 std::string(kMailInSetting) + ", is " + in_quotes(path) + ": its directory " + in_quotes(directory) + " " +
                      problem + ", so distserver cannot " + (file_missing ? "create" : "open") +
                      " the mail-in file and ends every run with status 1",
                  setting.file_line);
   return false;
+}
+
+// A missing mail-in file, and a file of the station named on the settings line just before or
+// after: the lines have moved, and distserver is about to start a new mail-in file.
+void check_neighbours(const MailInSetting& setting, Findings& findings) {
+  for (const SettingWord& neighbour : setting.neighbours) {
+    dos::FileStatus status;
+    if (dos::file_status(neighbour.word, status) != dos::kOk || status.kind != dos::FileKind::regular) continue;
+    if (!station_file_named(neighbour.word).empty()) continue;
+    bool added = neighbour.settings_line > distserver::SettingsLines::kMailInLine;
+    findings.warning(std::string(distserver::kSettingsFile),
+                     "settings line " + std::to_string(neighbour.settings_line) + " names " + neighbour.word +
+                         ", which exists: if that is the mail-in file, a line has been " +
+                         (added ? "added before" : "lost from before") +
+                         " settings line 14 (a blank line counts; only a line that begins with \"#\" does not)",
+                     neighbour.file_line);
+  }
 }
 
 // Reads the whole file once: a Ctrl-Z far from its end matters as much as one near it.
@@ -163,11 +181,12 @@ void check_mail_in(const MailInSetting& setting, Findings& findings) {
   if (!check_directory(found, setting, missing, findings)) return;
   const std::string settings(distserver::kSettingsFile);
   if (missing) {
-    findings.ok(settings, std::string(kMailInLine) + ": " + path + " (not there yet: distserver creates it)",
+    findings.ok(settings, std::string(kMailInSetting) + ": " + path + " (not there yet: distserver creates it)",
                 setting.file_line);
+    check_neighbours(setting, findings);
     return;
   }
-  findings.ok(settings, std::string(kMailInLine) + ": " + found, setting.file_line);
+  findings.ok(settings, std::string(kMailInSetting) + ": " + found, setting.file_line);
   switch (status.kind) {
     case dos::FileKind::regular: check_file(found, found, findings); return;
     case dos::FileKind::directory:

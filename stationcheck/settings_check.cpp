@@ -20,7 +20,13 @@ struct Reading {
   int call_line = 0;
   int mail_in_line = 0;
   std::string mail_in_text;  // the whole of settings line 14's chunk, for the finding
+  std::vector<SettingWord> neighbours;
 };
+
+void keep_word(std::vector<SettingWord>& words, int settings_line, int file_line, std::string_view chunk) {
+  auto found = distserver::line_words(chunk);
+  if (!found.empty()) words.push_back({settings_line, file_line, std::string(found.front())});
+}
 
 void note_long_line(Findings& findings, int file_line, int settings_line) {
   findings.warning(kFile,
@@ -35,16 +41,24 @@ bool read_lines(dos::File& file, Reading& reading, Findings& findings) {
   std::string chunk;
   int file_line = 1;
   bool line_start = true;
-  while (!reading.lines.complete() && reader.read_chunk(chunk, distserver::kChunkMax)) {
-    int before = reading.lines.count();
-    reading.lines.take(chunk);
-    int taken = reading.lines.count();
-    if (taken != before) {
-      if (!line_start) note_long_line(findings, file_line, taken);
-      if (taken == SettingsLines::kCallLine) reading.call_line = file_line;
-      if (taken == SettingsLines::kMailInLine) {
-        reading.mail_in_line = file_line;
-        reading.mail_in_text = distserver::line_text(chunk);
+  // The settings line after line 14, which distserver never reads, counted as it would count it.
+  SettingsLines after;
+  while (after.count() == 0 && reader.read_chunk(chunk, distserver::kChunkMax)) {
+    if (reading.lines.complete()) {
+      after.take(chunk);
+      if (after.count() == 1) keep_word(reading.neighbours, SettingsLines::kMailInLine + 1, file_line, chunk);
+    } else {
+      int before = reading.lines.count();
+      reading.lines.take(chunk);
+      int taken = reading.lines.count();
+      if (taken != before) {
+        if (!line_start) note_long_line(findings, file_line, taken);
+        if (taken == SettingsLines::kCallLine) reading.call_line = file_line;
+        if (taken == SettingsLines::kMailInLine - 1) keep_word(reading.neighbours, taken, file_line, chunk);
+        if (taken == SettingsLines::kMailInLine) {
+          reading.mail_in_line = file_line;
+          reading.mail_in_text = distserver::line_text(chunk);
+        }
       }
     }
     line_start = distserver::ends_line(chunk);
@@ -98,7 +112,7 @@ std::optional<MailInSetting> check_settings(Findings& findings) {
                        "and without it every run ends with status 1");
     return std::nullopt;
   }
-  MailInSetting setting{reading.lines.settings().mail_in_path, reading.mail_in_line};
+  MailInSetting setting{reading.lines.settings().mail_in_path, reading.mail_in_line, reading.neighbours};
   if (setting.path.empty()) {
     findings.error(kFile,
                    "settings line 14, the mail-in path, is this line, and it is " +

@@ -4,14 +4,26 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "finding.h"
 
 namespace stationcheck {
 
+// A settings line's first word and where it stands in INIT.SRV, comments and blank lines
+// counted.
+struct SettingWord {
+  int settings_line = 0;
+  int file_line = 0;
+  std::string word;
+};
+
 struct MailInSetting {
   std::string path;   // the first word of settings line 14
-  int file_line = 0;  // where it stands in INIT.SRV, comments and blank lines counted
+  int file_line = 0;
+  // Settings lines 13 and 15, where they have a word: a mail-in path found there tells of a
+  // line added or lost before line 14.
+  std::vector<SettingWord> neighbours;
 };
 
 // The call is an AX.25 call: six characters and an SSID ("LA1B-15").
