@@ -67,8 +67,10 @@ void check_spool_file(bool run_in_progress, Findings& findings) {
   dos::File file;
   std::uint64_t size = 0;
   dos::FileTime modified;
-  if (int error = file.open(found, dos::OpenMode::read); error != dos::kOk || file.size(size) != dos::kOk ||
-                                                         file.get_time(modified) != dos::kOk) {
+  int error = file.open(found, dos::OpenMode::read);
+  if (error == dos::kOk) error = file.size(size);
+  if (error == dos::kOk) error = file.get_time(modified);
+  if (error != dos::kOk) {
     findings.error(found, "cannot be read (" + error_words(error) + ")");
     return;
   }

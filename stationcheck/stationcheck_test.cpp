@@ -129,6 +129,12 @@ const BrokenStation kBrokenStations[] = {
      "error    INIT.SRV:18: settings line 14, the mail-in path, is \"C:\\ORVIK\\MAIL.IN\", a path with a DOS drive "
      "letter: on this host distserver appends to a file of that very name",
      1, true},
+    {"empty BBS call", [](Station& s) { s.replace("INIT.SRV", "LA1B.#SOR", ".#SOR"); },
+     "error    INIT.SRV:3: settings line 1, the BBS call, is empty (the line is blank or begins with \".\")", 1},
+    {"settings line longer than a chunk", [](Station& s) { s.replace("INIT.SRV", "Oslo", std::string(100, 'O')); },
+     "warning  INIT.SRV:5: longer than 78 characters: distserver reads its rest as settings line 3, so every later "
+     "settings line moves down by one",
+     0},
     {"line 14 naming INIT.SRV", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "init.srv "); },
      "error    INIT.SRV:18: settings line 14, the mail-in path, names INIT.SRV, the station's own file", 1},
     {"line 14 naming file.tem", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "./FILE.TEM "); },
@@ -160,6 +166,10 @@ const BrokenStation kBrokenStations[] = {
      "warning  EMPTY.DAT: no members: a request to this list gets only the acknowledgement", 0},
     {"list name distserver refuses", [](Station& s) { s.write("LA:B.DAT", "LA2C\r\n*END\r\n"); },
      "warning  LA:B.DAT: the list name \"LA:B\" is not a plain file name: distserver refuses it", 0, true},
+    {"list files differing only in case", [](Station& s) { s.write("dxnews.dat", "LA2C\r\n*END\r\n"); },
+     "warning  dxnews.dat: differs from DXNEWS.DAT only in case", 0, true},
+    {"directory in place of file.tem", [](Station& s) { fs::create_directory(s.path("file.tem")); },
+     "error    file.tem: a directory: distserver cannot make its spool file there and ends every run with status 1", 1},
     {"stale file.tem",
      [](Station& s) {
        s.write("file.tem", "Hello all,\r\n");
