@@ -35,6 +35,8 @@ class Report {
     console_.write(printable(cp437, console_.converts()));
     console_.write_raw("\n");
   }
+  // Text of the program's own, its line ends as they stand.
+  void text(std::string_view ascii) { console_.write_raw(ascii); }
 
  private:
   dos::Console console_;
@@ -73,7 +75,7 @@ int check(const std::string& directory) {
 
 int run(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    Report().text(kUsage);
     return kNoError;
   }
   if (args.size() > 1) return wrong_command_line("one directory at most");
