@@ -8,7 +8,7 @@
 #include <string>
 
 #include "error_codes.h"
-#include "errno_posix.h"
+#include "host_posix.h"
 #include "files.h"
 
 namespace dos {
