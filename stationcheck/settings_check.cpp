@@ -36,33 +36,41 @@ void note_long_line(Findings& findings, int file_line, int settings_line) {
                    file_line);
 }
 
+// Where a chunk stands in the file: its line, and whether it opens that line.
+struct Place {
+  int file_line = 1;
+  bool line_start = true;
+};
+
+void take_settings_chunk(Reading& reading, std::string_view chunk, const Place& place, Findings& findings) {
+  int before = reading.lines.count();
+  reading.lines.take(chunk);
+  int taken = reading.lines.count();
+  if (taken == before) return;  // a comment
+  if (!place.line_start) note_long_line(findings, place.file_line, taken);
+  if (taken == SettingsLines::kCallLine) reading.call_line = place.file_line;
+  if (taken == SettingsLines::kMailInLine - 1) keep_word(reading.neighbours, taken, place.file_line, chunk);
+  if (taken == SettingsLines::kMailInLine) {
+    reading.mail_in_line = place.file_line;
+    reading.mail_in_text = distserver::line_text(chunk);
+  }
+}
+
 bool read_lines(dos::File& file, Reading& reading, Findings& findings) {
   dos::TextReader reader(file);
   std::string chunk;
-  int file_line = 1;
-  bool line_start = true;
+  Place place;
   // The settings line after line 14, which distserver never reads, counted as it would count it.
   SettingsLines after;
   while (after.count() == 0 && reader.read_chunk(chunk, distserver::kChunkMax)) {
-    if (reading.lines.complete()) {
-      after.take(chunk);
-      if (after.count() == 1) keep_word(reading.neighbours, SettingsLines::kMailInLine + 1, file_line, chunk);
+    if (!reading.lines.complete()) {
+      take_settings_chunk(reading, chunk, place, findings);
     } else {
-      int before = reading.lines.count();
-      reading.lines.take(chunk);
-      int taken = reading.lines.count();
-      if (taken != before) {
-        if (!line_start) note_long_line(findings, file_line, taken);
-        if (taken == SettingsLines::kCallLine) reading.call_line = file_line;
-        if (taken == SettingsLines::kMailInLine - 1) keep_word(reading.neighbours, taken, file_line, chunk);
-        if (taken == SettingsLines::kMailInLine) {
-          reading.mail_in_line = file_line;
-          reading.mail_in_text = distserver::line_text(chunk);
-        }
-      }
+      after.take(chunk);
+      if (after.count() == 1) keep_word(reading.neighbours, SettingsLines::kMailInLine + 1, place.file_line, chunk);
     }
-    line_start = distserver::ends_line(chunk);
-    if (line_start) ++file_line;
+    place.line_start = distserver::ends_line(chunk);
+    if (place.line_start) ++place.file_line;
   }
   if (reader.error() != dos::kOk) {
     findings.error(kFile, "cannot be read (" + error_words(reader.error()) + "): every distserver run ends with status 1");
