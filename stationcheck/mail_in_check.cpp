@@ -86,6 +86,16 @@ bool check_directory(const std::string& path, const MailInSetting& setting, bool
   return false;
 }
 
+// Where the host keeps no write permission on a directory, only making the file would tell.
+void note_unknown_creation(const std::string& path, const MailInSetting& setting, Findings& findings) {
+  dos::FileStatus status;
+  if (dos::file_status(directory_part(path), status) != dos::kOk || status.may_write) return;
+  findings.ok(std::string(distserver::kSettingsFile),
+              "whether this user may create " + path + " in " + in_quotes(directory_part(path)) +
+                  " cannot be told on this host without making it",
+              setting.file_line);
+}
+
 // A missing mail-in file, and a file of the station named on the settings line just before or
 // after: the lines have moved, and distserver is about to start a new mail-in file.
 void check_neighbours(const MailInSetting& setting, Findings& findings) {
@@ -133,6 +143,9 @@ void check_file(const std::string& path, const std::string& shown, Findings& fin
   if (status.may_write == false) {
     findings.error(shown, "this user may not write it: distserver cannot append to it and ends every run with status 1");
     return;
+  }
+  if (!status.may_write) {
+    findings.ok(shown, "whether this user may append to it cannot be told on this host without opening it for writing");
   }
   dos::File file;
   MailInContent content;
@@ -183,6 +196,7 @@ void check_mail_in(const MailInSetting& setting, Findings& findings) {
   if (missing) {
     findings.ok(settings, std::string(kMailInSetting) + ": " + path + " (not there yet: distserver creates it)",
                 setting.file_line);
+    note_unknown_creation(found, setting, findings);
     check_neighbours(setting, findings);
     return;
   }
