@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch prefix, as `cmake --install --strip` does for a station, and
+# runs the installed pieces from there: the layout, distserver on a copy of the installed
+# example station, and the daily update's units as systemd reads them.
+#   check_install.sh BUILD_DIR
+set -uo pipefail
+build_dir=${1:?the build directory}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/station-install-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Runs a command; on a non-zero status, says so with everything it printed.
+check() {
+  local what=$1 output status
+  shift
+  output=$("$@" 2>&1)
+  status=$?
+  [ "$status" -eq 0 ] || fail "$what: status $status:"$'\n'"$output"
+  return "$status"
+}
+
+check "cmake --install" cmake --install "$build_dir" --prefix "$prefix" --strip || exit 1
+
+doc=$prefix/share/doc/orvik-station-tools
+for path in bin/distserver bin/tncclock bin/reltak bin/update \
+            share/man/man1/distserver.1.gz share/man/man1/tncclock.1.gz \
+            share/man/man1/reltak.1.gz share/man/man1/update.1.gz \
+            share/man/man5/orvik-station.5.gz \
+            lib/systemd/system/orvik-update@.service lib/systemd/system/orvik-update@.timer \
+            share/doc/orvik-station-tools/README.md share/doc/orvik-station-tools/copyright \
+            share/doc/orvik-station-tools/examples/update.conf; do
+  [ -f "$prefix/$path" ] || fail "not installed: $path"
+done
+# Every page of the source tree is installed.
+for page in "$(dirname "$0")"/../man/*.[1-8]; do
+  name=$(basename "$page")
+  [ -f "$prefix/share/man/man${name##*.}/$name.gz" ] || fail "page not installed: $name"
+done
+for program in distserver tncclock reltak update; do
+  file "$prefix/bin/$program" | grep -q 'not stripped' && fail "installed unstripped: bin/$program"
+done
+output=$(diff -r "$(dirname "$0")/../examples/station" "$doc/examples/station" 2>&1) ||
+  fail "the installed example station differs from examples/station:"$'\n'"$output"
+
+# The demo's distserver run, on a copy of the installed example station.
+station=$scratch/station
+cp -r "$doc/examples/station" "$station"
+output=$(cd "$station" && "$prefix/bin/distserver" REQUEST.MSG 2>&1)
+status=$?
+if [ "$status" -ne 0 ]; then
+  fail "installed distserver on the example station: status $status:"$'\n'"$output"
+elif ! grep -q $'^SP LA1AB < LA1B\r$' "$station/MAIL.IN" || ! grep -q $'^/EX\r$' "$station/MAIL.IN"; then
+  fail "installed distserver wrote no copy and acknowledgement to MAIL.IN:"$'\n'"$(cat -A "$station/MAIL.IN")"
+elif [ -e "$station/file.tem" ]; then
+  fail "installed distserver left file.tem after a complete run"
+fi
+
+# The units as one station's instance, with the installed pages for their Documentation=.
+units=$scratch/units
+mkdir "$units"
+for unit in service timer; do
+  cp "$prefix/lib/systemd/system/orvik-update@.$unit" "$units/orvik-update@bbs.$unit"
+done
+grep -q "^ExecStart=.* $prefix/bin/update " "$units/orvik-update@bbs.service" ||
+  fail "the installed service does not start the installed update:"$'\n'"$(grep ExecStart "$units/orvik-update@bbs.service")"
+# verify only warns about a misspelt key: any word of it is a failure.
+output=$(MANPATH=$prefix/share/man systemd-analyze verify "$units/orvik-update@bbs.service" \
+         "$units/orvik-update@bbs.timer" 2>&1)
+status=$?
+[ "$status" -eq 0 ] && [ -z "$output" ] || fail "systemd-analyze verify: status $status:"$'\n'"$output"
+
+echo "installed into a scratch prefix: $failures failures"
+[ "$failures" -eq 0 ]
