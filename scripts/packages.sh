@@ -22,7 +22,11 @@ need_packages() {
 }
 
 build_packages=(g++ cmake ninja-build make)
-test_packages=(libgtest-dev faketime)
+# The manual pages' checks (groff, mandoc), the install check (file, systemd-analyze).
+test_packages=(libgtest-dev faketime groff-base mandoc file systemd)
+# The Debian package's build and checks, and the Windows archive's.
+package_packages=(dpkg-dev lintian file)
+archive_packages=(file unzip)
 
 # The Windows build and its tests under Wine; without recommended packages `wine` must be named
 # beside `wine64`, or there is no wine command.
