@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Windows archive as a station unpacks it: the four programs at its top, the
-# README, the license and the manual pages as CR LF text, the example station byte for byte.
+# README, the license and the manual pages as CR LF text, the example station byte for byte,
+# and, where Wine is installed, its distserver.exe run on that station.
 #   check_zip.sh ARCHIVE.zip
 set -uo pipefail
 zip=$(realpath "${1:?the .zip to check}")
@@ -36,6 +37,17 @@ done
 cmp -s <(tr -d '\r' <"$top/README.txt") "$source_dir/README.md" || fail "README.txt is not README.md"
 output=$(diff -r "$source_dir/examples/station" "$top/examples/station" 2>&1) ||
   fail "the example station differs from examples/station:"$'\n'"$output"
+
+# The unpacked distserver.exe on a copy of the unpacked example station, where Wine can run it.
+if command -v wine >/dev/null; then
+  station=$scratch/station
+  cp -r "$top/examples/station" "$station"
+  output=$(cd "$station" && wine "$top/distserver.exe" REQUEST.MSG 2>&1)
+  status=$?
+  if [ "$status" -ne 0 ] || ! grep -q $'^SP LA1AB < LA1B\r$' "$station/MAIL.IN" 2>/dev/null; then
+    fail "the archive's distserver.exe on its example station: status $status:"$'\n'"$output"
+  fi
+fi
 
 echo "archive $(basename "$zip"): $failures failures"
 [ "$failures" -eq 0 ]
