@@ -69,6 +69,15 @@ for unit in service timer; do
 done
 grep -q "^ExecStart=.* $prefix/bin/update " "$units/orvik-update@bbs.service" ||
   fail "the installed service does not start the installed update:"$'\n'"$(grep ExecStart "$units/orvik-update@bbs.service")"
+# The service's command as systemd runs it, with the example settings for a copy of the
+# example station: the day's password file appears there.
+daily=$scratch/daily
+cp -r "$doc/examples/station" "$daily"
+command=$(sed -n 's/^ExecStart=//p' "$units/orvik-update@bbs.service")
+output=$(set -a && . "$doc/examples/update.conf" && STATION_DIRECTORY=$daily && eval "$command" 2>&1)
+status=$?
+[ "$status" -eq 0 ] && [ -s "$daily/MOTDEPASSEDUJOUR.TXT" ] ||
+  fail "the service's command with the example settings: status $status, no MOTDEPASSEDUJOUR.TXT:"$'\n'"$output"
 # verify only warns about a misspelt key: any word of it is a failure.
 output=$(MANPATH=$prefix/share/man systemd-analyze verify "$units/orvik-update@bbs.service" \
          "$units/orvik-update@bbs.timer" 2>&1)
