@@ -3,6 +3,7 @@
 # verdict, and an install into a scratch root whose programs then run.
 #   check_deb.sh PACKAGE.deb
 set -uo pipefail
+. "$(dirname "$0")/station_files.sh"
 deb=${1:?the .deb to check}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/station-deb-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -22,10 +23,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 doc=./usr/share/doc/orvik-station-tools
-for path in ./usr/bin/distserver ./usr/bin/tncclock ./usr/bin/reltak ./usr/bin/update \
-            ./usr/share/man/man1/distserver.1.gz ./usr/share/man/man1/tncclock.1.gz \
-            ./usr/share/man/man1/reltak.1.gz ./usr/share/man/man1/update.1.gz \
-            ./usr/share/man/man5/orvik-station.5.gz \
+page_files=("${pages[@]/%/.gz}")
+for path in "${programs[@]/#/./usr/bin/}" "${page_files[@]/#/./usr/share/man/}" \
             ./usr/lib/systemd/system/orvik-update@.service ./usr/lib/systemd/system/orvik-update@.timer \
             $doc/README.md $doc/copyright $doc/changelog.Debian.gz $doc/examples/update.conf \
             $doc/examples/station/INIT.SRV $doc/examples/station/REQUEST.MSG \

@@ -4,6 +4,7 @@
 # example station, and the daily update's units as systemd reads them.
 #   check_install.sh BUILD_DIR
 set -uo pipefail
+. "$(dirname "$0")/station_files.sh"
 build_dir=${1:?the build directory}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/station-install-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -28,24 +29,17 @@ check() {
 check "cmake --install" cmake --install "$build_dir" --prefix "$prefix" --strip || exit 1
 
 doc=$prefix/share/doc/orvik-station-tools
-for path in bin/distserver bin/tncclock bin/reltak bin/update \
-            share/man/man1/distserver.1.gz share/man/man1/tncclock.1.gz \
-            share/man/man1/reltak.1.gz share/man/man1/update.1.gz \
-            share/man/man5/orvik-station.5.gz \
+page_files=("${pages[@]/%/.gz}")
+for path in "${programs[@]/#/bin/}" "${page_files[@]/#/share/man/}" \
             lib/systemd/system/orvik-update@.service lib/systemd/system/orvik-update@.timer \
             share/doc/orvik-station-tools/README.md share/doc/orvik-station-tools/copyright \
             share/doc/orvik-station-tools/examples/update.conf; do
   [ -f "$prefix/$path" ] || fail "not installed: $path"
 done
-# Every page of the source tree is installed.
-for page in "$(dirname "$0")"/../man/*.[1-8]; do
-  name=$(basename "$page")
-  [ -f "$prefix/share/man/man${name##*.}/$name.gz" ] || fail "page not installed: $name"
-done
-for program in distserver tncclock reltak update; do
+for program in "${programs[@]}"; do
   file "$prefix/bin/$program" | grep -q 'not stripped' && fail "installed unstripped: bin/$program"
 done
-output=$(diff -r "$(dirname "$0")/../examples/station" "$doc/examples/station" 2>&1) ||
+output=$(diff -r "$source_dir/examples/station" "$doc/examples/station" 2>&1) ||
   fail "the installed example station differs from examples/station:"$'\n'"$output"
 
 # The demo's distserver run, on a copy of the installed example station.

@@ -4,8 +4,8 @@
 # and, where Wine is installed, its distserver.exe run on that station.
 #   check_zip.sh ARCHIVE.zip
 set -uo pipefail
+. "$(dirname "$0")/station_files.sh"
 zip=$(realpath "${1:?the .zip to check}")
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/station-zip-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -19,12 +19,12 @@ output=$(cd "$scratch" && unzip -q "$zip" 2>&1) || { echo "FAIL: unzip: $output"
 top=$scratch/$(basename "$zip" .zip)
 [ -d "$top" ] || { echo "FAIL: no folder $(basename "$top") in the archive"; exit 1; }
 
-for program in distserver tncclock reltak update; do
+for program in "${programs[@]}"; do
   file "$top/$program.exe" 2>/dev/null | grep -q 'PE32+ executable' ||
     fail "$program.exe is not a Windows program at the archive's top: $(file "$top/$program.exe")"
 done
 texts=("$top/README.txt" "$top/LICENSE.txt")
-for page in "$source_dir"/man/*.[1-8]; do
+for page in "${pages[@]}"; do
   texts+=("$top/man/$(basename "$page").txt")
 done
 for text in "${texts[@]}"; do
