@@ -2,8 +2,9 @@
 // parity, stop bits and a word length, then one character sent or received at a time.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "handle.h"
 
 namespace dos {
 
@@ -26,16 +27,13 @@ std::string port_device(int port_number);
 class SerialPort {
  public:
   SerialPort() = default;
-  SerialPort(const SerialPort&) = delete;
-  SerialPort& operator=(const SerialPort&) = delete;
-  SerialPort(SerialPort&& other) noexcept;
-  SerialPort& operator=(SerialPort&& other) noexcept;
-  ~SerialPort();
+  SerialPort(SerialPort&&) noexcept = default;
+  SerialPort& operator=(SerialPort&&) noexcept = default;
 
   // Opens the port's device and sets the line. A character that arrived before is kept for
   // the next receive. Returns a DOS error number; on an error the port stays closed.
   int open(int port_number, const LineSettings& settings);
-  bool is_open() const { return handle_ != kNoHandle; }
+  bool is_open() const { return handle_.is_open(); }
 
   // Sends one character. Returns a DOS error number.
   int send(char c);
@@ -49,8 +47,7 @@ class SerialPort {
   void wait_for_character();
 
  private:
-  static constexpr std::intptr_t kNoHandle = -1;
-  std::intptr_t handle_ = kNoHandle;
+  Handle handle_;
 };
 
 }  // namespace dos

@@ -7,9 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <utility>
 
-#include "errno_posix.h"
+#include "host_posix.h"
 #include "error_codes.h"
 #include "serial_posix.h"
 
@@ -45,7 +44,7 @@ tcflag_t word_length(unsigned data_bits) {
   }
 }
 
-int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
 // The default device of a COM port, unless the environment's port table names another.
 std::string device_for(const char* variable, const char* fallback) {
@@ -93,20 +92,6 @@ std::string port_device(int port_number) {
   }
 }
 
-SerialPort::SerialPort(SerialPort&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) ::close(descriptor(handle_));
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
-SerialPort::~SerialPort() {
-  if (is_open()) ::close(descriptor(handle_));
-}
-
 int SerialPort::open(int port_number, const LineSettings& settings) {
   if (is_open()) return kAccessDenied;
   std::string device = port_device(port_number);
@@ -128,7 +113,7 @@ int SerialPort::open(int port_number, const LineSettings& settings) {
     ::close(fd);
     return error;
   }
-  handle_ = fd;
+  handle_.reset(fd);
   return kOk;
 }
 

@@ -1,7 +1,5 @@
 #include "serial.h"
 
-#include <utility>
-
 #include "error_codes.h"
 #include "host_win32.h"
 #include "serial_win32.h"
@@ -25,7 +23,7 @@ bool bios_rate(unsigned speed) {
   return false;
 }
 
-HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE handle_of(const Handle& handle) { return reinterpret_cast<HANDLE>(handle.get()); }
 
 int last_error() { return error_from_win32(GetLastError()); }
 
@@ -75,20 +73,6 @@ std::string port_device(int port_number) {
   }
 }
 
-SerialPort::SerialPort(SerialPort&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) CloseHandle(handle_of(handle_));
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
-SerialPort::~SerialPort() {
-  if (is_open()) CloseHandle(handle_of(handle_));
-}
-
 int SerialPort::open(int port_number, const LineSettings& settings) {
   if (is_open()) return kAccessDenied;
   std::string device = port_device(port_number);
@@ -100,7 +84,7 @@ int SerialPort::open(int port_number, const LineSettings& settings) {
     CloseHandle(port);
     return error;
   }
-  handle_ = reinterpret_cast<std::intptr_t>(port);
+  handle_.reset(reinterpret_cast<std::intptr_t>(port));
   return kOk;
 }
 

@@ -186,7 +186,9 @@ void Child::start(const std::vector<std::string>& words, const RunOptions& optio
     close_range(3, ~0U, 0);
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
+    // A POSIX program must guard itself against the limit's signal; Windows has none, so Wine,
+    // standing in for it, is spared the signal too.
+    ::signal(SIGXFSZ, windows_programs() ? SIG_IGN : SIG_DFL);
     setpgid(0, 0);
     if (options.log) give_log_socket(options.log->path(), options.log->scratch(), devices);
     if (options.file_size_limit != 0) {
