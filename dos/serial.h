@@ -19,8 +19,16 @@ struct LineSettings {
   bool operator==(const LineSettings&) const = default;
 };
 
-// The device that stands for COM1 (port number 0) or COM2 (1): the host's BIOS port table.
-// Empty for any other port number.
+// The host's BIOS port table: the environment variable that names the device standing for
+// COM1 (port number 0) and the one for COM2 (1). Unset or empty, a port is the host's own.
+inline constexpr const char* kPortTableVariables[] = {"TNCCLOCK_COM1", "TNCCLOCK_COM2"};
+
+// What the port table names for a port number: empty when its variable is unset or empty, or
+// when the BIOS has no such port.
+std::string port_table_entry(int port_number);
+
+// The device that stands for COM1 (port number 0) or COM2 (1): the port table's entry, or the
+// host's own port. Empty for any other port number.
 std::string port_device(int port_number);
 
 // An open COM port. Closed when it goes out of scope; its settings are left as they are.
