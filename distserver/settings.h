@@ -25,6 +25,8 @@ class SettingsLines {
   void take(std::string_view chunk);
   // True once the mail-in line has been taken: nothing after it is read.
   bool complete() const { return count_ >= kMailInLine; }
+  // The settings lines taken so far: the number of the last one.
+  int count() const { return count_; }
   const Settings& settings() const { return settings_; }
 
  private:

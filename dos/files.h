@@ -71,6 +71,9 @@ class File {
   // Waits for, then holds until closed, an exclusive lock that only other lockers respect:
   // readers of the file are never refused.
   int lock();
+  // Takes that same lock only if no other locker holds it, without waiting: kLockViolation
+  // when one does. Held until closed, as lock() holds it.
+  int try_lock();
   int get_time(FileTime& time);
   int set_time(const FileTime& time);
   int close();

@@ -203,5 +203,21 @@ TEST(File, ALockWaitsForTheHolderButNeverRefusesReaders) {
   EXPECT_TRUE(locked);
 }
 
+// A station check asks whether a run holds the lock, and never waits for it.
+TEST(File, TryLockIsRefusedWhileAnotherHoldsTheLockAndTakesItOnceFree) {
+  TempDir dir;
+  write_file(dir / "INIT.SRV", "F6ABC\r\n");
+  File holder, asker;
+  ASSERT_EQ(holder.open(dir / "INIT.SRV", OpenMode::read), kOk);
+  ASSERT_EQ(asker.open(dir / "INIT.SRV", OpenMode::read), kOk);
+  ASSERT_EQ(holder.lock(), kOk);
+  EXPECT_EQ(asker.try_lock(), kLockViolation);
+  holder.close();
+  EXPECT_EQ(asker.try_lock(), kOk);
+  ASSERT_EQ(holder.open(dir / "INIT.SRV", OpenMode::read), kOk);
+  EXPECT_EQ(holder.try_lock(), kLockViolation) << "the lock taken by try_lock is held";
+  EXPECT_EQ(File().try_lock(), kFileNotOpen);
+}
+
 }  // namespace
 }  // namespace dos

@@ -106,6 +106,12 @@ bool seek_to(HANDLE handle, std::int64_t offset, DWORD from) {
   return SetFilePointerEx(handle, distance, nullptr, from) != 0;
 }
 
+int lock_byte(HANDLE handle, DWORD flags) {
+  OVERLAPPED place{};
+  place.OffsetHigh = kLockOffsetHigh;
+  return LockFileEx(handle, flags, 0, 1, 0, &place) ? kOk : last_error();
+}
+
 }  // namespace
 
 // Windows finds names without regard to case itself.
@@ -188,10 +194,13 @@ int File::truncate(std::uint64_t bytes) {
 
 int File::lock() {
   if (int error = check_open()) return error;
-  OVERLAPPED place{};
-  place.OffsetHigh = kLockOffsetHigh;
-  if (!LockFileEx(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place)) return last_error();
-  return kOk;
+  return lock_byte(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK);
+}
+
+int File::try_lock() {
+  if (int error = check_open()) return error;
+  // Refused at once with ERROR_LOCK_VIOLATION, which is DOS's own number 33.
+  return lock_byte(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY);
 }
 
 int File::get_time(FileTime& time) {
