@@ -31,7 +31,6 @@ struct Run {
   Request request;
   std::vector<std::string> members;
   dos::FileIdentity settings_file;
-  dos::FileIdentity spool_file;
   Failure failure;
   RunReport report;
 };
@@ -54,7 +53,7 @@ bool take_settings(Run& run) {
 }
 
 bool take_request(Run& run, const std::string& request_path) {
-  bool spooled = spool_request(request_path, run.request, run.spool_file, run.failure);
+  bool spooled = spool_request(request_path, run.request, run.failure);
   // Only a spool file that could not be made leaves none behind.
   bool spool_refused = run.failure.file == kSpoolFile && run.failure.operation == "open";
   run.report.spool_made = spooled || !spool_refused;
@@ -79,8 +78,12 @@ bool append_acknowledgement(const Run& run, MailInFile& mail_in) {
 
 // The mail-in file is given back (or kept with its complete copies) when this ends.
 bool append_messages(Run& run) {
-  // The mail-in path must not name the run's own files.
-  const RunFile own_files[] = {{kSettingsFile, run.settings_file}, {kSpoolFile, run.spool_file}};
+  // The mail-in path must not name the run's own files. The spool file is looked up by its
+  // name now, not when it was made: a file that took its place since would otherwise take its
+  // old identity too.
+  std::vector<RunFile> own_files{{kSettingsFile, run.settings_file}};
+  dos::FileIdentity spool_file;
+  if (dos::identify(kSpoolFile, spool_file) == dos::kOk) own_files.push_back({kSpoolFile, spool_file});
   MailInFile mail_in(run.failure);
   bool delivered = mail_in.open(run.settings.mail_in_path, own_files) && append_copies(run, mail_in) &&
                    append_acknowledgement(run, mail_in) && mail_in.commit();

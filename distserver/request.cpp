@@ -47,11 +47,9 @@ bool RouteFilter::keep(std::string_view chunk) {
   return !route;
 }
 
-bool spool_request(std::string_view path, Request& request, dos::FileIdentity& spool_identity,
-                   Failure& failure) {
+bool spool_request(std::string_view path, Request& request, Failure& failure) {
   dos::File spool;
   if (spool.open(kSpoolFile, dos::OpenMode::create) != dos::kOk) return failed(failure, kSpoolFile, "open");
-  if (spool.identity(spool_identity) != dos::kOk) return failed(failure, kSpoolFile, "open");
   dos::File message;
   if (message.open(path, dos::OpenMode::read) != dos::kOk) return failed(failure, path, "open");
 

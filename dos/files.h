@@ -88,6 +88,10 @@ class File {
   OpenMode mode_ = OpenMode::read;
 };
 
+// The identity of the file that `name` stands for, found without opening it for reading or
+// writing, so that a FIFO or a device is never disturbed. Returns a DOS error number.
+int identify(std::string_view name, FileIdentity& identity);
+
 // Deletes a file. Returns a DOS error number.
 int remove_file(std::string_view name);
 

@@ -151,6 +151,10 @@ TEST(File, TwoOpeningsOfOneFileShareTheirIdentityAndAReadGoesOnFromASeek) {
   ASSERT_EQ(other.identity(c), kOk);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
+  FileIdentity named;
+  ASSERT_EQ(identify(dir / "init.srv", named), kOk);
+  EXPECT_EQ(named, a);
+  EXPECT_NE(identify(dir / "missing", named), kOk);
 
   ASSERT_EQ(settings.seek(7), kOk);
   char block[8];

@@ -159,11 +159,19 @@ int File::seek(std::uint64_t offset) {
   return kOk;
 }
 
+namespace {
+
+FileIdentity identity_of(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
 int File::identity(FileIdentity& identity) {
   if (int error = check_open()) return error;
   struct stat info {};
   if (::fstat(descriptor(handle_), &info) != 0) return last_error();
-  identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  identity = identity_of(info);
   return kOk;
 }
 
@@ -202,6 +210,14 @@ int File::close() {
   if (int error = check_open()) return error;
   int fd = static_cast<int>(handle_.release());
   if (::close(fd) != 0 && errno != EINTR) return last_error();
+  return kOk;
+}
+
+int identify(std::string_view name, FileIdentity& identity) {
+  std::string path = find_name(name);
+  auto info = stat_of(path);
+  if (!info) return last_error(path);
+  identity = identity_of(*info);
   return kOk;
 }
 

@@ -176,13 +176,21 @@ int File::seek(std::uint64_t offset) {
   return kOk;
 }
 
-int File::identity(FileIdentity& identity) {
-  if (int error = check_open()) return error;
+namespace {
+
+int identity_of(HANDLE handle, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(handle_of(handle_), &info)) return last_error();
+  if (!GetFileInformationByHandle(handle, &info)) return last_error();
   identity = {info.dwVolumeSerialNumber,
               (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   return kOk;
+}
+
+}  // namespace
+
+int File::identity(FileIdentity& identity) {
+  if (int error = check_open()) return error;
+  return identity_of(handle_of(handle_), identity);
 }
 
 int File::truncate(std::uint64_t bytes) {
@@ -228,6 +236,16 @@ int File::close() {
   HANDLE handle = reinterpret_cast<HANDLE>(handle_.release());
   if (!CloseHandle(handle)) return last_error();
   return kOk;
+}
+
+int identify(std::string_view name, FileIdentity& identity) {
+  // No access asked: the handle only names the file (a directory too).
+  HANDLE handle = CreateFileW(wide_from_cp437(name).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  int error = identity_of(handle, identity);
+  CloseHandle(handle);
+  return error;
 }
 
 int remove_file(std::string_view name) {
