@@ -227,6 +227,20 @@ TEST(Tncclock, AFailedConsoleWriteEndsWithTheRuntimeErrorReport) {
   EXPECT_EQ(visible(station.com1.receive_all(100ms)), "") << "the request comes before the line is used";
 }
 
+// A service manager's file-size limit on a screen sent to a file: the signal's default action
+// would end the run in the middle of a message, with no word of why.
+TEST(Tncclock, FileSizeLimitOnTheScreenEndsWithTheWriteErrorReport) {
+  TESTKIT_POSIX_ONLY("resource limits");
+  Station station;
+  testkit::RunOptions options = station.options();
+  options.stdout_device = station.dir / "screen";
+  testkit::write_file(options.stdout_device, "");
+  options.file_size_limit = 10;
+  testkit::RunResult result = testkit::run("tncclock", {}, options);
+  EXPECT_EQ(result.status, 101) << result;
+  EXPECT_EQ(visible(testkit::read_file(options.stdout_device)), visible("\aErreur de")) << result;
+}
+
 // A long-running TNC2 stand-in (or a socat bridge) keeps its line open from one run to the
 // next, at the same speed or another.
 TEST(Tncclock, SetsTheClockRunAfterRunOnALineThatStaysOpen) {
