@@ -24,6 +24,11 @@ need_packages() {
 build_packages=(g++ cmake ninja-build make)
 test_packages=(libgtest-dev faketime)
 
+# The fuzzing harnesses: Debian's clang with its libFuzzer runtime. Clang 16, since clang 14
+# lacks what libstdc++'s std::source_location needs.
+fuzz_packages=(clang-16 libclang-rt-16-dev)
+fuzz_compiler=clang++-16
+
 # The Windows build and its tests under Wine; without recommended packages `wine` must be named
 # beside `wine64`, or there is no wine command.
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64)
