@@ -5,10 +5,14 @@ namespace fuzz {
 std::string plain_text(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\x1A'));
   std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    text += bytes[i];
+  text.reserve(bytes.size());
+  // Each CR LF loses its CR.
+  std::size_t end;
+  while ((end = bytes.find("\r\n")) != std::string_view::npos) {
+    text.append(bytes.substr(0, end));
+    bytes.remove_prefix(end + 1);
   }
+  text.append(bytes);
   return text;
 }
 

@@ -39,7 +39,7 @@ std::string plain_body(const std::vector<std::string>& chunks) {
   return body;
 }
 
-std::string file_bytes(const char* name) {
+std::string file_bytes(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hold(request.sender == word(words, 3), "the sender is the fourth word of the addressing line");
   std::string subject = chunks.size() > 1 ? without_line_end(chunks[1]) : std::string();
   hold(request.subject == subject, "the subject is the second chunk without its line end");
-  hold(file_bytes(distserver::kSpoolFile.data()) == plain_body(chunks),
+  hold(file_bytes(std::string(distserver::kSpoolFile)) == plain_body(chunks),
        "the spool file holds the body without its route lines, with CR LF line ends");
   return 0;
 }
