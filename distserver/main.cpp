@@ -8,6 +8,7 @@
 #include "dos/command_line.h"
 #include "dos/console.h"
 #include "dos/error_codes.h"
+#include "dos/error_report.h"
 #include "dos/files.h"
 #include "mail_in.h"
 #include "mail_in_file.h"
@@ -81,6 +82,7 @@ int show_banner() {
 }  // namespace distserver
 
 int main(int argc, char* argv[]) {
+  dos::ignore_write_signals();
   try {
     std::vector<std::string> args = dos::program_arguments(argc, argv);
     if (args.size() != 1) return distserver::show_banner();

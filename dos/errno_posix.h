@@ -9,4 +9,7 @@ namespace dos {
 // missing too is "path not found", as DOS tells them apart.
 int error_from_errno(int host_error, std::string_view path = {});
 
+// Keeps a failed call's host error for last_host_error_text(); error_from_errno does it too.
+void note_host_error(int host_error);
+
 }  // namespace dos

@@ -31,6 +31,7 @@ std::string runtime_error_line(const RuntimeError& error) {
 
 int run_program(const std::function<int()>& body) {
   install_break_handler();
+  ignore_write_signals();
   RuntimeError failure;
   try {
     return body();

@@ -30,4 +30,8 @@ int run_program(const std::function<int()>& body);
 // Makes a break from the keyboard end the program at once with status 255 and no report.
 void install_break_handler();
 
+// Makes a reader that went away, or a file-size limit, a failed write that the program
+// reports like any other, instead of a silent death in the middle of a file.
+void ignore_write_signals();
+
 }  // namespace dos

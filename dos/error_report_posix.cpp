@@ -15,8 +15,11 @@ void install_break_handler() {
   action.sa_handler = end_on_break;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
-  // A reader that went away is a failed write, reported like any other, not a silent death.
+}
+
+void ignore_write_signals() {
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace dos

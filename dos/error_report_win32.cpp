@@ -16,4 +16,7 @@ BOOL WINAPI end_on_break(DWORD event) {
 
 void install_break_handler() { SetConsoleCtrlHandler(end_on_break, TRUE); }
 
+// A Windows write fails with an error code on a closed pipe or a full disk; no signal ends it.
+void ignore_write_signals() {}
+
 }  // namespace dos

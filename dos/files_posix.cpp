@@ -77,6 +77,7 @@ int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 }  // namespace
 
 int error_from_errno(int host_error, std::string_view path) {
+  if (host_error != 0) note_host_error(host_error);
   switch (host_error) {
     case 0: return kOk;
     case ENOENT:
@@ -147,15 +148,15 @@ int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   std::string path = find_name(name);
   if (path.empty()) return kFileNotFound;
   if (auto info = stat_of(path)) {
-    if (S_ISDIR(info->st_mode)) return kAccessDenied;
-    if (mode != OpenMode::read && S_ISREG(info->st_mode) && read_only(*info)) return kAccessDenied;
+    if (S_ISDIR(info->st_mode)) return error_from_errno(EISDIR);
+    if (mode != OpenMode::read && S_ISREG(info->st_mode) && read_only(*info)) return error_from_errno(EACCES);
   }
   int fd = open_for(path, mode, privacy);
   if (fd < 0) return last_error(path);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    return kAccessDenied;
+    return error_from_errno(EISDIR);
   }
   handle_ = fd;
   mode_ = mode;
@@ -246,7 +247,8 @@ int File::close() {
 int remove_file(std::string_view name) {
   std::string path = find_name(name);
   if (auto info = stat_of(path)) {
-    if (S_ISDIR(info->st_mode) || read_only(*info)) return kAccessDenied;
+    if (S_ISDIR(info->st_mode)) return error_from_errno(EISDIR);
+    if (read_only(*info)) return error_from_errno(EACCES);
   }
   if (::unlink(path.c_str()) != 0) return last_error(path);
   return kOk;

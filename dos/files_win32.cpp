@@ -133,8 +133,8 @@ int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   if (name.empty()) return kFileNotFound;
   std::wstring path = wide_from_cp437(name);
   if (auto attributes = attributes_of(path)) {
-    if (*attributes & FILE_ATTRIBUTE_DIRECTORY) return kAccessDenied;
-    if (mode != OpenMode::read && (*attributes & FILE_ATTRIBUTE_READONLY)) return kAccessDenied;
+    if (*attributes & FILE_ATTRIBUTE_DIRECTORY) return error_from_win32(ERROR_ACCESS_DENIED);
+    if (mode != OpenMode::read && (*attributes & FILE_ATTRIBUTE_READONLY)) return error_from_win32(ERROR_ACCESS_DENIED);
   }
   HANDLE handle = open_for(path, mode, privacy);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
@@ -227,7 +227,7 @@ int File::close() {
 int remove_file(std::string_view name) {
   std::wstring path = wide_from_cp437(name);
   if (auto attributes = attributes_of(path)) {
-    if (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return kAccessDenied;
+    if (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return error_from_win32(ERROR_ACCESS_DENIED);
   }
   if (!DeleteFileW(path.c_str())) return last_error();
   return kOk;

@@ -45,6 +45,7 @@ std::string cp437_from_wide(std::wstring_view wide) {
 }
 
 int error_from_win32(unsigned long host_error) {
+  if (host_error != ERROR_SUCCESS) note_host_error(host_error);
   switch (host_error) {
     case ERROR_SUCCESS: return kOk;
     case ERROR_HANDLE_DISK_FULL:

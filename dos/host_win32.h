@@ -12,8 +12,9 @@ std::wstring wide_from_cp437(std::string_view cp437);
 // Wide characters back to code page 437; one that has no code there becomes "?".
 std::string cp437_from_wide(std::wstring_view wide);
 
-// The DOS error number for a Win32 error code.
+// The DOS error number for a Win32 error code, kept for last_host_error_text().
 int error_from_win32(unsigned long host_error);
+void note_host_error(unsigned long host_error);
 
 // Writes all of `bytes` to an open handle (a file, a pipe, a console). Returns a DOS error number.
 int write_all(void* handle, std::string_view bytes);

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,21 +16,15 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "log_socket.h"
+#include "temp_dir.h"
+
 namespace testkit {
 namespace {
 
 std::string env_or(const char* name, const std::string& fallback) {
   const char* value = std::getenv(name);
   return value && *value ? value : fallback;
-}
-
-std::vector<std::string> full_command(const std::vector<std::string>& words, const RunOptions& options) {
-  std::vector<std::string> command;
-  if (!options.fake_time.empty()) {
-    command = {"faketime", options.fake_time};
-  }
-  for (auto& word : words) command.push_back(word);
-  return command;
 }
 
 std::vector<std::string> program_with(const std::string& name, const std::vector<std::string>& args) {
@@ -38,7 +35,11 @@ std::vector<std::string> program_with(const std::string& name, const std::vector
 
 void set_child_env(const RunOptions& options) {
   if (!options.fake_time.empty()) {
-    // faketime would fake file times too, and ASan refuses a preloaded library before it.
+    // The library itself, not the faketime wrapper: the wrapper's shared semaphores in /dev/shm
+    // outlive a killed run and then fail later runs that get the same process id.
+    setenv("LD_PRELOAD", TESTKIT_FAKETIME_LIBRARY, 1);
+    setenv("FAKETIME", ("@" + options.fake_time).c_str(), 1);
+    // It would fake file times too, and ASan refuses a preloaded library before it.
     setenv("NO_FAKE_STAT", "1", 1);
     std::string asan = env_or("ASAN_OPTIONS", "");
     asan += asan.empty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
@@ -83,6 +84,61 @@ void make_pipe(int fds[2]) {
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 }
 
+// An entry of the host's /dev, remade in a run's own /dev.
+struct DeviceEntry {
+  std::string name;
+  bool directory = false;
+  std::string link;  // the target of a symbolic link
+};
+
+// Taken before the fork: the child only makes system calls.
+std::vector<DeviceEntry> host_devices() {
+  std::vector<DeviceEntry> entries;
+  for (auto& entry : std::filesystem::directory_iterator("/dev")) {
+    DeviceEntry device{entry.path().filename().string(), false, {}};
+    if (device.name == "log") continue;  // a real log socket stays out of the run's way
+    if (entry.is_symlink()) {
+      device.link = std::filesystem::read_symlink(entry.path()).string();
+    } else {
+      device.directory = entry.is_directory();
+    }
+    entries.push_back(std::move(device));
+  }
+  return entries;
+}
+
+[[noreturn]] void child_fails(const char* what) {
+  std::string message = std::string("testkit: ") + what + ": " + std::strerror(errno) + "\n";
+  ssize_t ignored = ::write(2, message.data(), message.size());
+  (void)ignored;
+  _exit(125);
+}
+
+// The host's /dev as it is, but with the test's socket as /dev/log: a tmpfs over /dev in a
+// mount namespace of the child's own, every entry bound back from a copy of the host's.
+void give_log_socket(const std::string& socket, const std::string& host_dev,
+                     const std::vector<DeviceEntry>& devices) {
+  if (::unshare(CLONE_NEWNS) != 0) child_fails("unshare");
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) child_fails("private mounts");
+  if (::mount("/dev", host_dev.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) child_fails("bind /dev");
+  if (::mount("tmpfs", "/dev", "tmpfs", MS_NOSUID, "mode=755") != 0) child_fails("tmpfs on /dev");
+  for (auto& device : devices) {
+    std::string path = "/dev/" + device.name, from = host_dev + "/" + device.name;
+    if (!device.link.empty()) {
+      if (::symlink(device.link.c_str(), path.c_str()) != 0) child_fails("symlink in /dev");
+      continue;
+    }
+    if (device.directory) {
+      ::mkdir(path.c_str(), 0755);
+    } else {
+      int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+      if (fd >= 0) ::close(fd);
+    }
+    if (::mount(from.c_str(), path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) child_fails(path.c_str());
+  }
+  if (::symlink(socket.c_str(), "/dev/log") != 0) child_fails("/dev/log");
+}
+
 }  // namespace
 
 std::vector<std::string> program_command(const std::string& name) {
@@ -100,11 +156,11 @@ bool windows_programs() { return env_or("TESTKIT_EXE_SUFFIX", "") == ".exe"; }
 Child::Child(const std::string& name, const std::vector<std::string>& args, const RunOptions& options)
     : timeout_(options.timeout) {
   if (!is_host_tool(name)) map_wine_ports(options);
-  start(full_command(program_with(name, args), options), options);
+  start(program_with(name, args), options);
 }
 
 Child::Child(const std::vector<std::string>& command, const RunOptions& options) : timeout_(options.timeout) {
-  start(full_command(command, options), options);
+  start(command, options);
 }
 
 void Child::start(const std::vector<std::string>& words, const RunOptions& options) {
@@ -113,6 +169,8 @@ void Child::start(const std::vector<std::string>& words, const RunOptions& optio
   make_pipe(in);
   make_pipe(out);
   make_pipe(err);
+  std::vector<DeviceEntry> devices;
+  if (options.log) devices = host_devices();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -128,10 +186,10 @@ void Child::start(const std::vector<std::string>& words, const RunOptions& optio
     close_range(3, ~0U, 0);
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
     setpgid(0, 0);
+    if (options.log) give_log_socket(options.log->path(), options.log->scratch(), devices);
     if (options.file_size_limit != 0) {
-      // Ignored, SIGXFSZ no longer kills the child: the write itself fails, as on a full disk.
-      ::signal(SIGXFSZ, SIG_IGN);
       rlimit limit{options.file_size_limit, options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
@@ -208,6 +266,13 @@ RunResult Child::wait() {
   result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   waited_ = true;
   return result_;
+}
+
+std::ostream& operator<<(std::ostream& out, const RunResult& result) {
+  out << "\n--- exit status " << result.status << (result.timed_out ? " (killed: timed out)" : "")
+      << "\n--- standard output ---\n" << visible(result.out)
+      << "\n--- standard error ---\n" << result.err << "\n";
+  return out;
 }
 
 RunResult run(const std::string& name, const std::vector<std::string>& args, const RunOptions& options) {

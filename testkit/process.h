@@ -4,21 +4,29 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace testkit {
 
+class LogSocket;
+
 struct RunOptions {
   std::string cwd;                                          // empty: the test's own directory
   std::vector<std::pair<std::string, std::string>> env;     // added to the environment
-  std::string fake_time;                                    // "2003-01-05 07:04:00": the clock under faketime
+  std::string fake_time;                                    // "2003-01-05 07:04:00": the clock starts there
+                                                            // (libfaketime preloaded) and runs on
   std::string stdin_data;                                   // fed to standard input, then closed
   std::string stdout_device;                                // empty: a pipe; else standard output goes
                                                             // there (a pseudo-terminal's device)
-  std::uint64_t file_size_limit = 0;                        // RLIMIT_FSIZE in bytes, 0 for none; a write
-                                                            // past it fails ("file too large")
+  std::uint64_t file_size_limit = 0;                        // RLIMIT_FSIZE in bytes, 0 for none; SIGXFSZ
+                                                            // stays at its default action, as a service
+                                                            // manager's limit leaves it
+  LogSocket* log = nullptr;                                 // the run's /dev/log, in a mount namespace of
+                                                            // its own (TESTKIT_NEEDS_LOG_SOCKET); none
+                                                            // otherwise
   std::chrono::milliseconds timeout{20000};                 // the child is killed after it
 };
 
@@ -28,6 +36,10 @@ struct RunResult {
   std::string err;       // standard error
   bool timed_out = false;
 };
+
+// The status and both streams, for the message of a failed expectation: a tool failing around
+// the program (a preload that cannot start, a sanitizer's report) shows as what it is.
+std::ostream& operator<<(std::ostream& out, const RunResult& result);
 
 // The path of a built program by its name ("distserver"). TESTKIT_BIN_DIR overrides the
 // build's own directory; TESTKIT_EXE_SUFFIX (".exe") is appended; TESTKIT_RUNNER ("wine")

@@ -1,0 +1,44 @@
+// The host's system log, where every run leaves a line: what it did, or why it failed. Not a
+// DOS service but a host service the programs share, read by the station's operator and by no
+// caller. A log that cannot be reached is skipped silently: logging never fails a run, never
+// writes to the console, never changes a file or an exit status.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+enum class LogFacility {
+  mail,      // distserver: it delivers mail
+  authpriv,  // the password tools
+  user,      // everything else
+};
+
+enum class LogPriority { error, warning, notice, info };
+
+class SystemLog {
+ public:
+  // `program` names the lines: the identity on POSIX, the event source on Windows.
+  SystemLog(std::string_view program, LogFacility facility);
+  SystemLog(const SystemLog&) = delete;
+  SystemLog& operator=(const SystemLog&) = delete;
+  ~SystemLog();
+
+  // One line; control characters are shown as \xNN, so that a name cannot forge a line.
+  void write(LogPriority priority, std::string_view line);
+
+ private:
+  std::string program_;
+  LogFacility facility_;
+  void* source_ = nullptr;  // the event source, on Windows
+};
+
+// The host's own words for the failure that this layer last turned into a DOS error number
+// ("No such file or directory"), for a log line; empty when nothing has failed yet.
+std::string last_host_error_text();
+
+// A log line's text with its control characters shown as \xNN.
+std::string printable_log_text(std::string_view text);
+
+}  // namespace dos
