@@ -23,6 +23,8 @@ namespace {
 
 using fuzz::hold;
 
+// The rule's own bounds and speeds, kept apart from the program's constants so that those are
+// checked too.
 constexpr std::size_t kArgumentTextMax = 80;
 constexpr std::size_t kPortTextMax = 3;
 constexpr std::array<int, 5> kLineSpeeds = {600, 1200, 2400, 4800, 9600};
