@@ -13,6 +13,13 @@ set(DAILY_SHIFT_LAST_YEAR 2099)
 set(DAILY_SHIFT_LEAST_DATE_PART 2)
 set(DAILY_SHIFT_GREATEST_DATE_PART 49)
 
+# The default key, known to all: date constant, lowest code, highest code. Its range is the
+# upper-case letters "A" to "Z": read off any screen and typed back on any keyboard (AZERTY
+# included) without Shift tricks, and with no digit, space or sign among them to be taken for
+# another character. A 1800 constant keeps the offset above "Z" for every date the clock can
+# hold.
+set(DAILY_SHIFT_PUBLIC_KEY 1800 65 90)
+
 function(daily_shift_key_check constant lowest highest)
   foreach(pair "DAILY_SHIFT_DATE_CONSTANT;${constant};65535"
                "DAILY_SHIFT_LOWEST_CODE;${lowest};255"
@@ -62,10 +69,25 @@ function(daily_shift_key_check constant lowest highest)
   math(EXPR constant "${constant}")
   math(EXPR lowest "${lowest}")
   math(EXPR highest "${highest}")
+  # Anyone can work out the answers of a build with the public key: said at every configure.
+  # A station's own values are never shown.
+  if("${constant};${lowest};${highest}" STREQUAL "${DAILY_SHIFT_PUBLIC_KEY}")
+    set(is_public 1)
+    message(WARNING
+      "The daily shift is built with the public default key (date constant ${constant}, codes "
+      "${lowest} to ${highest}): anyone can work out reltak's answers and update's password. A "
+      "station sets values of its own, the same for its reltak and its update, and keeps them, "
+      "and every package or archive built with them, on the station:\n"
+      "  cmake -DDAILY_SHIFT_DATE_CONSTANT=... -DDAILY_SHIFT_LOWEST_CODE=... "
+      "-DDAILY_SHIFT_HIGHEST_CODE=...")
+  else()
+    set(is_public 0)
+  endif()
   set(DAILY_SHIFT_KEY_DEFINITIONS
     DAILY_SHIFT_DATE_CONSTANT=${constant}
     DAILY_SHIFT_LOWEST_CODE=${lowest}
     DAILY_SHIFT_HIGHEST_CODE=${highest}
+    DAILY_SHIFT_PUBLIC_KEY=${is_public}
     PARENT_SCOPE)
 endfunction()
 
@@ -76,15 +98,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-# The default range is the upper-case letters "A" to "Z": read off any screen and typed back
-# on any keyboard (AZERTY included) without Shift tricks, and with no digit, space or sign
-# among them to be taken for another character. A 1800 constant keeps the offset above "Z"
-# for every date the clock can hold.
-set(DAILY_SHIFT_DATE_CONSTANT 1800 CACHE STRING
+# A build that sets no key of its own gets the public one.
+list(GET DAILY_SHIFT_PUBLIC_KEY 0 public_constant)
+list(GET DAILY_SHIFT_PUBLIC_KEY 1 public_lowest)
+list(GET DAILY_SHIFT_PUBLIC_KEY 2 public_highest)
+set(DAILY_SHIFT_DATE_CONSTANT ${public_constant} CACHE STRING
   "The daily shift's date constant, subtracted from the year (0 to 65535)")
-set(DAILY_SHIFT_LOWEST_CODE 65 CACHE STRING
+set(DAILY_SHIFT_LOWEST_CODE ${public_lowest} CACHE STRING
   "The lowest character code of the daily shift's range (0 to 255; 65 is \"A\")")
-set(DAILY_SHIFT_HIGHEST_CODE 90 CACHE STRING
+set(DAILY_SHIFT_HIGHEST_CODE ${public_highest} CACHE STRING
   "The highest character code of the daily shift's range (0 to 255; 90 is \"Z\")")
 
 # Sets DAILY_SHIFT_KEY_DEFINITIONS, which the daily shift library alone is compiled with.

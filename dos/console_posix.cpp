@@ -3,12 +3,11 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <string>
 
-#include "errno_posix.h"
+#include "host_posix.h"
 
 namespace dos {
 namespace {
@@ -19,18 +18,6 @@ bool locale_is_utf8() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-int write_all(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return error_from_errno(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
 }  // namespace
 
 Console::Console() : terminal_(isatty(STDOUT_FILENO) == 1) {
@@ -38,11 +25,11 @@ Console::Console() : terminal_(isatty(STDOUT_FILENO) == 1) {
 }
 
 int Console::write(std::string_view cp437) {
-  return utf8_terminal_ ? write_all(cp437_to_utf8(cp437)) : write_all(cp437);
+  return utf8_terminal_ ? write_all(STDOUT_FILENO, cp437_to_utf8(cp437)) : write_all(STDOUT_FILENO, cp437);
 }
 
-int Console::write_raw(std::string_view bytes) { return write_all(bytes); }
+int Console::write_raw(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
 
-int Console::clear_screen() { return terminal_ ? write_all("\x1b[H\x1b[2J") : 0; }
+int Console::clear_screen() { return terminal_ ? write_all(STDOUT_FILENO, "\x1b[H\x1b[2J") : 0; }
 
 }  // namespace dos

@@ -20,6 +20,7 @@ enum ErrorCode : int {
   kCriticalBase = 150,  // 150 + the critical-error code
   kWriteProtected = 150,
   kDriveNotReady = 152,
+  kWriteFault = 160,
   kReadFault = 162,
 };
 

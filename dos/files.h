@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "handle.h"
+
 namespace dos {
 
 // The name under which `path` is found on this host. An entry that matches the last
@@ -39,16 +41,13 @@ struct FileTime {
 class File {
  public:
   File() = default;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  ~File();
+  File(File&&) noexcept = default;
+  File& operator=(File&&) noexcept = default;
 
   // Opens `name` (found as find_name finds it). A directory never opens: it is
   // kAccessDenied, as DOS reports it. Returns a DOS error number.
   int open(std::string_view name, OpenMode mode, Privacy privacy = Privacy::shared);
-  bool is_open() const { return handle_ != kNoHandle; }
+  bool is_open() const { return handle_.is_open(); }
 
   // Reads up to buffer.size() bytes; `count` is 0 at the end of the file.
   int read(std::span<char> buffer, std::size_t& count);
@@ -71,8 +70,7 @@ class File {
   int check_input() const;
   int check_output() const;
 
-  static constexpr std::intptr_t kNoHandle = -1;
-  std::intptr_t handle_ = kNoHandle;
+  Handle handle_;
   OpenMode mode_ = OpenMode::read;
 };
 
@@ -84,6 +82,7 @@ enum Attribute : std::uint8_t {
   kReadOnly = 0x01,
   kHidden = 0x02,
   kSystem = 0x04,
+  kDirectory = 0x10,  // reported for a directory; setting it does nothing
   kArchive = 0x20,
 };
 

@@ -42,6 +42,17 @@ TEST(File, FailuresGiveDosErrorNumbers) {
   }
 }
 
+TEST(Attributes, ADirectoryIsReportedAsOne) {
+  TempDir dir;
+  write_file(dir / "plain", "x");
+  std::filesystem::create_directory(dir / "folder");
+  std::uint8_t attributes = 0;
+  ASSERT_EQ(get_attributes(dir / "folder", attributes), kOk);
+  EXPECT_EQ(attributes & kDirectory, kDirectory);
+  ASSERT_EQ(get_attributes(dir / "plain", attributes), kOk);
+  EXPECT_EQ(attributes & kDirectory, 0);
+}
+
 TEST(File, BytesGoThroughUntranslated) {
   TempDir dir;
   File file;

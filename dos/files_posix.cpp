@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "error_codes.h"
-#include "errno_posix.h"
+#include "host_posix.h"
 
 namespace dos {
 namespace {
@@ -22,13 +22,6 @@ namespace {
 constexpr const char* kAttributeName = "user.DOSATTRIB";
 // The bits that live in the extended attribute; read-only is the file mode's.
 constexpr std::uint8_t kStoredBits = kHidden | kSystem | kArchive;
-constexpr std::uint8_t kDirectoryBit = 0x10;
-
-std::string directory_of(std::string_view path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return slash == 0 ? "/" : std::string(path.substr(0, slash));
-}
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -72,41 +65,9 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy) {
   return ::open(path.c_str(), flags | O_WRONLY | O_TRUNC);
 }
 
-int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
 }  // namespace
-
-int error_from_errno(int host_error, std::string_view path) {
-  if (host_error != 0) note_host_error(host_error);
-  switch (host_error) {
-    case 0: return kOk;
-    case ENOENT:
-      if (!path.empty() && !stat_of(directory_of(path))) return kPathNotFound;
-      return kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return kPathNotFound;
-    case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST:
-    case ETXTBSY:
-    case EBUSY: return kAccessDenied;
-    case EBADF: return kInvalidHandle;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return kDiskWriteError;
-    case EROFS: return kWriteProtected;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM: return kDriveNotReady;
-    case EPIPE: return kCriticalBase + 10;  // write fault
-    case EIO:
-    default: return kReadFault;
-  }
-}
 
 std::string find_name(std::string_view path) {
   std::string as_written(path);
@@ -127,22 +88,6 @@ std::string find_name(std::string_view path) {
   return slash == std::string_view::npos ? *found : std::string(path.substr(0, slash + 1)) + *found;
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_), mode_(other.mode_) { other.handle_ = kNoHandle; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) ::close(descriptor(handle_));
-    handle_ = other.handle_;
-    mode_ = other.mode_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (is_open()) ::close(descriptor(handle_));
-}
-
 int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   if (is_open()) close();
   std::string path = find_name(name);
@@ -158,7 +103,7 @@ int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
     ::close(fd);
     return error_from_errno(EISDIR);
   }
-  handle_ = fd;
+  handle_.reset(fd);
   mode_ = mode;
   return kOk;
 }
@@ -178,16 +123,7 @@ int File::read(std::span<char> buffer, std::size_t& count) {
 
 int File::write(std::string_view bytes) {
   if (int error = check_output()) return error;
-  while (!bytes.empty()) {
-    ssize_t written = ::write(descriptor(handle_), bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    if (written == 0) return kDiskWriteError;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return kOk;
+  return write_all(descriptor(handle_), bytes);
 }
 
 int File::sync() {
@@ -238,8 +174,7 @@ int File::set_time(const FileTime& time) {
 
 int File::close() {
   if (int error = check_open()) return error;
-  int fd = descriptor(handle_);
-  handle_ = kNoHandle;
+  int fd = static_cast<int>(handle_.release());
   if (::close(fd) != 0 && errno != EINTR) return last_error();
   return kOk;
 }
@@ -259,7 +194,7 @@ int get_attributes(std::string_view name, std::uint8_t& attributes) {
   auto info = stat_of(path);
   if (!info) return last_error(path);
   if (S_ISDIR(info->st_mode)) {
-    attributes = kDirectoryBit;
+    attributes = kDirectory;
   } else {
     attributes = kArchive;  // a file without a stored byte was written as DOS marks it
     // Samba keeps a binary record after the text, so the value can be long: take all of it.

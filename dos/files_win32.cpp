@@ -12,7 +12,6 @@ namespace dos {
 namespace {
 
 constexpr std::uint8_t kAttributeBits = kReadOnly | kHidden | kSystem | kArchive;
-constexpr std::uint8_t kDirectoryBit = 0x10;
 // Windows locks are mandatory: the lock sits on a byte far past any real content, so the BBS
 // still reads INIT.SRV and the mail-in file while a run holds it.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
@@ -28,7 +27,7 @@ std::optional<DWORD> attributes_of(const std::wstring& path) {
   return attributes;
 }
 
-HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE handle_of(const Handle& handle) { return reinterpret_cast<HANDLE>(handle.get()); }
 
 // A file readable and writable by the user who runs the program alone.
 class OwnerOnly {
@@ -112,22 +111,6 @@ bool seek(HANDLE handle, std::int64_t offset, DWORD from) {
 // Windows finds names without regard to case itself.
 std::string find_name(std::string_view path) { return std::string(path); }
 
-File::File(File&& other) noexcept : handle_(other.handle_), mode_(other.mode_) { other.handle_ = kNoHandle; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) CloseHandle(handle_of(handle_));
-    handle_ = other.handle_;
-    mode_ = other.mode_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (is_open()) CloseHandle(handle_of(handle_));
-}
-
 int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   if (is_open()) close();
   if (name.empty()) return kFileNotFound;
@@ -138,7 +121,7 @@ int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   }
   HANDLE handle = open_for(path, mode, privacy);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
-  handle_ = reinterpret_cast<std::intptr_t>(handle);
+  handle_.reset(reinterpret_cast<std::intptr_t>(handle));
   mode_ = mode;
   return kOk;
 }
@@ -218,8 +201,7 @@ int File::set_time(const FileTime& time) {
 
 int File::close() {
   if (int error = check_open()) return error;
-  HANDLE handle = handle_of(handle_);
-  handle_ = kNoHandle;
+  HANDLE handle = reinterpret_cast<HANDLE>(handle_.release());
   if (!CloseHandle(handle)) return last_error();
   return kOk;
 }
@@ -237,7 +219,7 @@ int get_attributes(std::string_view name, std::uint8_t& attributes) {
   auto found = attributes_of(wide_from_cp437(name));
   if (!found) return last_error();
   if (*found & FILE_ATTRIBUTE_DIRECTORY) {
-    attributes = static_cast<std::uint8_t>(kDirectoryBit | (*found & kReadOnly));
+    attributes = static_cast<std::uint8_t>(kDirectory | (*found & kReadOnly));
   } else {
     attributes = static_cast<std::uint8_t>(*found & kAttributeBits);
   }

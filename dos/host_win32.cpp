@@ -58,7 +58,7 @@ int error_from_win32(unsigned long host_error) {
     case ERROR_BAD_NET_NAME: return kPathNotFound;
     case ERROR_ALREADY_EXISTS: return kAccessDenied;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return kCriticalBase + (ERROR_WRITE_FAULT - kFirstCritical);
+    case ERROR_NO_DATA: return kWriteFault;
     default: break;
   }
   if (host_error >= kFirstCritical && host_error <= kLastCritical) {

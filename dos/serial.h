@@ -2,8 +2,9 @@
 // parity, stop bits and a word length, then one character sent or received at a time.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "handle.h"
 
 namespace dos {
 
@@ -18,24 +19,29 @@ struct LineSettings {
   bool operator==(const LineSettings&) const = default;
 };
 
-// The device that stands for COM1 (port number 0) or COM2 (1): the host's BIOS port table.
-// Empty for any other port number.
+// The host's BIOS port table: the environment variable that names the device standing for
+// COM1 (port number 0) and the one for COM2 (1). Unset or empty, a port is the host's own.
+inline constexpr const char* kPortTableVariables[] = {"TNCCLOCK_COM1", "TNCCLOCK_COM2"};
+
+// What the port table names for a port number: empty when its variable is unset or empty, or
+// when the BIOS has no such port.
+std::string port_table_entry(int port_number);
+
+// The device that stands for COM1 (port number 0) or COM2 (1): the port table's entry, or the
+// host's own port. Empty for any other port number.
 std::string port_device(int port_number);
 
 // An open COM port. Closed when it goes out of scope; its settings are left as they are.
 class SerialPort {
  public:
   SerialPort() = default;
-  SerialPort(const SerialPort&) = delete;
-  SerialPort& operator=(const SerialPort&) = delete;
-  SerialPort(SerialPort&& other) noexcept;
-  SerialPort& operator=(SerialPort&& other) noexcept;
-  ~SerialPort();
+  SerialPort(SerialPort&&) noexcept = default;
+  SerialPort& operator=(SerialPort&&) noexcept = default;
 
   // Opens the port's device and sets the line. A character that arrived before is kept for
   // the next receive. Returns a DOS error number; on an error the port stays closed.
   int open(int port_number, const LineSettings& settings);
-  bool is_open() const { return handle_ != kNoHandle; }
+  bool is_open() const { return handle_.is_open(); }
 
   // Sends one character. Returns a DOS error number.
   int send(char c);
@@ -49,8 +55,7 @@ class SerialPort {
   void wait_for_character();
 
  private:
-  static constexpr std::intptr_t kNoHandle = -1;
-  std::intptr_t handle_ = kNoHandle;
+  Handle handle_;
 };
 
 }  // namespace dos

@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <utility>
 
-#include "errno_posix.h"
+#include "host_posix.h"
 #include "error_codes.h"
 #include "serial_posix.h"
 
@@ -45,12 +43,29 @@ tcflag_t word_length(unsigned data_bits) {
   }
 }
 
-int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
-// The default device of a COM port, unless the environment's port table names another.
-std::string device_for(const char* variable, const char* fallback) {
-  const char* named = std::getenv(variable);
-  return named && *named ? named : fallback;
+// The line as the device reports it holds everything that was asked for, but perhaps the
+// word length and the parity.
+bool same_but_frame(const termios& asked, const termios& held) {
+  constexpr tcflag_t kFrame = CSIZE | PARENB | PARODD;
+  return held.c_iflag == asked.c_iflag && held.c_oflag == asked.c_oflag && held.c_lflag == asked.c_lflag &&
+         (held.c_cflag & ~kFrame) == (asked.c_cflag & ~kFrame) && held.c_cc[VMIN] == asked.c_cc[VMIN] &&
+         held.c_cc[VTIME] == asked.c_cc[VTIME] && cfgetispeed(&held) == cfgetispeed(&asked) &&
+         cfgetospeed(&held) == cfgetospeed(&asked);
+}
+
+// Sets the line. A pseudo-terminal (a TNC2 stand-in, a socat bridge, a network serial
+// server's device) keeps no word length or parity, and the host reports the setting as failed
+// when nothing else changed, as on a second run at the same speed: a device that took all the
+// rest, as read back, is a line that opened. On false, errno tells why.
+bool set_line(int fd, const termios& asked) {
+  if (::tcsetattr(fd, TCSANOW, &asked) == 0) return true;
+  int set_error = errno;
+  termios held{};
+  if (::tcgetattr(fd, &held) == 0 && same_but_frame(asked, held)) return true;
+  errno = set_error;
+  return false;
 }
 
 // Waits up to `timeout_ms` (-1: for ever) for input; true when the line reports some.
@@ -86,25 +101,9 @@ bool line_termios(const LineSettings& settings, termios& t) {
 }
 
 std::string port_device(int port_number) {
-  switch (port_number) {
-    case 0: return device_for("TNCCLOCK_COM1", "/dev/ttyS0");
-    case 1: return device_for("TNCCLOCK_COM2", "/dev/ttyS1");
-    default: return {};
-  }
-}
-
-SerialPort::SerialPort(SerialPort&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) ::close(descriptor(handle_));
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
-SerialPort::~SerialPort() {
-  if (is_open()) ::close(descriptor(handle_));
+  if (port_number != 0 && port_number != 1) return {};
+  std::string named = port_table_entry(port_number);
+  return named.empty() ? "/dev/ttyS" + std::to_string(port_number) : named;
 }
 
 int SerialPort::open(int port_number, const LineSettings& settings) {
@@ -120,7 +119,7 @@ int SerialPort::open(int port_number, const LineSettings& settings) {
     error = error_from_errno(errno);
   } else if (!line_termios(settings, t)) {
     error = kInvalidData;
-  } else if (::tcsetattr(fd, TCSANOW, &t) != 0 ||
+  } else if (!set_line(fd, t) ||
              ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     error = error_from_errno(errno);
   }
@@ -128,7 +127,7 @@ int SerialPort::open(int port_number, const LineSettings& settings) {
     ::close(fd);
     return error;
   }
-  handle_ = fd;
+  handle_.reset(fd);
   return kOk;
 }
 

@@ -28,6 +28,17 @@ double cpu_seconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The line's output rate as the host reports it, in bit/s.
+unsigned speed_of(const tnc2sim::PseudoTerminal& line) {
+  termios t = line.settings();
+  for (unsigned speed : {600u, 1200u, 2400u, 4800u, 9600u}) {
+    termios asked{};
+    line_termios({speed, Parity::even, 1, 7}, asked);
+    if (cfgetospeed(&asked) == cfgetospeed(&t)) return speed;
+  }
+  return 0;
+}
+
 TEST(LineTermios, StatesTheWordLengthParityAndStopBits) {
   struct Case {
     LineSettings settings;
@@ -99,6 +110,18 @@ TEST(SerialPort, OpensAtEachRateRawWithOneStopBit) {
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << speed;
     EXPECT_EQ(t.c_oflag & OPOST, 0u) << speed;
     EXPECT_EQ(t.c_iflag & (ICRNL | IXON), 0u) << speed;
+  }
+}
+
+// A pseudo-terminal keeps no word length or parity; a second opening at the same speed
+// changes nothing else, and the host then calls the setting failed.
+TEST(SerialPort, OpensAPseudoTerminalAgainAtTheSameSpeedOrAnother) {
+  tnc2sim::PseudoTerminal line;
+  PortTable table(line.device(), "missing-com2");
+  for (unsigned speed : {9600u, 1200u, 1200u, 9600u, 9600u}) {
+    SerialPort port;
+    ASSERT_EQ(port.open(0, {speed, Parity::even, 1, 7}), kOk) << speed;
+    EXPECT_EQ(speed_of(line), speed);
   }
 }
 

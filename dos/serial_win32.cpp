@@ -1,7 +1,5 @@
 #include "serial.h"
 
-#include <utility>
-
 #include "error_codes.h"
 #include "host_win32.h"
 #include "serial_win32.h"
@@ -25,9 +23,38 @@ bool bios_rate(unsigned speed) {
   return false;
 }
 
-HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE handle_of(const Handle& handle) { return reinterpret_cast<HANDLE>(handle.get()); }
 
 int last_error() { return error_from_win32(GetLastError()); }
+
+bool is_bare_com_port(const std::string& name) {
+  if (name.size() < 4 || (name[0] | 0x20) != 'c' || (name[1] | 0x20) != 'o' || (name[2] | 0x20) != 'm') return false;
+  for (std::size_t i = 3; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return true;
+}
+
+// The line as the driver reports it holds everything that was asked for, but perhaps the
+// word length and the parity.
+bool same_but_frame(const DCB& asked, const DCB& held) {
+  return held.BaudRate == asked.BaudRate && held.StopBits == asked.StopBits && held.fBinary == asked.fBinary &&
+         held.fOutxCtsFlow == asked.fOutxCtsFlow && held.fOutxDsrFlow == asked.fOutxDsrFlow &&
+         held.fDsrSensitivity == asked.fDsrSensitivity && held.fOutX == asked.fOutX && held.fInX == asked.fInX;
+}
+
+// A port mapped to a pseudo-terminal (Wine's, a virtual COM port's driver) keeps no word
+// length or parity, and the driver reports the setting as failed when nothing else changed,
+// as on a second run at the same speed: a line that took all the rest, as read back, opened.
+bool set_state(HANDLE port, DCB& asked) {
+  if (SetCommState(port, &asked)) return true;
+  DWORD set_error = GetLastError();
+  DCB held{};
+  held.DCBlength = sizeof held;
+  if (GetCommState(port, &held) && same_but_frame(asked, held)) return true;
+  SetLastError(set_error);
+  return false;
+}
 
 int set_line(HANDLE port, const LineSettings& settings) {
   DCB dcb{};
@@ -36,7 +63,7 @@ int set_line(HANDLE port, const LineSettings& settings) {
   if (!line_dcb(settings, dcb)) return kInvalidData;
   // A receive waits about a second for a character and returns at once with one that waits.
   COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, kReceiveTimeoutMs, 0, kSendTimeoutMs};
-  if (!SetCommState(port, &dcb) || !SetCommTimeouts(port, &timeouts) || !SetCommMask(port, EV_RXCHAR)) {
+  if (!set_state(port, dcb) || !SetCommTimeouts(port, &timeouts) || !SetCommMask(port, EV_RXCHAR)) {
     return last_error();
   }
   return kOk;
@@ -67,26 +94,14 @@ bool line_dcb(const LineSettings& settings, DCB& dcb) {
   return true;
 }
 
+std::string windows_device(const std::string& name) {
+  return is_bare_com_port(name) ? "\\\\.\\" + name : name;
+}
+
 std::string port_device(int port_number) {
-  switch (port_number) {
-    case 0: return "\\\\.\\COM1";
-    case 1: return "\\\\.\\COM2";
-    default: return {};
-  }
-}
-
-SerialPort::SerialPort(SerialPort&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) CloseHandle(handle_of(handle_));
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
-SerialPort::~SerialPort() {
-  if (is_open()) CloseHandle(handle_of(handle_));
+  if (port_number != 0 && port_number != 1) return {};
+  std::string named = port_table_entry(port_number);
+  return windows_device(named.empty() ? "COM" + std::to_string(port_number + 1) : named);
 }
 
 int SerialPort::open(int port_number, const LineSettings& settings) {
@@ -100,7 +115,7 @@ int SerialPort::open(int port_number, const LineSettings& settings) {
     CloseHandle(port);
     return error;
   }
-  handle_ = reinterpret_cast<std::intptr_t>(port);
+  handle_.reset(reinterpret_cast<std::intptr_t>(port));
   return kOk;
 }
 

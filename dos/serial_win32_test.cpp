@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 namespace dos {
 namespace {
 
@@ -47,11 +51,42 @@ TEST(LineDcb, StatesWhatTheParameterByteStatesAndRefusesTheRest) {
   EXPECT_FALSE(line_dcb({9600, Parity::even, 1, 9}, dcb));
 }
 
-TEST(PortDevice, IsTheWindowsComPort) {
+// COM1 and COM2 stand for the given devices while it lives.
+struct PortTable {
+  PortTable(const char* com1, const char* com2) { set(com1, com2); }
+  ~PortTable() { set("", ""); }  // an empty value removes the variable
+  static void set(const char* com1, const char* com2) {
+    _putenv_s(kPortTableVariables[0], com1);
+    _putenv_s(kPortTableVariables[1], com2);
+  }
+};
+
+TEST(PortDevice, IsTheWindowsComPortUnlessThePortTableNamesAnother) {
   EXPECT_EQ(port_device(0), "\\\\.\\COM1");
   EXPECT_EQ(port_device(1), "\\\\.\\COM2");
   EXPECT_EQ(port_device(2), "");
   EXPECT_EQ(port_device(-1), "");
+  {
+    PortTable table("COM12", "\\\\.\\CNCA0");
+    EXPECT_EQ(port_device(0), "\\\\.\\COM12");
+    EXPECT_EQ(port_device(1), "\\\\.\\CNCA0");
+    EXPECT_EQ(port_device(2), "");
+  }
+  EXPECT_EQ(port_device(0), "\\\\.\\COM1");
+}
+
+TEST(WindowsDevice, ABareComPortGetsThePrefixThatOpensPortsAboveNine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"COM5", "\\\\.\\COM5"},
+      {"com12", "\\\\.\\com12"},
+      {"Com3", "\\\\.\\Com3"},
+      {"\\\\.\\COM12", "\\\\.\\COM12"},
+      {"COM", "COM"},
+      {"COM1:", "COM1:"},
+      {"COMX", "COMX"},
+      {"C:\\ports\\COM5", "C:\\ports\\COM5"},
+  };
+  for (auto& [name, device] : cases) EXPECT_EQ(windows_device(name), device) << name;
 }
 
 }  // namespace

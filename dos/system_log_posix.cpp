@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "errno_posix.h"
+#include "host_posix.h"
 
 namespace dos {
 namespace {

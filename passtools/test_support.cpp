@@ -1,8 +1,8 @@
 #include "test_support.h"
 
-#include <sys/wait.h>
+#include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <sstream>
 
 #include "passtools/daily_shift/daily_shift.h"
 #include "testkit/process.h"
@@ -23,13 +23,70 @@ std::string shifted_on(const PinnedDay& day, std::string text) {
 
 int host_read_fault() { return testkit::windows_programs() ? 152 : 162; }
 
-int run_with_full_output(const std::string& dir, const std::string& program,
-                         const std::string& arguments) {
-  std::string command = "cd '" + dir + "' && exec";
-  for (const auto& word : testkit::program_command(program)) command += " '" + word + "'";
-  command += " " + arguments + " >/dev/full 2>/dev/null </dev/null";
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+testkit::RunResult run_with_full_output(const testkit::TempDir& dir, const std::string& program,
+                                        const std::vector<std::string>& args) {
+  testkit::RunOptions options = pinned(dir, kSunday.fake_time);
+  options.stdout_device = "/dev/full";
+  return testkit::run(program, args, options);
+}
+
+namespace {
+
+// Log lines as a failure message shows them.
+std::string shown(const std::vector<testkit::LogMessage>& lines) {
+  std::string text = "\n--- " + std::to_string(lines.size()) + " log line(s) ---\n";
+  for (const auto& line : lines) text += testkit::visible(line.raw) + "\n";
+  return text;
+}
+
+}  // namespace
+
+std::vector<testkit::LogMessage> expect_logged(testkit::LogSocket& log, const testkit::TempDir& dir,
+                                               const std::string& program, const LogCase& c) {
+  testkit::RunOptions options = pinned(dir, kSunday.fake_time);
+  options.stdout_device = c.stdout_device;
+  options.file_size_limit = c.file_size_limit;
+  const testkit::RunResult plain = testkit::run(program, c.args, options);
+
+  const std::size_t before = log.messages().size();
+  options.log = &log;
+  const testkit::RunResult result = testkit::run(program, c.args, options);
+  const auto all = log.messages();
+  const std::vector<testkit::LogMessage> lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+
+  std::ostringstream context;
+  context << program;
+  for (const auto& arg : c.args) context << " " << arg;
+  if (!c.stdout_device.empty()) context << " >" << c.stdout_device;
+  context << result << shown(lines);
+  SCOPED_TRACE(context.str());
+  // The log changes nothing that a caller sees.
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.status, plain.status) << "without a log socket:" << plain;
+  EXPECT_EQ(result.out, plain.out) << "without a log socket:" << plain;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(lines.size(), 1u);
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.ident, program);
+    EXPECT_GT(line.pid, 0);
+    EXPECT_EQ(line.facility, kAuthpriv);
+    EXPECT_EQ(line.severity, c.severity);
+    for (const auto& word : c.words) EXPECT_NE(line.text.find(word), std::string::npos) << word;
+  }
+  return lines;
+}
+
+void expect_no_piece_of(const std::vector<testkit::LogMessage>& lines, const std::string& what,
+                        const std::string& secret) {
+  ASSERT_GE(secret.size(), kSecretPiece) << what << " too short to look for";
+  for (const auto& line : lines) {
+    for (std::size_t at = 0; at + kSecretPiece <= secret.size(); ++at) {
+      const std::string piece = secret.substr(at, kSecretPiece);
+      EXPECT_EQ(line.text.find(piece), std::string::npos)
+          << "the log holds " << testkit::visible(piece) << " of the " << what << " "
+          << testkit::visible(secret) << ": " << testkit::visible(line.raw);
+    }
+  }
 }
 
 }  // namespace passtools_test

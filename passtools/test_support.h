@@ -1,11 +1,14 @@
 // What the process tests of reltak and update share: the days they run on under faketime,
-// what the daily shift gives on those days with the key this build was configured with, and a
-// run whose console output fails.
+// what the daily shift gives on those days with the key this build was configured with, a
+// run whose console output fails, and a run's lines in the authentication log.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos/clock.h"
+#include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
@@ -29,9 +32,40 @@ std::string shifted_on(const PinnedDay& day, std::string text);
 // Wine hands the Windows build the host's I/O error as "drive not ready" (152).
 int host_read_fault();
 
-// Runs a program of the build with its standard output on /dev/full, where every write fails;
-// returns its exit status.
-int run_with_full_output(const std::string& dir, const std::string& program,
-                         const std::string& arguments);
+// Runs a program of the build in `dir`, on the day of kSunday, with its standard output on
+// /dev/full, where every write fails.
+testkit::RunResult run_with_full_output(const testkit::TempDir& dir, const std::string& program,
+                                        const std::vector<std::string>& args);
+
+// A password line for the log tables: letters, digits and signs together, so that no piece of
+// it, nor of its day's line, can be one of a log line's own words. The '%' would show a line
+// handed to syslog as its format.
+inline const std::string kSecretLine = "kV9#rT2%mQ&zW";
+
+// The syslog numbers of the password tools' log lines.
+inline constexpr int kAuthpriv = 10;
+inline constexpr int kError = 3, kWarning = 4, kInfo = 6;
+
+// A run of a program's log table and what the one line it logs must hold.
+struct LogCase {
+  std::vector<std::string> args;
+  int status;
+  int severity;
+  std::vector<std::string> words;  // each somewhere in the line
+  std::string stdout_device = {};
+  std::uint64_t file_size_limit = 0;
+};
+
+// Runs `program` on the day of kSunday in `dir` as the case says, once without a log socket
+// and once with `log`: expects that both runs show the same to a caller and that the second
+// sent one line as the case says. Returns what it sent.
+std::vector<testkit::LogMessage> expect_logged(testkit::LogSocket& log, const testkit::TempDir& dir,
+                                               const std::string& program, const LogCase& c);
+
+// Expects that no logged text holds `secret` or any piece of it of kSecretPiece characters:
+// a password line, a shifted line, a challenge or an answer.
+inline constexpr std::size_t kSecretPiece = 4;
+void expect_no_piece_of(const std::vector<testkit::LogMessage>& lines, const std::string& what,
+                        const std::string& secret);
 
 }  // namespace passtools_test

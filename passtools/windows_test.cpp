@@ -54,7 +54,7 @@ TEST(WindowsBuild, ADestinationHiddenByUpdateExeIsHiddenForTheLinuxBuild) {
   testkit::TempDir dir;
   testkit::write_file(dir / "SRC", "Password\r\n");
   testkit::RunResult result = testkit::run("update", {"SRC", "DST"}, in_directory(dir));
-  ASSERT_EQ(result.status, 0) << visible(result.out);
+  ASSERT_EQ(result.status, 0) << result;
   EXPECT_EQ(stored_attribute(dir / "DST"), "0x2");
   EXPECT_EQ(linux_attributes(dir / "DST"), dos::kHidden);
   EXPECT_EQ(windows_attributes(dir, "DST"), "AH");
@@ -80,7 +80,7 @@ TEST(WindowsBuild, ADestinationMadeReadOnlyByWindowsIsWrittenAnew) {
   ASSERT_EQ(windows_attributes(dir, "DST"), "AR");
   ASSERT_EQ(linux_attributes(dir / "DST") & dos::kReadOnly, dos::kReadOnly);
   testkit::RunResult result = testkit::run("update", {"SRC", "DST"}, in_directory(dir));
-  EXPECT_EQ(result.status, 0) << visible(result.out);
+  EXPECT_EQ(result.status, 0) << result;
   EXPECT_NE(testkit::read_file(dir / "DST"), "yesterday\r\n");
   EXPECT_EQ(windows_attributes(dir, "DST"), "AH");
   EXPECT_EQ(linux_attributes(dir / "DST"), dos::kHidden);
@@ -93,7 +93,7 @@ TEST(Console, OnATerminalTheFrenchTextsReadRightInUtf8) {
   options.stdout_device = screen.device();
   options.env = {{"LC_ALL", "C.UTF-8"}};
   testkit::RunResult result = testkit::run("reltak", {}, options);
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 1) << result;
   std::string shown = screen.receive_all(300ms);
   EXPECT_NE(shown.find("RELTAK : r\xC3\xA9ponse au d\xC3\xA9" "fi"), std::string::npos) << visible(shown);
   EXPECT_EQ(shown.find('\x82'), std::string::npos) << "code page 437 shown as it stands: " << visible(shown);

@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 
+#include "dos/serial.h"
 #include "log_socket.h"
 #include "temp_dir.h"
 
@@ -52,32 +54,44 @@ void set_child_env(const RunOptions& options) {
 // the station's programs is under test.
 bool is_host_tool(const std::string& name) { return name == "tnc2sim"; }
 
-// The port table a test gives a run, as the POSIX build reads it from the environment.
-constexpr std::pair<const char*, const char*> kComPorts[] = {{"TNCCLOCK_COM1", "COM1"}, {"TNCCLOCK_COM2", "COM2"}};
+// The Windows ports that the test command maps, once for its Windows stage, to links in
+// TESTKIT_WINE_PORTS.
+constexpr const char* kWinePorts[] = {"COM1", "COM2", "COM12"};
 
-// Under Wine, COM1 and COM2 are links in TESTKIT_WINE_PORTS that the prefix maps once; a run
-// given a port table has them point at its devices, and a port it is not given at nothing.
-// The links are shared, so the tests that map a port run one at a time.
-void map_wine_ports(const RunOptions& options) {
+std::string com_port(std::size_t port_number) { return "COM" + std::to_string(port_number + 1); }
+
+// Under Wine the Windows build opens Windows ports. A run given a port table of host devices
+// has COM1 and COM2 point at them and its table names COM1 and COM2; a run given `wine_ports`
+// has those point at their devices and keeps its table as it stands. Every other mapped port
+// points at nothing, so that no run reaches the machine's own ports. The links are shared, so
+// the tests that map a port run one at a time.
+RunOptions with_wine_ports(const RunOptions& options) {
   std::string links = env_or("TESTKIT_WINE_PORTS", "");
-  if (links.empty() || !windows_programs()) return;
-  std::vector<std::pair<std::string, std::string>> table;
-  for (auto& [variable, port] : kComPorts) {
-    std::string device;
-    for (auto& [key, value] : options.env) {
-      if (key == variable) device = value;
+  if (links.empty() || !windows_programs()) return options;
+  RunOptions mapped = options;
+  std::vector<std::pair<std::string, std::string>> ports = options.wine_ports;
+  if (ports.empty()) {
+    for (auto& [key, value] : mapped.env) {
+      for (std::size_t n = 0; n < std::size(dos::kPortTableVariables); ++n) {
+        if (key != dos::kPortTableVariables[n]) continue;
+        ports.emplace_back(com_port(n), value);
+        value = com_port(n);
+      }
     }
-    table.emplace_back(port, device);
   }
-  if (table[0].second.empty() && table[1].second.empty()) return;
+  if (ports.empty()) return mapped;
   std::filesystem::path base = options.cwd.empty() ? std::filesystem::current_path() : std::filesystem::path(options.cwd);
-  for (auto& [port, device] : table) {
-    std::filesystem::path target = device.empty() ? std::filesystem::path(links + "/no-device") : (base / device).lexically_normal();
+  for (const char* port : kWinePorts) {
+    std::filesystem::path target = links + "/no-device";
+    for (auto& [name, device] : ports) {
+      if (name == port) target = (base / device).lexically_normal();
+    }
     std::filesystem::path link = links + "/" + port, fresh = links + "/" + port + ".new";
     std::filesystem::remove(fresh);
     std::filesystem::create_symlink(target, fresh);
     std::filesystem::rename(fresh, link);
   }
+  return mapped;
 }
 
 void make_pipe(int fds[2]) {
@@ -155,8 +169,7 @@ bool windows_programs() { return env_or("TESTKIT_EXE_SUFFIX", "") == ".exe"; }
 
 Child::Child(const std::string& name, const std::vector<std::string>& args, const RunOptions& options)
     : timeout_(options.timeout) {
-  if (!is_host_tool(name)) map_wine_ports(options);
-  start(program_with(name, args), options);
+  start(program_with(name, args), is_host_tool(name) ? options : with_wine_ports(options));
 }
 
 Child::Child(const std::vector<std::string>& command, const RunOptions& options) : timeout_(options.timeout) {
@@ -186,7 +199,9 @@ void Child::start(const std::vector<std::string>& words, const RunOptions& optio
     close_range(3, ~0U, 0);
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
+    // A POSIX program must guard itself against the limit's signal; Windows has none, so Wine,
+    // standing in for it, is spared the signal too.
+    ::signal(SIGXFSZ, windows_programs() ? SIG_IGN : SIG_DFL);
     setpgid(0, 0);
     if (options.log) give_log_socket(options.log->path(), options.log->scratch(), devices);
     if (options.file_size_limit != 0) {

@@ -28,6 +28,10 @@ struct RunOptions {
                                                             // its own (TESTKIT_NEEDS_LOG_SOCKET); none
                                                             // otherwise
   std::chrono::milliseconds timeout{20000};                 // the child is killed after it
+  std::vector<std::pair<std::string, std::string>> wine_ports;  // the Windows build under Wine: each
+                                                            // Windows port ("COM12") and the host device
+                                                            // it stands for; empty: COM1 and COM2 stand
+                                                            // for the port table's devices
 };
 
 struct RunResult {

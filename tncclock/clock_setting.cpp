@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "dos/error_report.h"
+#include "dos/number_text.h"
+#include "messages.h"
 #include "serial_line.h"
 
 namespace tncclock {
@@ -13,25 +15,36 @@ constexpr int kExitStatus = 0;
 
 struct ClockRun {
   dos::Console& console;
+  dos::SystemLog& log;
   std::string port_text;
   SerialLine line;
+  std::string place;  // the port, its device and the speed, as the log names them once known
 };
-
-int digit_value(char c, int base) {
-  int value = -1;
-  if (c >= '0' && c <= '9') value = c - '0';
-  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-  return value < base ? value : -1;
-}
 
 std::string two_digits(unsigned value) {
   std::string text = std::to_string(value);
   return text.size() == 1 ? "0" + text : text;
 }
 
-// The bell and a message, then the port text as it was typed; no line end.
-void refuse(ClockRun& run, std::string_view message) {
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// "600, 1200, 2400, 4800 or 9600 bit/s": the speeds that have a parameter byte.
+std::string line_speeds() {
+  std::string text;
+  for (std::size_t i = 0; i < kLineSpeeds.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == kLineSpeeds.size() ? " or " : ", ") + std::to_string(kLineSpeeds[i].speed);
+  }
+  return text + " bit/s";
+}
+
+void log_line(ClockRun& run, dos::LogPriority priority, const std::string& what) {
+  run.log.write(priority, run.place.empty() ? what : run.place + ": " + what);
+}
+
+// Logs why, then writes the bell and a message and the port text as it was typed; no line end.
+void refuse(ClockRun& run, std::string_view message, const std::string& why,
+            dos::LogPriority priority = dos::LogPriority::warning) {
+  log_line(run, priority, "refused: " + why);
   dos::must(run.console.write(std::string(1, dos::kBell) + std::string(message)));
   dos::must(run.console.write_raw(run.port_text));
 }
@@ -58,23 +71,64 @@ void wait_for_prompt(SerialLine& line) {
   }
 }
 
-void send_daytime(SerialLine& line) {
+// Returns the command line as it was sent.
+std::string send_daytime(SerialLine& line) {
   std::string command = std::string(kDaytimeCommand) + date_time_stamp(dos::local_now());
   command.resize(std::min(command.size(), kCommandLineMax));
   for (char c : command) line.send_character(c);
+  return command;
 }
 
 // The dialogue with the TNC2, from the switch-on request to the closing carriage return.
+// The line before the wait stays the run's last when a break ends it there: the break ends
+// the process at once, where nothing can be logged safely.
 void talk_to_tnc(ClockRun& run) {
+  log_line(run, dos::LogPriority::info, "waiting for the TNC2's prompt");
   announce(run, kSwitchOnRequest, "");
   run.line.receive_if_ready();  // whatever waited from before the run is dropped
   send_carriage_return(run.line);
   wait_for_prompt(run.line);
   send_carriage_return(run.line);
-  send_daytime(run.line);
+  std::string command = send_daytime(run.line);
   run.line.receive_if_ready();
   send_carriage_return(run.line);
+  log_line(run, dos::LogPriority::info, "DAYTIME command sent: " + command);
   announce(run, kDoneMessage, kCredit);
+}
+
+// The checks of the port and the speed, in the order the user's text is read, then the
+// dialogue; each refusal ends the run before anything goes to the line.
+void set_clock(ClockRun& run, const std::vector<std::string>& words) {
+  std::string text = argument_text(words);
+  std::size_t comma = text.find(',');
+  if (comma == std::string::npos) {
+    refuse(run, kParameterMessage, "no comma between the port and the speed in " + quoted(text));
+    return;
+  }
+  run.port_text = text.substr(0, std::min(comma, kPortTextMax));
+  std::string speed_text = text.substr(comma + 1);
+  std::int16_t speed = low_word(convert_number(speed_text));
+  std::int16_t port = low_word(convert_number(run.port_text));
+  if (port < 1 || port > 2) {
+    refuse(run, kPortMessage, "port " + quoted(run.port_text) + " is neither 1 nor 2");
+    return;
+  }
+  run.line.port_number = static_cast<std::int16_t>(port - 1);
+  run.place = "COM" + std::to_string(port) + " (" + dos::port_device(run.line.port_number) + ")";
+  std::optional<std::uint8_t> parameter_byte = parameter_byte_for(speed);
+  if (!parameter_byte) {
+    refuse(run, kSpeedMessage, "speed " + quoted(speed_text) + " is not " + line_speeds());
+    return;
+  }
+  run.place += " at " + std::to_string(speed) + " bit/s";
+  // The BIOS took every initialisation; a host without the device must not leave the user
+  // waiting on a line that is not there.
+  if (!run.line.initialise_port(*parameter_byte)) {
+    refuse(run, kPortMessage, "the device does not open as a serial line: " + dos::last_host_error_text(),
+           dos::LogPriority::error);
+    return;
+  }
+  talk_to_tnc(run);
 }
 
 }  // namespace
@@ -86,30 +140,7 @@ std::string argument_text(const std::vector<std::string>& words) {
   return text;
 }
 
-std::int32_t convert_number(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  int base = 10;
-  if (!text.empty() && text.front() == '$') {
-    base = 16;
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return 0;
-  // Hexadecimal spans all 32 bits; decimal stays within a signed 32-bit number.
-  std::uint64_t limit = base == 16 ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    int digit = digit_value(c, base);
-    if (digit < 0) return 0;
-    value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-    if (value > limit) return 0;
-  }
-  auto bits = static_cast<std::uint32_t>(value);
-  return static_cast<std::int32_t>(negative ? 0u - bits : bits);
-}
+std::int32_t convert_number(std::string_view text) { return dos::number_value(text).value_or(0); }
 
 std::int16_t low_word(std::int32_t value) { return static_cast<std::int16_t>(value & 0xFFFF); }
 
@@ -119,36 +150,16 @@ std::string date_time_stamp(const dos::DateTime& now) {
   return stamp + two_digits(now.month) + two_digits(now.day) + two_digits(now.hour) + two_digits(now.minute);
 }
 
-int set_tnc_clock(const std::vector<std::string>& words, dos::Console& console) {
-  ClockRun run{console, "", {}};
-  std::string text = argument_text(words);
-  std::size_t comma = text.find(',');
-  if (comma == std::string::npos) {
-    refuse(run, kParameterMessage);
-    return kExitStatus;
+int set_tnc_clock(const std::vector<std::string>& words, dos::Console& console, dos::SystemLog& log) {
+  ClockRun run{console, log, "", {}, ""};
+  try {
+    set_clock(run, words);
+  } catch (const dos::RuntimeError& error) {
+    std::string host_error = dos::last_host_error_text();
+    log_line(run, dos::LogPriority::error, "ended by the run-time error report: " + std::to_string(error.code) +
+                                               " at " + error.place + (host_error.empty() ? "" : ": " + host_error));
+    throw;
   }
-  run.port_text = text.substr(0, std::min(comma, kPortTextMax));
-  std::int16_t speed = low_word(convert_number(text.substr(comma + 1)));
-  std::int16_t port = low_word(convert_number(run.port_text));
-  if (port < 1 || port > 2) {
-    refuse(run, kPortMessage);
-    return kExitStatus;
-  }
-  run.line.port_number = static_cast<std::int16_t>(port - 1);
-  run.line.port_marker = kPortNotInitialised;
-  bool opened = false;
-  if (std::optional<std::uint8_t> byte = parameter_byte_for(speed)) opened = run.line.initialise_port(*byte);
-  if (run.line.port_marker != kPortInitialised) {
-    refuse(run, kSpeedMessage);
-    return kExitStatus;
-  }
-  // The BIOS took every initialisation; a host without the device must not leave the user
-  // waiting on a line that is not there.
-  if (!opened) {
-    refuse(run, kPortMessage);
-    return kExitStatus;
-  }
-  talk_to_tnc(run);
   return kExitStatus;
 }
 

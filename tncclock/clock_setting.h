@@ -10,6 +10,7 @@
 
 #include "dos/clock.h"
 #include "dos/console.h"
+#include "dos/system_log.h"
 
 namespace tncclock {
 
@@ -20,14 +21,6 @@ inline constexpr std::size_t kCommandLineMax = 15;
 inline constexpr char kCarriageReturn = 13;
 inline constexpr char kPromptCharacter = ':';
 inline constexpr std::string_view kDaytimeCommand = "DA ";
-
-// The screen's texts, in code page 437.
-inline constexpr std::string_view kParameterMessage = "Erreur de param\x8A" "tres : N\xF8 serie , vitesse";
-inline constexpr std::string_view kPortMessage = "Pas E/S sur le port ";
-inline constexpr std::string_view kSpeedMessage = "Vitesse incorrecte ou trop faible ";
-inline constexpr std::string_view kSwitchOnRequest = "Mettez votre TNC2 sous tension pour la mise a jour via COM";
-inline constexpr std::string_view kDoneMessage = "DAYTIME mis \x85 jour sur votre TNC2 via COM";
-inline constexpr std::string_view kCredit = " - tncclock, horloge du TNC2";
 
 // The words of the command line joined with nothing between them, cut after 80 characters.
 std::string argument_text(const std::vector<std::string>& words);
@@ -42,7 +35,8 @@ std::int16_t low_word(std::int32_t value);
 // two digits each.
 std::string date_time_stamp(const dos::DateTime& now);
 
-// The whole run; returns the exit status, 0 on every path of its own.
-int set_tnc_clock(const std::vector<std::string>& words, dos::Console& console);
+// The whole run, with its line in the system log; returns the exit status, 0 on every path
+// of its own.
+int set_tnc_clock(const std::vector<std::string>& words, dos::Console& console, dos::SystemLog& log);
 
 }  // namespace tncclock

@@ -3,10 +3,12 @@
 #include "dos/command_line.h"
 #include "dos/console.h"
 #include "dos/error_report.h"
+#include "dos/system_log.h"
 
 int main(int argc, char* argv[]) {
   return dos::run_program([&] {
     dos::Console console;
-    return tncclock::set_tnc_clock(dos::command_words(argc, argv), console);
+    dos::SystemLog log("tncclock", dos::LogFacility::user);
+    return tncclock::set_tnc_clock(dos::command_words(argc, argv), console, log);
   });
 }

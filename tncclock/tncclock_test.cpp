@@ -1,21 +1,19 @@
 // tncclock as a process, on pseudo-terminals that stand for COM1 and COM2.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
 #include "pseudo_terminal.h"
+#include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -212,41 +210,67 @@ TEST(Tncclock, ABreakDuringTheWaitEndsWith255AndSendsNothingMore) {
   EXPECT_EQ(visible(station.com1.receive_all(200ms)), "");
 }
 
-// Runs tncclock with its standard output on `output`, and returns its exit status.
-int run_with_output(const std::vector<std::string>& args, const char* output, const Station& station) {
-  std::vector<std::string> command = testkit::program_command("tncclock");
-  command.insert(command.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = {"TNCCLOCK_COM1=" + station.com1.device(), "TNCCLOCK_COM2=" + station.com2.device()};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, station.dir.path().c_str());
-  pid_t pid = -1;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(Tncclock, AFailedConsoleWriteEndsWithTheRuntimeErrorReport) {
   constexpr int kDiskWriteError = 101;
   {
     Station station;
-    EXPECT_EQ(run_with_output({}, "/dev/full", station), kDiskWriteError) << "a refusal's message";
+    testkit::RunOptions options = station.options();
+    options.stdout_device = "/dev/full";
+    testkit::RunResult result = testkit::run("tncclock", {}, options);
+    EXPECT_EQ(result.status, kDiskWriteError) << "a refusal's message\n" << visible(result.err);
   }
   Station station;
-  EXPECT_EQ(run_with_output({"1,9600"}, "/dev/full", station), kDiskWriteError) << "the switch-on request";
+  testkit::RunOptions options = station.options();
+  options.stdout_device = "/dev/full";
+  testkit::RunResult result = testkit::run("tncclock", {"1,9600"}, options);
+  EXPECT_EQ(result.status, kDiskWriteError) << "the switch-on request\n" << visible(result.err);
   EXPECT_EQ(visible(station.com1.receive_all(100ms)), "") << "the request comes before the line is used";
+}
+
+// A long-running TNC2 stand-in (or a socat bridge) keeps its line open from one run to the
+// next, at the same speed or another.
+TEST(Tncclock, SetsTheClockRunAfterRunOnALineThatStaysOpen) {
+  Station station;
+  const std::pair<std::string, speed_t> runs[] = {{"9600", B9600}, {"1200", B1200}, {"1200", B1200}, {"9600", B9600}};
+  int minute = 0;
+  for (auto& [speed, rate] : runs) {
+    std::string shown = "run " + std::to_string(++minute) + " at " + speed;
+    std::string stamp = "03010507" + std::string(minute < 10 ? "0" : "") + std::to_string(minute);
+    testkit::Child child("tncclock", {"1," + speed}, station.options("2003-01-05 07:0" + std::to_string(minute) + ":00"));
+    EXPECT_EQ(visible(station.com1.receive(1, 5s)), visible("\r")) << shown;
+    station.com1.send("\r\ncmd:");
+    std::string sent = station.com1.receive(15, 5s);
+    testkit::RunResult result = child.wait();
+    EXPECT_EQ(result.status, 0) << shown;
+    EXPECT_EQ(visible(result.out), visible(switch_on_request("1") + done_message("1"))) << shown << "\n"
+                                                                                        << visible(result.err);
+    EXPECT_EQ(visible(sent), visible("\rDA " + stamp + "\r")) << shown;
+    termios t = station.com1.settings();
+    EXPECT_EQ(cfgetospeed(&t), rate) << shown;
+  }
+}
+
+// A USB serial adapter on Windows is COM3 or higher; the port table lets tncclock reach it.
+TEST(WindowsBuild, TncclockReachesAComPortAboveNineThroughThePortTable) {
+  if (!testkit::windows_programs()) GTEST_SKIP() << "the Windows build's port names";
+  for (std::string named : {"COM12", "com12", "\\\\.\\COM12"}) {
+    Station station;
+    testkit::RunOptions options = station.options("2003-01-05 07:04:00");
+    options.env = {{"TNCCLOCK_COM1", named}};
+    // COM1 is mapped too: the run must take the port table's COM12 over it.
+    options.wine_ports = {{"COM12", station.com2.device()}, {"COM1", station.com1.device()}};
+    testkit::Child child("tncclock", {"1,2400"}, options);
+    EXPECT_EQ(visible(station.com2.receive(1, 10s)), visible("\r")) << named;
+    station.com2.send("cmd:");
+    std::string sent = station.com2.receive(15, 5s);
+    testkit::RunResult result = child.wait();
+    EXPECT_EQ(visible(sent), visible("\rDA 0301050704\r")) << named;
+    EXPECT_EQ(result.status, 0) << named;
+    EXPECT_EQ(visible(result.out), visible(switch_on_request("1") + done_message("1"))) << named;
+    termios t = station.com2.settings();
+    EXPECT_EQ(cfgetospeed(&t), B2400) << named;
+    expect_untouched(station.com1, named + ": the Windows COM1");
+  }
 }
 
 TEST(Tncclock, SetsTheStandInsClock) {
@@ -265,6 +289,132 @@ TEST(Tncclock, SetsTheStandInsClock) {
   EXPECT_NE(told.out.find("clock set to 0301050704"), std::string::npos) << told.out;
   EXPECT_EQ(told.status, 0) << told.err;
   EXPECT_FALSE(testkit::exists(dir / "TNC2")) << "the stand-in removes its link";
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kUserFacility = 1;
+constexpr int kError = 3, kWarning = 4, kInfo = 6;
+
+// Every line the run logged, as sent, for a failure message.
+std::string all_lines(const std::vector<testkit::LogMessage>& messages) {
+  std::string lines;
+  for (const testkit::LogMessage& message : messages) lines += "\n  " + message.raw;
+  return lines.empty() ? " (none)" : lines;
+}
+
+// A station whose runs log to a socket of the test's own.
+struct LoggedStation : Station {
+  testkit::LogSocket log;
+  testkit::RunOptions options(const std::string& fake_time = "") {
+    testkit::RunOptions logged = Station::options(fake_time);
+    logged.log = &log;
+    return logged;
+  }
+};
+
+// The line names tncclock, its own process and the user facility, and holds each of `words`.
+void expect_line(const testkit::LogMessage& message, int pid, int severity, const std::vector<std::string>& words,
+                 const std::string& what) {
+  EXPECT_EQ(message.ident, "tncclock") << what << ": " << message.raw;
+  EXPECT_EQ(message.pid, pid) << what << ": " << message.raw;
+  EXPECT_EQ(message.facility, kUserFacility) << what << ": " << message.raw;
+  EXPECT_EQ(message.severity, severity) << what << ": " << message.raw;
+  for (const std::string& word : words) {
+    EXPECT_NE(message.text.find(word), std::string::npos) << what << ": no \"" << word << "\" in " << message.raw;
+  }
+}
+
+TEST(TncclockLog, NamesThePortItsDeviceTheSpeedAndTheCommandSent) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  LoggedStation station;
+  testkit::Child child("tncclock", {"1,$2580"}, station.options("2003-01-05 07:04:00"));
+  ASSERT_EQ(visible(station.com1.receive(1, 5s)), visible("\r"));
+  station.com1.send("cmd:");
+  EXPECT_EQ(visible(station.com1.receive(15, 5s)), visible("\rDA 0301050704\r"));
+  testkit::RunResult result = child.wait();
+  ASSERT_EQ(result.status, 0) << result;
+  EXPECT_EQ(visible(result.out), visible(switch_on_request("1") + done_message("1"))) << result;
+
+  auto messages = station.log.messages();
+  ASSERT_EQ(messages.size(), 2u) << all_lines(messages);
+  std::string place = "COM1 (" + station.com1.device() + ") at 9600 bit/s";
+  expect_line(messages[0], child.pid(), kInfo, {place, "waiting for the TNC2's prompt"}, "before the wait");
+  expect_line(messages[1], child.pid(), kInfo, {place, "DAYTIME command sent: DA 0301050704"}, "after the send");
+}
+
+TEST(TncclockLog, SaysWhyARunRefused) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  struct Case {
+    std::vector<std::string> args;
+    std::string com1;  // what the port table names for COM1, "" for the station's line
+    std::string out;
+    int severity;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {{}, "", kParameterMessage, kWarning, {"refused", "no comma", "\"\""}},
+      {{"1", "9600"}, "", kParameterMessage, kWarning, {"refused", "no comma", "\"19600\""}},
+      {{"3,9600"}, "", kPortMessage + "3", kWarning, {"refused", "port \"3\" is neither 1 nor 2"}},
+      {{",9600"}, "", kPortMessage, kWarning, {"refused", "port \"\""}},
+      {{"1,300"}, "", kSpeedMessage + "1", kWarning,
+       {"COM1 (", "refused", "speed \"300\" is not 600, 1200, 2400, 4800 or 9600 bit/s"}},
+      {{"2,9600,1"}, "", kSpeedMessage + "2", kWarning, {"COM2 (", "refused", "speed \"9600,1\""}},
+      {{"1,9600"}, "missing", kPortMessage + "1", kError,
+       {"COM1 (missing) at 9600 bit/s", "refused", "does not open", std::strerror(ENOENT)}},
+      {{"1,9600"}, "nodir/missing", kPortMessage + "1", kError, {"COM1 (nodir/missing)", std::strerror(ENOENT)}},
+      {{"1,1200"}, "plain", kPortMessage + "1", kError,
+       {"COM1 (plain) at 1200 bit/s", "does not open", std::strerror(ENOTTY)}},
+      {{"1,9600"}, "adir", kPortMessage + "1", kError, {"COM1 (adir)", std::strerror(EISDIR)}},
+  };
+  for (const Case& c : cases) {
+    std::string shown = visible(testing::PrintToString(c.args)) + " with COM1 " + c.com1;
+    LoggedStation station;
+    ASSERT_EQ(mkdir((station.dir / "adir").c_str(), 0755), 0);
+    testkit::write_file(station.dir / "plain", "cmd:");
+    testkit::RunOptions options = station.options();
+    if (!c.com1.empty()) options.env[0].second = c.com1;
+    testkit::Child child("tncclock", c.args, options);
+    testkit::RunResult result = child.wait();
+    EXPECT_EQ(result.status, 0) << shown << result;
+    EXPECT_EQ(visible(result.out), visible(c.out)) << shown << result;
+    auto messages = station.log.messages();
+    ASSERT_EQ(messages.size(), 1u) << shown << all_lines(messages);
+    expect_line(messages[0], child.pid(), c.severity, c.words, shown);
+    EXPECT_EQ(testkit::read_file(station.dir / "plain"), "cmd:") << shown;
+  }
+}
+
+// The break ends the process at once, so the line before the wait is the run's last.
+TEST(TncclockLog, ABreakDuringTheWaitLeavesTheWaitingLineLast) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  LoggedStation station;
+  testkit::Child child("tncclock", {"2,4800"}, station.options());
+  ASSERT_EQ(visible(station.com2.receive(1, 5s)), visible("\r"));
+  child.signal(SIGINT);
+  testkit::RunResult result = child.wait();
+  EXPECT_EQ(result.status, 255) << result;
+  auto messages = station.log.messages();
+  ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
+  expect_line(messages[0], child.pid(), kInfo, {"COM2 (" + station.com2.device() + ") at 4800 bit/s", "waiting"},
+              "the break");
+}
+
+TEST(TncclockLog, NamesTheRuntimeErrorThatEndedARun) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  LoggedStation station;
+  testkit::RunOptions options = station.options();
+  options.stdout_device = "/dev/full";
+  testkit::Child child("tncclock", {"1,9600"}, options);
+  testkit::RunResult result = child.wait();
+  EXPECT_EQ(result.status, 101) << result;
+  auto messages = station.log.messages();
+  ASSERT_EQ(messages.size(), 2u) << all_lines(messages);
+  expect_line(messages[0], child.pid(), kInfo, {"COM1 (", "waiting"}, "before the switch-on request");
+  expect_line(messages[1], child.pid(), kError, {"COM1 (", "run-time error", "101", std::strerror(ENOSPC)},
+              "the failed switch-on request");
 }
 
 }  // namespace

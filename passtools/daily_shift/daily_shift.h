@@ -19,6 +19,10 @@ struct Key {
 // The key this build was configured with.
 Key station_key();
 
+// True when the build has the public default key, which anyone can look up, rather than a
+// key of the station's own: what a station check may say without handing out the values.
+bool uses_public_key();
+
 // Year minus the date constant, minus month, day of the week and day of the month, in
 // unsigned 16-bit arithmetic.
 std::uint16_t day_offset(const dos::DateTime& date, std::uint16_t date_constant);

@@ -135,4 +135,16 @@ TEST(DailyShift, StationKeyKeepsEveryShiftedCodeInItsRange) {
   }
 }
 
+// The key that a build has unless the station sets its own, as the README gives it.
+constexpr Key kPublicKey{1800, 'A', 'Z'};
+
+// A station check learns whether the build has the public key, and nothing of the values.
+TEST(DailyShift, TellsWhetherTheBuildHasThePublicKey) {
+  const Key key = daily_shift::station_key();
+  const bool is_public = key.date_constant == kPublicKey.date_constant &&
+                         key.lowest_code == kPublicKey.lowest_code &&
+                         key.highest_code == kPublicKey.highest_code;
+  EXPECT_EQ(daily_shift::uses_public_key(), is_public);
+}
+
 }  // namespace

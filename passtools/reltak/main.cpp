@@ -2,6 +2,7 @@
 // day's shifted first line of a password file.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "challenge.h"
@@ -10,23 +11,29 @@
 #include "dos/error_codes.h"
 #include "dos/error_report.h"
 #include "dos/files.h"
+#include "dos/system_log.h"
 #include "messages.h"
 #include "passtools/common/bounded_text.h"
 #include "passtools/common/console_line.h"
 #include "passtools/common/password_line.h"
+#include "passtools/common/run_log.h"
 #include "passtools/daily_shift/daily_shift.h"
 
 namespace {
 
+using dos::LogPriority;
 using passtools::write_line;
 
-int refuse_syntax(dos::Console& console) {
+int refuse_syntax(dos::Console& console, passtools::RunLog& log, std::string_view why) {
+  // The words are not logged: in a wrong command line any of them may be the challenge.
+  log.outcome(LogPriority::warning, "not answered: " + std::string(why));
   write_line(console, reltak::kCredit);
   write_line(console, reltak::kUsage);
   return 1;
 }
 
-int refuse_unknown_file(dos::Console& console, const std::string& name) {
+int refuse_unknown_file(dos::Console& console, passtools::RunLog& log, const std::string& name) {
+  log.outcome(LogPriority::error, "not answered: the file does not open", dos::last_host_error_text());
   dos::must(console.write_raw(name));  // as it came from the command line
   write_line(console, reltak::kUnknown);
   return 1;
@@ -38,30 +45,42 @@ void print_answer(dos::Console& console, const std::string& answer) {
   dos::must(console.write(answer));  // no line end after the answer
 }
 
-int run(const std::vector<std::string>& words) {
+int run(const std::vector<std::string>& words, passtools::RunLog& log) {
   dos::Console console;
-  if (words.size() != 2) return refuse_syntax(console);
+  log.about("challenge");
+  if (words.size() != 2) {
+    const std::string count = std::to_string(words.size()) + (words.size() == 1 ? " word" : " words");
+    return refuse_syntax(console, log, "a command line of " + count + ", not 2");
+  }
   const std::string name = passtools::cut(words[0], passtools::kFileNameMax);
   const std::string challenge = passtools::cut(words[1], reltak::kChallengeLength);
-  if (challenge.size() < reltak::kChallengeLength) return refuse_syntax(console);
+  if (challenge.size() < reltak::kChallengeLength) {
+    return refuse_syntax(console, log, "a challenge shorter than " +
+                                           std::to_string(reltak::kChallengeLength) + " characters");
+  }
+  log.about("challenge from " + name);
 
   const auto positions = reltak::challenge_positions(challenge);
   if (!positions) {
+    log.outcome(LogPriority::warning, "not answered: a pair of the challenge is not a number");
     write_line(console, reltak::kNotNumeric);
     return 1;
   }
 
   dos::File file;
-  if (file.open(name, dos::OpenMode::read) != dos::kOk) return refuse_unknown_file(console, name);
+  if (file.open(name, dos::OpenMode::read) != dos::kOk) return refuse_unknown_file(console, log, name);
   std::string line = passtools::read_line_and_close(file);
 
   daily_shift::shift_today(line);
   print_answer(console, reltak::answer(line, *positions));
+  log.outcome(LogPriority::info, "answered");
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  return dos::run_program([&] { return run(dos::command_words(argc, argv)); });
+  return passtools::run_logged("reltak", [&](passtools::RunLog& log) {
+    return run(dos::command_words(argc, argv), log);
+  });
 }

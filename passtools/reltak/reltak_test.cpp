@@ -40,8 +40,8 @@ TEST(Reltak, WrongArgumentsGiveCreditAndUsage) {
   };
   for (const auto& args : cases) {
     auto result = reltak(dir, args);
-    EXPECT_EQ(result.status, 1) << args.size();
-    EXPECT_EQ(result.out, kCreditAndUsage) << visible(result.out);
+    EXPECT_EQ(result.status, 1) << args.size() << result;
+    EXPECT_EQ(result.out, kCreditAndUsage) << result;
   }
 }
 
@@ -51,8 +51,8 @@ TEST(Reltak, PairThatIsNoNumberIsRefusedBeforeTheFileIsOpened) {
   for (const char* name : {"PW", "MISSING"}) {
     for (const char* challenge : {"0102ZZ0405", "A102030405", "01020304+-", "010203-$05"}) {
       auto result = reltak(dir, {name, challenge});
-      EXPECT_EQ(result.status, 1) << name << " " << challenge;
-      EXPECT_EQ(result.out, kNotNumeric) << visible(result.out);
+      EXPECT_EQ(result.status, 1) << name << " " << challenge << result;
+      EXPECT_EQ(result.out, kNotNumeric) << result;
     }
   }
 }
@@ -75,8 +75,8 @@ TEST(Reltak, FileThatCannotBeOpenedIsNamedAsCut) {
   };
   for (const auto& c : cases) {
     auto result = reltak(dir, {c.name, "0102030405"});
-    EXPECT_EQ(result.status, 1) << c.name;
-    EXPECT_EQ(result.out, c.shown + " inconnu\r\n") << visible(result.out);
+    EXPECT_EQ(result.status, 1) << c.name << result;
+    EXPECT_EQ(result.out, c.shown + " inconnu\r\n") << result;
   }
 }
 
@@ -86,10 +86,10 @@ TEST(Reltak, AnswersWithTheCharactersOfTheDaysShiftedFirstLine) {
   for (const auto* day : {&kSunday, &kMonday}) {
     const std::string shifted = passtools_test::shifted_on(*day, "Password");
     auto result = reltak(dir, {"PW", "0108030301"}, day->fake_time);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 0) << result;
     const std::string answer = {shifted[0], shifted[7], shifted[2], shifted[2], shifted[0]};
-    EXPECT_EQ(result.out, kAnswerHead + answer) << visible(result.out);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, kAnswerHead + answer) << result;
+    EXPECT_EQ(result.err, "") << result;
   }
 }
 
@@ -113,8 +113,8 @@ TEST(Reltak, PositionZeroIsTheLengthAndOutsideTheLineIsAQuestionMark) {
   };
   for (const auto& c : cases) {
     auto result = reltak(dir, {c[0], c[1]});
-    EXPECT_EQ(result.status, 0) << c[0] << " " << c[1];
-    EXPECT_EQ(result.out, kAnswerHead + c[2]) << c[0] << " " << c[1] << ": " << visible(result.out);
+    EXPECT_EQ(result.status, 0) << c[0] << " " << c[1] << result;
+    EXPECT_EQ(result.out, kAnswerHead + c[2]) << c[0] << " " << c[1] << ": " << result;
   }
 }
 
@@ -123,17 +123,35 @@ TEST(Reltak, ReadErrorEndsWithTheRuntimeErrorReport) {
   // Opens, and its first read fails with an I/O error.
   auto result = reltak(dir, {"/proc/self/mem", "0102030405"});
   const int error = passtools_test::host_read_fault();
-  EXPECT_EQ(result.status, error);
+  EXPECT_EQ(result.status, error) << result;
   EXPECT_TRUE(std::regex_match(result.out, std::regex("Runtime error " + std::to_string(error) +
                                                       " at passtools/common/password_line\\.cpp:[0-9]+\\.\r\n")))
-      << visible(result.out);
+      << result;
 }
 
 TEST(Reltak, ConsoleWriteErrorEndsWithItsNumber) {
   testkit::TempDir dir;
   testkit::write_file(dir / "PW", "Password\r\n");
-  EXPECT_EQ(passtools_test::run_with_full_output(dir.path(), "reltak", "PW"), 101);
-  EXPECT_EQ(passtools_test::run_with_full_output(dir.path(), "reltak", "PW 0102030405"), 101);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"PW"}, {"PW", "0102030405"}}) {
+    auto result = passtools_test::run_with_full_output(dir, "reltak", args);
+    EXPECT_EQ(result.status, 101) << args.size() << result;
+  }
+}
+
+// A file-size limit on the file that the console is sent to is a failed write, reported, not
+// a death by SIGXFSZ; the report itself lies past the limit.
+TEST(Reltak, FileSizeLimitOnTheConsoleEndsWithTheWriteErrorReport) {
+  TESTKIT_POSIX_ONLY("resource limits");
+  testkit::TempDir dir;
+  testkit::write_file(dir / "PW", "Password\r\n");
+  testkit::write_file(dir / "OUT", "");
+  testkit::RunOptions options = passtools_test::pinned(dir, kSunday.fake_time);
+  options.stdout_device = dir / "OUT";
+  options.file_size_limit = 8;
+  auto result = testkit::run("reltak", {"PW", "0102030405"}, options);
+  EXPECT_EQ(result.status, 101) << result;
+  EXPECT_EQ(testkit::read_file(dir / "OUT"), kAnswerHead.substr(0, 8))
+      << visible(testkit::read_file(dir / "OUT")) << result;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // which then bears the source's date and time and is hidden.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "default_names.h"
@@ -10,14 +11,17 @@
 #include "dos/console.h"
 #include "dos/error_report.h"
 #include "dos/files.h"
+#include "dos/system_log.h"
 #include "messages.h"
 #include "passtools/common/bounded_text.h"
 #include "passtools/common/console_line.h"
+#include "passtools/common/run_log.h"
 #include "passtools/daily_shift/daily_shift.h"
 #include "source.h"
 
 namespace {
 
+using dos::LogPriority;
 using passtools::write_line;
 
 void print_usage(dos::Console& console) {
@@ -25,7 +29,8 @@ void print_usage(dos::Console& console) {
   write_line(console, update::kUsage);
 }
 
-int refuse(dos::Console& console) {
+int refuse(dos::Console& console, passtools::RunLog& log, std::string_view why) {
+  log.outcome(LogPriority::error, why, dos::last_host_error_text());
   write_line(console, update::kNotFound);
   return 1;
 }
@@ -35,33 +40,45 @@ std::string name_from(const std::vector<std::string>& words, std::size_t index,
   return words.empty() ? default_name() : passtools::cut(words[index], passtools::kFileNameMax);
 }
 
-int run(const std::vector<std::string>& words) {
+int run(const std::vector<std::string>& words, passtools::RunLog& log) {
   dos::Console console;
+  const std::string source_name = name_from(words, 0, update::default_source_name);
+  // One name alone says nothing of where the copy goes.
+  const bool no_destination = words.size() == 1;
+  const std::string destination =
+      no_destination ? std::string() : name_from(words, 1, update::default_destination_name);
+  log.about(no_destination ? source_name : source_name + " to " + destination);
+
   // Without arguments the usage line is only a reminder: the run goes on with the defaults.
   if (words.empty()) print_usage(console);
 
-  auto source = update::read_source(name_from(words, 0, update::default_source_name));
-  if (!source) return refuse(console);
+  auto source = update::read_source(source_name);
+  if (!source) return refuse(console, log, "the source does not open");
   daily_shift::shift_today(source->line);
 
-  // One name alone says nothing of where the copy goes: nothing is written, changed or hidden.
-  if (words.size() == 1) {
+  // Nothing is written, changed or hidden.
+  if (no_destination) {
+    log.outcome(LogPriority::warning, "no destination named, nothing written");
     print_usage(console);
     return 1;
   }
-  const std::string destination = name_from(words, 1, update::default_destination_name);
 
   // Takes a hidden or read-only mark off an existing destination; there is none to change
   // when it does not exist yet.
   dos::set_attributes(destination, dos::kArchive);
-  if (!update::write_destination(destination, source->line)) return refuse(console);
+  if (!update::write_destination(destination, source->line)) {
+    return refuse(console, log, "the destination cannot be created");
+  }
   update::give_time(destination, source->time);
   dos::set_attributes(destination, dos::kHidden);  // a failure leaves it visible, no more
+  log.outcome(LogPriority::info, "the day's line written");
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  return dos::run_program([&] { return run(dos::command_words(argc, argv)); });
+  return passtools::run_logged("update", [&](passtools::RunLog& log) {
+    return run(dos::command_words(argc, argv), log);
+  });
 }

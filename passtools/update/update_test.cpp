@@ -83,8 +83,8 @@ TEST(Update, WritesTheDaysLineHiddenWithTheSourcesTime) {
   testkit::TempDir dir;
   write_source(dir / "SRC", "Password\r\nsecond line\r\n");
   auto result = update(dir, {"SRC", "DST", "THIRD"});  // the third is ignored
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "") << visible(result.out);
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_EQ(result.out, "") << result;
   expect_complete(dir / "DST", "Password");
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "DST"}));
   // The source is only read.
@@ -102,9 +102,9 @@ TEST(Update, NewDestinationIsForItsOwnerAloneAndAnOldOneKeepsItsMode) {
   chmod((dir / "OLD").c_str(), 0640);
   auto again = update(dir, {"SRC", "OLD"});
   umask(old_mask);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 0) << result;
   EXPECT_EQ(stat_of(dir / "NEW").st_mode & 07777, 0600u);
-  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.status, 0) << again;
   EXPECT_EQ(stat_of(dir / "OLD").st_mode & 07777, 0640u);
 }
 
@@ -112,16 +112,16 @@ TEST(Update, NoArgumentsGiveTheUsageAndWorkOnTheDefaultNames) {
   testkit::TempDir dir;
   write_source(dir / "MOTPAS.TXT", "Password\r\n");
   auto result = update(dir, {});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, kCreditAndUsage) << visible(result.out);
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_EQ(result.out, kCreditAndUsage) << result;
   expect_complete(dir / "MOTDEPASSEDUJOUR.TXT", "Password");
 }
 
 TEST(Update, NoArgumentsAndNoDefaultSource) {
   testkit::TempDir dir;
   auto result = update(dir, {});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, kCreditAndUsage + kNotFound) << visible(result.out);
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(result.out, kCreditAndUsage + kNotFound) << result;
   EXPECT_TRUE(names_in(dir).empty());
 }
 
@@ -130,8 +130,8 @@ TEST(Update, OneArgumentCreatesChangesAndHidesNothing) {
   write_source(dir / "SRC", "Password\r\n");
   write_source(dir / "MOTDEPASSEDUJOUR.TXT", "left alone\r\n");
   auto result = update(dir, {"SRC"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, kCreditAndUsage) << visible(result.out);  // the shifted line nowhere
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(result.out, kCreditAndUsage) << result;  // the shifted line nowhere
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "MOTDEPASSEDUJOUR.TXT"}));
   for (const char* name : {"SRC", "MOTDEPASSEDUJOUR.TXT"}) {
     EXPECT_TRUE(same_time(stat_of(dir / name), kSourceTime)) << name;
@@ -140,8 +140,8 @@ TEST(Update, OneArgumentCreatesChangesAndHidesNothing) {
   EXPECT_EQ(testkit::read_file(dir / "MOTDEPASSEDUJOUR.TXT"), "left alone\r\n");
 
   auto missing = update(dir, {"NONE"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, kNotFound) << visible(missing.out);
+  EXPECT_EQ(missing.status, 1) << missing;
+  EXPECT_EQ(missing.out, kNotFound) << missing;
 }
 
 TEST(Update, SourceThatCannotBeOpenedChangesNothing) {
@@ -150,8 +150,8 @@ TEST(Update, SourceThatCannotBeOpenedChangesNothing) {
   mkdir((dir / "DIR").c_str(), 0755);
   for (const char* source : {"NONE", "DIR", "none/SRC"}) {
     auto result = update(dir, {source, "DST"});
-    EXPECT_EQ(result.status, 1) << source;
-    EXPECT_EQ(result.out, kNotFound) << visible(result.out);
+    EXPECT_EQ(result.status, 1) << source << result;
+    EXPECT_EQ(result.out, kNotFound) << result;
     EXPECT_EQ(testkit::read_file(dir / "DST"), "kept\r\n");
     EXPECT_EQ(attributes_of(dir / "DST"), dos::kArchive);
   }
@@ -163,8 +163,8 @@ TEST(Update, DestinationThatCannotBeCreatedIsRefusedAfterTheSourceIsRead) {
   mkdir((dir / "DIR").c_str(), 0755);
   for (const char* destination : {"none/DST", "DIR", "SRC/DST"}) {
     auto result = update(dir, {"SRC", destination});
-    EXPECT_EQ(result.status, 1) << destination;
-    EXPECT_EQ(result.out, kNotFound) << visible(result.out);
+    EXPECT_EQ(result.status, 1) << destination << result;
+    EXPECT_EQ(result.out, kNotFound) << result;
   }
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "DIR"}));
   EXPECT_EQ(testkit::read_file(dir / "SRC"), "Password\r\n");
@@ -179,12 +179,12 @@ TEST(Update, HiddenOrReadOnlyDestinationIsWrittenAnew) {
   ASSERT_EQ(dos::set_attributes(dir / "RO", dos::kReadOnly | dos::kArchive), 0);
   for (const char* destination : {"HID", "RO"}) {
     auto result = update(dir, {"SRC", destination});
-    EXPECT_EQ(result.status, 0) << destination;
+    EXPECT_EQ(result.status, 0) << destination << result;
     expect_complete(dir / destination, "Password");  // neither read-only nor archive
   }
   // Run again on the same day: the same content.
   auto again = update(dir, {"SRC", "HID"});
-  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.status, 0) << again;
   expect_complete(dir / "HID", "Password");
 }
 
@@ -192,7 +192,7 @@ TEST(Update, SourceAsItsOwnDestinationKeepsItsOwnTime) {
   testkit::TempDir dir;
   write_source(dir / "PW", "Password\r\nsecond line\r\n");
   auto result = update(dir, {"PW", "pw"});  // the same file, found without regard to case
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 0) << result;
   expect_complete(dir / "PW", "Password");
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"PW"}));
 }
@@ -204,11 +204,13 @@ TEST(Update, FirstLineIsCutAndNamesAreCut) {
   write_source(dir / "EMPTY", "");
   write_source(dir / "EOF", "ab\x1a" "cd\r\n");
   auto result = update(dir, {long_source, long_destination});
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 0) << result;
   expect_complete(dir / std::string(30, 'D'), std::string(255, 'a'));
-  EXPECT_EQ(update(dir, {"EMPTY", "E"}).status, 0);
+  auto empty = update(dir, {"EMPTY", "E"});
+  EXPECT_EQ(empty.status, 0) << empty;
   expect_complete(dir / "E", "");
-  EXPECT_EQ(update(dir, {"EOF", "F"}).status, 0);
+  auto end_mark = update(dir, {"EOF", "F"});
+  EXPECT_EQ(end_mark.status, 0) << end_mark;
   expect_complete(dir / "F", "ab");
 }
 
@@ -216,10 +218,10 @@ TEST(Update, ReadErrorOnTheSourceEndsWithTheReport) {
   testkit::TempDir dir;
   auto result = update(dir, {"/proc/self/mem", "DST"});
   const int error = passtools_test::host_read_fault();
-  EXPECT_EQ(result.status, error);
+  EXPECT_EQ(result.status, error) << result;
   EXPECT_TRUE(std::regex_match(result.out, std::regex("Runtime error " + std::to_string(error) +
                                                       " at passtools/common/password_line\\.cpp:[0-9]+\\.\r\n")))
-      << visible(result.out);
+      << result;
   EXPECT_TRUE(names_in(dir).empty());
 }
 
@@ -228,28 +230,48 @@ TEST(Update, WriteErrorOnTheDestinationEndsWithTheReport) {
   write_source(dir / "SRC", "Password\r\n");
   ASSERT_EQ(symlink("/dev/full", (dir / "FULL").c_str()), 0);  // every write: no space
   auto result = update(dir, {"SRC", "FULL"});
-  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.status, 101) << result;
   EXPECT_TRUE(std::regex_match(result.out,
                                std::regex("Runtime error 101 at passtools/update/destination\\.cpp:[0-9]+\\.\r\n")))
-      << visible(result.out);
+      << result;
+}
+
+// A file-size limit (ulimit -f, a service's LimitFSIZE) is a failed write like a full disk,
+// not a death by SIGXFSZ halfway through the destination.
+TEST(Update, FileSizeLimitEndsWithTheWriteErrorReport) {
+  TESTKIT_POSIX_ONLY("resource limits");
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\n");
+  testkit::RunOptions options = passtools_test::pinned(dir, kSunday.fake_time);
+  options.file_size_limit = 4;
+  auto result = testkit::run("update", {"SRC", "DST"}, options);
+  EXPECT_EQ(result.status, 101) << result;
+  EXPECT_TRUE(std::regex_match(result.out,
+                               std::regex("Runtime error 101 at passtools/update/destination\\.cpp:[0-9]+\\.\r\n")))
+      << result;
+  // As far as it was written, and not hidden.
+  EXPECT_EQ(testkit::read_file(dir / "DST"), shifted_line("Password").substr(0, 4));
+  EXPECT_EQ(attributes_of(dir / "DST"), dos::kArchive);
 }
 
 TEST(Update, ConsoleWriteErrorEndsTheRunBeforeAnyFileIsTouched) {
   testkit::TempDir dir;
   write_source(dir / "MOTPAS.TXT", "Password\r\n");
-  EXPECT_EQ(passtools_test::run_with_full_output(dir.path(), "update", ""), 101);
+  auto result = passtools_test::run_with_full_output(dir, "update", {});
+  EXPECT_EQ(result.status, 101) << result;
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"MOTPAS.TXT"}));
 }
 
 TEST(Update, ReltakAnswersFromTheLineUpdateWrote) {
   testkit::TempDir dir;
   write_source(dir / "SRC", "Sesame, open\r\n");
-  ASSERT_EQ(update(dir, {"SRC", "DST"}).status, 0);
+  auto run = update(dir, {"SRC", "DST"});
+  ASSERT_EQ(run.status, 0) << run;
   const std::string written = testkit::read_file(dir / "DST");
   auto answer = testkit::run("reltak", {"SRC", "12-103$a01"}, passtools_test::pinned(dir, kSunday.fake_time));
-  EXPECT_EQ(answer.status, 0);
+  EXPECT_EQ(answer.status, 0) << answer;
   const std::string expected = {written[11], '?', written[2], written[9], written[0]};
-  EXPECT_EQ(answer.out, "\r\nR\x82ponse de RELTAK\r\n" + expected) << visible(answer.out);
+  EXPECT_EQ(answer.out, "\r\nR\x82ponse de RELTAK\r\n" + expected) << answer;
 }
 
 // The default names are kept one code lower each: a look at the program shows neither.

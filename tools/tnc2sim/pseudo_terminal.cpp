@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "dos/serial.h"
+
 namespace tnc2sim {
 namespace {
 
@@ -107,13 +109,12 @@ termios PseudoTerminal::settings() const {
 }
 
 PortTable::PortTable(const std::string& com1, const std::string& com2) {
-  ::setenv("TNCCLOCK_COM1", com1.c_str(), 1);
-  ::setenv("TNCCLOCK_COM2", com2.c_str(), 1);
+  ::setenv(dos::kPortTableVariables[0], com1.c_str(), 1);
+  ::setenv(dos::kPortTableVariables[1], com2.c_str(), 1);
 }
 
 PortTable::~PortTable() {
-  ::unsetenv("TNCCLOCK_COM1");
-  ::unsetenv("TNCCLOCK_COM2");
+  for (const char* variable : dos::kPortTableVariables) ::unsetenv(variable);
 }
 
 }  // namespace tnc2sim

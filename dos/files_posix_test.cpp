@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "error_codes.h"
@@ -25,6 +28,10 @@ std::string stored_attribute(const std::string& path) {
   char value[64];
   ssize_t got = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
   return got < 0 ? "<none>" : std::string(value, static_cast<std::size_t>(got));
+}
+
+std::ptrdiff_t open_descriptors() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
 }
 
 TEST(FindName, ExactNameWinsThenTheFirstMatchIgnoringCase) {
@@ -65,6 +72,28 @@ TEST(File, DeviceFaultsGiveDosErrorNumbers) {
   char byte;
   std::size_t count = 0;
   EXPECT_EQ(memory.read({&byte, 1}, count), kReadFault);
+}
+
+TEST(File, AMovedFileKeepsItsOpeningAndOneReplacedIsClosed) {
+  TempDir dir;
+  write_file(dir / "first", "1");
+  write_file(dir / "second", "2");
+  std::ptrdiff_t before = open_descriptors();
+  {
+    File first, second;
+    ASSERT_EQ(first.open(dir / "first", OpenMode::read), kOk);
+    ASSERT_EQ(second.open(dir / "second", OpenMode::read), kOk);
+    File moved = std::move(first);
+    EXPECT_FALSE(first.is_open());
+    moved = std::move(second);
+    EXPECT_FALSE(second.is_open());
+    EXPECT_EQ(open_descriptors(), before + 1) << "the file that was replaced is still open";
+    char byte;
+    std::size_t count = 0;
+    ASSERT_EQ(moved.read({&byte, 1}, count), kOk);
+    EXPECT_EQ(std::string(&byte, count), "2");
+  }
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 TEST(File, AnOwnerOnlyFileIsCreatedWithMode0600WhateverTheUmask) {

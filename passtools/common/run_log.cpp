@@ -1,0 +1,49 @@
+#include "run_log.h"
+
+namespace passtools {
+namespace {
+
+std::string with_host_text(std::string_view what, std::string_view host_text) {
+  std::string text(what);
+  if (!host_text.empty()) text += " (" + std::string(host_text) + ")";
+  return text;
+}
+
+// The report as the console shows it, without its full stop and line end.
+std::string report_words(const dos::RuntimeError& error) {
+  std::string line = dos::runtime_error_line(error);
+  line.erase(line.find_last_not_of(".\r\n") + 1);
+  return line;
+}
+
+}  // namespace
+
+void RunLog::outcome(dos::LogPriority priority, std::string_view what, std::string_view host_text) {
+  priority_ = priority;
+  outcome_ = with_host_text(what, host_text);
+}
+
+void RunLog::runtime_error(const dos::RuntimeError& error, std::string_view host_text) {
+  const std::string report = with_host_text(report_words(error), host_text);
+  outcome_ = outcome_.empty() ? report : outcome_ + ", then " + report;
+  priority_ = dos::LogPriority::error;
+}
+
+std::string RunLog::line() const { return subject_.empty() ? outcome_ : subject_ + ": " + outcome_; }
+
+int run_logged(std::string_view program, const std::function<int(RunLog&)>& body) {
+  RunLog log;
+  const int status = dos::run_program([&] {
+    try {
+      return body(log);
+    } catch (const dos::RuntimeError& error) {
+      // Taken before the report is printed: the words are those of the failure it reports.
+      log.runtime_error(error, dos::last_host_error_text());
+      throw;
+    }
+  });
+  dos::SystemLog(program, dos::LogFacility::authpriv).write(log.priority(), log.line());
+  return status;
+}
+
+}  // namespace passtools

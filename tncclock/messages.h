@@ -1,0 +1,15 @@
+// What tncclock says on the screen, in code page 437.
+#pragma once
+
+#include <string_view>
+
+namespace tncclock {
+
+inline constexpr std::string_view kParameterMessage = "Erreur de param\x8A" "tres : N\xF8 serie , vitesse";
+inline constexpr std::string_view kPortMessage = "Pas E/S sur le port ";
+inline constexpr std::string_view kSpeedMessage = "Vitesse incorrecte ou trop faible ";
+inline constexpr std::string_view kSwitchOnRequest = "Mettez votre TNC2 sous tension pour la mise a jour via COM";
+inline constexpr std::string_view kDoneMessage = "DAYTIME mis \x85 jour sur votre TNC2 via COM";
+inline constexpr std::string_view kCredit = " - tncclock, horloge du TNC2";
+
+}  // namespace tncclock
