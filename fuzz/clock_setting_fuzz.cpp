@@ -2,6 +2,7 @@
 // characters, cut at 80; the number conversion agrees with a plain reading of its rule; and the
 // run refuses exactly as the port text and the speed text call for.
 #include <fcntl.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +16,11 @@
 
 #include "dos/command_line.h"
 #include "dos/console.h"
+#include "dos/system_log.h"
 #include "property.h"
 #include "scratch_directory.h"
 #include "tncclock/clock_setting.h"
+#include "tncclock/messages.h"
 
 namespace {
 
@@ -86,6 +89,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   hold(::setenv("TNCCLOCK_COM1", (scratch + "/no-com1").c_str(), 1) == 0 &&
            ::setenv("TNCCLOCK_COM2", (scratch + "/no-com2").c_str(), 1) == 0,
        "the port table can be set");
+  // Every run writes its line to the host's log: millions of them must not reach it.
+  ::setlogmask(LOG_MASK(LOG_EMERG));
   // The screen goes to a file, where the harness reads back what the run wrote.
   int screen = ::open((scratch + "/screen").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
   hold(screen >= 0 && ::dup2(screen, STDOUT_FILENO) == STDOUT_FILENO, "the screen file can be made");
@@ -108,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   hold(::ftruncate(STDOUT_FILENO, 0) == 0 && ::lseek(STDOUT_FILENO, 0, SEEK_SET) == 0, "the screen file empties");
   dos::Console console;
-  hold(tncclock::set_tnc_clock(words, console) == 0, "the exit status is 0");
+  dos::SystemLog log("tncclock", dos::LogFacility::user);
+  hold(tncclock::set_tnc_clock(words, console, log) == 0, "the exit status is 0");
   hold(screen_bytes() == plain_refusal(text), "the screen shows the refusal the port and the speed call for");
   return 0;
 }
