@@ -14,15 +14,30 @@ need_packages() {
     echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
-  if [ -z "${STATION_APT_UPDATED:-}" ]; then
-    apt-get update -qq
+  echo "installing Debian packages: ${missing[*]}"
+  # apt's own progress is shown only when it fails.
+  local log
+  log=$(mktemp)
+  if { [ -n "${STATION_APT_UPDATED:-}" ] || apt-get update -qq; } >"$log" 2>&1 &&
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}" >>"$log" 2>&1; then
     export STATION_APT_UPDATED=1
+    rm -f "$log"
+    return 0
   fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  cat "$log" >&2
+  rm -f "$log"
+  echo "apt-get could not install: ${missing[*]}" >&2
+  exit 1
 }
 
 build_packages=(g++ cmake ninja-build make)
-test_packages=(libgtest-dev faketime)
+# The manual pages' checks (groff, mandoc), the install check (file; systemd-analyze, which
+# reads the units' pages with man).
+test_packages=(libgtest-dev faketime groff-base mandoc file systemd man-db)
+# The Debian package's build and checks, and the Windows archive's.
+package_packages=(dpkg-dev lintian file)
+archive_packages=(file unzip)
 
 # The fuzzing harnesses: Debian's clang with its libFuzzer runtime. Clang 16, since clang 14
 # lacks what libstdc++'s std::source_location needs.

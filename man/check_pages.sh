@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Checks the manual pages of this folder:
+#   check_pages.sh lint                renders every page with warnings on; any warning fails
+#   check_pages.sh synopsis BIN_DIR    each page's SYNOPSIS against its program's usage line
+# The programs run as the process tests run them: TESTKIT_BIN_DIR, TESTKIT_EXE_SUFFIX and
+# TESTKIT_RUNNER (wine) choose the Windows build.
+set -uo pipefail
+pages_dir=$(cd "$(dirname "$0")" && pwd)
+pages=("$pages_dir"/*.[1-8])
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+lint() {
+  local page warnings
+  for page in "${pages[@]}"; do
+    warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1; mandoc -Tlint -Wwarning "$page" 2>&1)
+    [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings:"$'\n'"$warnings"
+  done
+}
+
+# Blanks, letter case and the synopsis's own brackets aside, the two must read the same.
+normalized() { tr -d '[:space:][]<>' | tr 'A-Z' 'a-z'; }
+
+# The SYNOPSIS section as a reader sees it, on one line.
+rendered_synopsis() {
+  groff -man -Tutf8 -P-cbou -rLL=300n -rHY=0 "$1" |
+    sed -n '/^SYNOPSIS$/,/^[A-Z]/{/^[A-Z]/!p}' | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
+}
+
+# What a run of the program prints, as UTF-8 text without carriage returns.
+usage_output() {
+  local program=$1 arguments=$2 bin_dir=$3
+  local command=("${TESTKIT_BIN_DIR:-$bin_dir}/$program${TESTKIT_EXE_SUFFIX:-}")
+  [ -z "${TESTKIT_RUNNER:-}" ] || command=("$TESTKIT_RUNNER" "${command[@]}")
+  [ "$arguments" = - ] || command+=($arguments)
+  local scratch
+  scratch=$(mktemp -d)
+  # In an empty directory, with no COM port behind either name: nothing is touched.
+  (cd "$scratch" && TNCCLOCK_COM1=/nonexistent TNCCLOCK_COM2=/nonexistent "${command[@]}" \
+    </dev/null 2>&1) | iconv -f CP437 -t UTF-8 | tr -d '\r\a'
+  rm -rf "$scratch"
+}
+
+synopsis() {
+  local bin_dir page name entry program arguments expression output usage shown
+  bin_dir=$(cd "$1" && pwd) || return
+  for page in "${pages[@]}"; do
+    name=$(basename "$page")
+    entry=$(grep -v '^#' "$pages_dir/synopses" | awk -v page="$name" '$1 == page')
+    if [ -z "$entry" ]; then
+      # Section 1 is the programs: each page's synopsis must be checked.
+      [[ $name != *.1 ]] || fail "$name has no line in man/synopses"
+      continue
+    fi
+    read -r _ program arguments expression <<<"$entry"
+    output=$(usage_output "$program" "$arguments" "$bin_dir")
+    usage=$(sed -n "$expression" <<<"$output" | head -n 1)
+    shown=$(rendered_synopsis "$page")
+    if [ -z "$usage" ]; then
+      fail "$name: $program printed no usage line; it printed:"$'\n'"$output"
+    elif [ "$(normalized <<<"$usage")" != "$(normalized <<<"$shown")" ]; then
+      fail "$name: the SYNOPSIS reads \"$shown\", the program's usage line \"$usage\""
+    fi
+  done
+}
+
+case ${1:-} in
+  lint) lint ;;
+  synopsis) synopsis "${2:?the directory of the programs}" ;;
+  *) echo "usage: $0 lint | synopsis BIN_DIR" >&2; exit 2 ;;
+esac
+echo "${#pages[@]} pages checked, $failures failures"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Checks a built Debian package as a station receives it: its fields and contents, lintian's
+# verdict, and an install into a scratch root whose programs then run.
+#   check_deb.sh PACKAGE.deb
+set -uo pipefail
+. "$(dirname "$0")/station_files.sh"
+deb=${1:?the .deb to check}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/station-deb-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = orvik-station-tools ] || fail "Package is \"$(field Package)\""
+[ "$(field Section)" = hamradio ] || fail "Section is \"$(field Section)\""
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is \"$(field Architecture)\""
+[[ $(field Version) =~ ^[0-9]+\.[0-9]+\.[0-9]+-[0-9]+$ ]] || fail "Version is \"$(field Version)\""
+[[ $(field Depends) == *libc6* ]] || fail "Depends, from dpkg-shlibdeps, is \"$(field Depends)\""
+
+contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+doc=./usr/share/doc/orvik-station-tools
+page_files=("${pages[@]/%/.gz}")
+for path in "${programs[@]/#/./usr/bin/}" "${page_files[@]/#/./usr/share/man/}" \
+            ./usr/lib/systemd/system/orvik-update@.service ./usr/lib/systemd/system/orvik-update@.timer \
+            $doc/README.md $doc/copyright $doc/changelog.Debian.gz $doc/examples/update.conf \
+            $doc/examples/station/INIT.SRV $doc/examples/station/REQUEST.MSG \
+            $doc/examples/station/DXNEWS.DAT $doc/examples/station/MOTPAS.TXT; do
+  grep -qxF "$path" <<<"$contents" || fail "not in the package: $path"
+done
+outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx '\./')
+[ -z "$outside" ] || fail "installs outside /usr:"$'\n'"$outside"
+
+# Accepted: initial-upload-closes-no-bugs, since the package is a station's, not the Debian
+# archive's, and has no bug to close.
+output=$(lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$deb" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "lintian: status $status:"$'\n'"$output"
+
+# Into a scratch root of its own: dpkg's database there knows nothing of libc6 and the rest,
+# which this host has.
+root=$scratch/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+output=$(dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" 2>&1)
+status=$?
+if [ "$status" -ne 0 ]; then
+  fail "dpkg --root -i: status $status:"$'\n'"$output"
+else
+  [ "$(dpkg --root="$root" -s orvik-station-tools 2>/dev/null | sed -n 's/^Status: //p')" = "install ok installed" ] ||
+    fail "dpkg --root does not list the package as installed"
+  station=$scratch/station
+  cp -r "$root/usr/share/doc/orvik-station-tools/examples/station" "$station"
+  output=$(cd "$station" && "$root/usr/bin/distserver" REQUEST.MSG 2>&1)
+  status=$?
+  if [ "$status" -ne 0 ] || ! grep -q $'^SP LA1AB < LA1B\r$' "$station/MAIL.IN"; then
+    fail "the installed distserver on the example station: status $status:"$'\n'"$output"
+  fi
+  output=$("$root/usr/bin/reltak" 2>&1 | tr -d '\r')
+  [[ $output == *"Erreur, Syntaxe = RELTAK fichier aabbccddee"* ]] ||
+    fail "the installed reltak printed no usage line:"$'\n'"$output"
+  output=$(dpkg --root="$root" --force-script-chrootless -r orvik-station-tools 2>&1)
+  status=$?
+  leftover=$(cd "$root" && find usr -type f 2>/dev/null)
+  [ "$status" -eq 0 ] && [ -z "$leftover" ] ||
+    fail "dpkg --root -r: status $status, left:"$'\n'"$leftover"$'\n'"$output"
+fi
+
+echo "package $(basename "$deb"): $failures failures"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,35 @@
+# The packages a station installs: `cpack -G DEB` in a Linux build, `cpack -G ZIP` in the
+# Windows build. Built with a station's own daily shift key, a package holds that key: it
+# stays at the station.
+set(CPACK_PACKAGE_NAME ${STATION_PACKAGE})
+set(CPACK_PACKAGE_VENDOR "the Orvik station tools authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tools of an Orvik packet-radio BBS station")
+set(CPACK_STRIP_FILES ON)
+
+set(STATION_PACKAGE_MAINTAINER "Orvik station tools authors <station-tools@example.org>"
+    CACHE STRING "The Debian package's Maintainer field")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${STATION_PACKAGE}-${PROJECT_VERSION}-windows-x64)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${STATION_PACKAGE_RELEASE})
+  set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${STATION_PACKAGE_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # Below the summary line; CPack indents every line of it.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The four programs of a packet-radio bulletin-board station running the
+Orvik BBS beside a TNC2, ported from MS-DOS with the same files, bytes,
+messages and exit statuses: distserver, the BBS's distribution server;
+tncclock, which sets the TNC2's clock over a serial line; reltak and
+update, the daily password tools. With their manual pages, an example
+station and a systemd timer for the daily update, installed but not
+enabled.")
+endif()
+
+include(CPack)
