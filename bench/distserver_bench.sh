@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # How long one distribution run takes and how much memory it needs: a body sent to 80
-# members, against copying the same bytes 80 times with cat and an fsync (both leave the
-# bytes on disk). The body passes through the spool file, so the peak memory must not grow
-# with it: the same for a 10 MB and a 100 KB body.
-# Usage: bench/distserver_bench.sh [runs per measure, default 3]
+# members, against copying the same bytes 80 times with cat and an fsync (each leaves the
+# bytes on disk). Two anchors: plain cat, which copies inside the kernel, and cat appending
+# (">>"), which like distserver writes through an appending descriptor, where no kernel copy
+# serves and every byte goes through a buffer of cat's own. The body passes through the spool
+# file, so the peak memory must not grow with it: the same for a 10 MB and a 100 KB body.
+# The machine may be shared: the three commands take turns, run after run, and the medians
+# are compared.
+# Usage: bench/distserver_bench.sh [runs per command, default 7]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 need_packages "${build_packages[@]}" time
 
-runs=${1:-3}
+runs=${1:-7}
 members=80
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-bench --target distserver >/dev/null
@@ -36,27 +40,39 @@ make_body() {
   awk -v n=$((bytes / 70)) -v line="$line" 'BEGIN { for (i = 0; i < n; i++) printf "%s\r\n", line }' > body
 }
 
-# "seconds peak-kilobytes" of one command, the best time of $runs.
-measure() {
-  local best_time="" peak=0 t k
-  for _ in $(seq 1 "$runs"); do
-    rm -f MAIL.IN copies
-    sync
-    read -r t k < <(/usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1)
-    if [ -z "$best_time" ] || awk -v a="$t" -v b="$best_time" 'BEGIN { exit !(a < b) }'; then best_time=$t; fi
-    [ "$k" -gt "$peak" ] && peak=$k
-  done
-  echo "$best_time $peak"
+bodies=$(for _ in $(seq 1 "$members"); do printf 'body '; done)
+plain_cat="cat $bodies > copies && sync copies"
+appending_cat=": > copies && cat $bodies >> copies && sync copies"
+
+# "seconds peak-kilobytes" of one run of a command, from a clean start.
+timed() {
+  rm -f MAIL.IN copies
+  sync
+  /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1
 }
 
-printf '%-8s %14s %14s %8s %16s %16s\n' body "distserver s" "cat+fsync s" ratio "distserver KB" "cat+fsync KB"
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+largest() { sort -n | tail -1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+printf '%-7s %12s %12s %12s %10s %10s %14s %14s\n' body "distserver s" "cat s" "cat >> s" "to cat" "to cat >>" \
+  "distserver KB" "cat >> KB"
 for size in 10485760 102400; do
   make_body "$size"
   { printf 'SP BENCH < LA9XYZ\r\nbenchmark\r\n'; cat body; } > REQUEST.MSG
-  read -r d_time d_peak < <(measure "$distserver" REQUEST.MSG)
-  [ -s MAIL.IN ] || { echo "distserver wrote no mail-in file" >&2; exit 1; }
-  read -r c_time c_peak < <(measure sh -c 'for i in $(seq 1 '"$members"'); do cat body; done > copies && sync copies')
-  ratio=$(awk -v d="$d_time" -v c="$c_time" 'BEGIN { if (c > 0) printf "%.2f", d / c; else print "-" }')
-  label=$((size / 1024))KB
-  printf '%-8s %14s %14s %8s %16s %16s\n' "$label" "$d_time" "$c_time" "$ratio" "$d_peak" "$c_peak"
+  : > d.times; : > c.times; : > a.times
+  for _ in $(seq 1 "$runs"); do
+    timed "$distserver" REQUEST.MSG >> d.times
+    [ -s MAIL.IN ] || { echo "distserver wrote no mail-in file" >&2; exit 1; }
+    timed sh -c "$plain_cat" >> c.times
+    timed sh -c "$appending_cat" >> a.times
+  done
+  d_time=$(cut -d' ' -f1 d.times | median)
+  c_time=$(cut -d' ' -f1 c.times | median)
+  a_time=$(cut -d' ' -f1 a.times | median)
+  d_peak=$(cut -d' ' -f2 d.times | largest)
+  a_peak=$(cut -d' ' -f2 a.times | largest)
+  printf '%-7s %12s %12s %12s %10s %10s %14s %14s\n' "$((size / 1024))KB" "$d_time" "$c_time" "$a_time" \
+    "$(ratio "$d_time" "$c_time")" "$(ratio "$d_time" "$a_time")" "$d_peak" "$a_peak"
 done
+echo "medians of $runs alternating runs; KB: the largest peak resident memory seen"

@@ -14,113 +14,21 @@
 #include <thread>
 #include <vector>
 
+#include "station_fixture.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace {
 
+using namespace station_test;
 using testkit::visible;
-using namespace std::chrono_literals;
-
-// Text as the BBS writes it: every "\n" a CR LF.
-std::string dos_text(std::string_view text) {
-  std::string bytes;
-  for (char c : text) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
-  return bytes;
-}
-
-// INIT.SRV with a comment, the call line, twelve more settings lines (a blank one among
-// them), the mail-in line and a line after it.
-std::string settings_text(const std::string& call_line, const std::string& mail_in_line) {
-  std::string text = "# Orvik BBS settings\n" + call_line + "\n";
-  for (int line = 2; line < 14; ++line) text += line == 7 ? "\n" : "setting " + std::to_string(line) + "\n";
-  return dos_text(text + "# mail-in file\n" + mail_in_line + "\nafter the mail-in line\n");
-}
-
-const std::string kRequest = dos_text(
-    "SP dxnews < la9xyz\n"
-    "Contest this weekend\n"
-    "R:030105/0704Z @:LA1B.#SOR.NOR.EU\n"
-    "Hello all,\n"
-    "R:030105/0650Z @:LA2C\n"
-    " R:and r: lines are text\n"
-    "r:x\n"
-    "73 de LA9XYZ\n"
-    "/EX\n");
-
-const std::string kBody = dos_text(
-    "Hello all,\n"
-    " R:and r: lines are text\n"
-    "r:x\n"
-    "73 de LA9XYZ\n"
-    "/EX\n");
-
-std::string copy_for(const std::string& member, const std::string& subject = "Contest this weekend",
-                     const std::string& body = kBody) {
-  return dos_text("SP " + member + " < LA1B\n" + subject + "\n") + body;
-}
-
-std::string acknowledgement(const std::string& cc_lines, const std::string& to = "dxnews",
-                            const std::string& subject = "Contest this weekend") {
-  return dos_text("SP la9xyz < SYSTEM\nAnswer\nFrom: [LA1B Orvik server]\nTo: " + to +
-                  "\nSubject: " + subject + "\n" + cc_lines + "/EX\n");
-}
-
-// A station directory with INIT.SRV, the list DXNEWS and a request to it.
-class Station {
- public:
-  Station() {
-    write("INIT.SRV", settings_text("LA1B.#SOR.NOR.EU", "MAIL.IN  imported by the BBS"));
-    write("DXNEWS.DAT", dos_text("la1ab LA2C\nLA9XYZ\tla3d\n*END\nLA4E\n"));
-    write("REQUEST.MSG", kRequest);
-  }
-
-  std::string path(const std::string& name) const { return dir_ / name; }
-  void write(const std::string& name, const std::string& bytes) const { testkit::write_file(path(name), bytes); }
-  std::string read(const std::string& name) const { return testkit::read_file(path(name)); }
-  bool is_file(const std::string& name) const { return std::filesystem::is_regular_file(path(name)); }
-  void make_directory(const std::string& name) const { std::filesystem::create_directory(path(name)); }
-  void remove(const std::string& name) const { std::filesystem::remove(path(name)); }
-
-  testkit::RunOptions options() const {
-    testkit::RunOptions options;
-    options.cwd = dir_.path();
-    return options;
-  }
-  testkit::RunResult run(const std::vector<std::string>& args = {"REQUEST.MSG"}) const {
-    return testkit::run("distserver", args, options());
-  }
-  // A run in which no file may grow past `bytes`, as on a disk that is nearly full.
-  testkit::RunResult run_with_room(std::uint64_t bytes) const {
-    testkit::RunOptions limited = options();
-    limited.file_size_limit = bytes;
-    return testkit::run("distserver", {"REQUEST.MSG"}, limited);
-  }
-
-  // The names in the station directory.
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (auto& entry : std::filesystem::directory_iterator(dir_.path())) found.push_back(entry.path().filename());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
- private:
-  testkit::TempDir dir_;
-};
-
-const std::string kMainCopies = copy_for("LA1AB") + copy_for("LA2C") + copy_for("LA3D");
-const std::string kMainAcknowledgement = acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n");
 
 TEST(Distserver, CopiesForEveryMemberButTheSenderThenTheAcknowledgement) {
   Station station;
   const std::string earlier = dos_text("SP LA5X < LA1B\nan earlier message\n/EX\n");
   station.write("MAIL.IN", earlier);
   auto result = station.run();
-  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(result.status, 0) << result;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(earlier + kMainCopies + kMainAcknowledgement));
   EXPECT_FALSE(station.is_file("file.tem"));
@@ -128,7 +36,7 @@ TEST(Distserver, CopiesForEveryMemberButTheSenderThenTheAcknowledgement) {
 
 TEST(Distserver, MissingMailInFileIsCreated) {
   Station station;
-  EXPECT_EQ(station.run().status, 0);
+  EXPECT_TRUE(station.delivers());
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
 }
 
@@ -137,7 +45,7 @@ TEST(Distserver, WrongCommandLineShowsTheBannerAndTouchesNoFile) {
   const std::vector<std::string> before = station.names();
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {"REQUEST.MSG", "REQUEST.MSG"}}) {
     auto result = station.run(args);
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 1) << result;
     EXPECT_NE(result.out.find("distribution server"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("\r\n"), result.out.size() - 2) << visible(result.out);
     EXPECT_EQ(station.names(), before);
@@ -188,7 +96,7 @@ TEST(Distserver, FailuresEndWithStatusOneAndLeaveWhatTheRunHadMade) {
     station.write("LIST.MSG", dos_text("SP LIST < LA9XYZ\nsubject\n"));
     failure.prepare(station);
     auto result = station.run({failure.request});
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 1) << result;
     EXPECT_EQ(result.out, "");
     if (failure.spool_left) {
       EXPECT_EQ(visible(station.read("file.tem")), visible(failure.spool));
@@ -212,7 +120,7 @@ TEST(Distserver, ListNameLeadingOutOfTheStationIsNoListFile) {
     testkit::RunOptions in_station;
     in_station.cwd = root / "station";
     auto result = testkit::run("distserver", {"REQUEST.MSG"}, in_station);
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 1) << result;
     EXPECT_EQ(testkit::read_file(root / "station/file.tem"), dos_text("body\n"));
     EXPECT_FALSE(testkit::exists(root / "station/MAIL.IN"));
   }
@@ -221,7 +129,7 @@ TEST(Distserver, ListNameLeadingOutOfTheStationIsNoListFile) {
 TEST(Distserver, ListFileIsFoundWhateverTheCaseOfItsName) {
   Station station;
   station.write("REQUEST.MSG", dos_text("SP DxNeWs < la9xyz\nsubject\n"));
-  EXPECT_EQ(station.run().status, 0);
+  EXPECT_TRUE(station.delivers());
   EXPECT_EQ(visible(station.read("MAIL.IN")),
             visible(copy_for("LA1AB", "subject", "") + copy_for("LA2C", "subject", "") +
                     copy_for("LA3D", "subject", "") +
@@ -232,15 +140,8 @@ TEST(Distserver, FullDiskIsAFailedDelivery) {
   Station station;
   station.write("INIT.SRV", settings_text("LA1B", "/dev/full"));
   auto result = station.run();
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 1) << result;
   EXPECT_EQ(visible(station.read("file.tem")), visible(kBody));
-}
-
-// A body of `lines` lines of 70 characters.
-std::string long_body(int lines) {
-  std::string body;
-  for (int i = 0; i < lines; ++i) body += std::string(68, static_cast<char>('a' + i % 26)) + "\r\n";
-  return body;
 }
 
 TEST(Distserver, RunThatFailsWhileWritingTheMailInFileLeavesItAsItFoundIt) {
@@ -251,7 +152,7 @@ TEST(Distserver, RunThatFailsWhileWritingTheMailInFileLeavesItAsItFoundIt) {
   station.write("MAIL.IN", earlier);
   station.write("REQUEST.MSG", dos_text("SP DXNEWS < LA9XYZ\nsubject\n") + body);
   auto result = station.run_with_room(2 * body.size());
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 1) << result;
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(earlier));
   EXPECT_EQ(station.read("file.tem"), body);
 }
@@ -261,14 +162,14 @@ TEST(Distserver, SpoolFileThatCannotBeWrittenEndsTheRun) {
   const std::string body = long_body(1000);
   station.write("REQUEST.MSG", dos_text("SP DXNEWS < LA9XYZ\nsubject\n") + body);
   auto result = station.run_with_room(body.size() / 2);
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 1) << result;
   EXPECT_FALSE(station.is_file("MAIL.IN"));
 }
 
 TEST(Distserver, CopyWhoseBodyHasNoLastLineEndGetsOne) {
   Station station;
   station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\nfirst\nlast") + "\r");
-  EXPECT_EQ(station.run().status, 0);
+  EXPECT_TRUE(station.delivers());
   const std::string body = dos_text("first\nlast") + "\r" + "\r\n";  // a lone CR is text
   EXPECT_EQ(visible(station.read("MAIL.IN")),
             visible(copy_for("LA1AB", "subject", body) + copy_for("LA2C", "subject", body) +
@@ -283,7 +184,7 @@ TEST(Distserver, SettingsLineOf79CharactersOrMoreCountsAsSeveral) {
   for (int line = 3; line < 14; ++line) text += "setting\n";
   station.write("INIT.SRV", dos_text(text + "SHORT.IN\nMAIL.IN\n"));
   station.write("DXNEWS.DAT", "LA1AB\r\n");
-  EXPECT_EQ(station.run().status, 0);
+  EXPECT_TRUE(station.delivers());
   EXPECT_EQ(station.read("SHORT.IN").substr(0, 3 + 5 + 3 + 79 + 2), "SP LA1AB < " + std::string(79, 'C') + "\r\n");
   EXPECT_FALSE(station.is_file("MAIL.IN"));
 }
@@ -313,7 +214,7 @@ TEST(Distserver, RequestIsReadInChunksOf79Characters) {
     Station station;
     station.write("ONE.DAT", "LA1AB\r\n");
     station.write("REQUEST.MSG", dos_text("SP ONE < la9xyz\n" + c.request));
-    EXPECT_EQ(station.run().status, 0);
+    EXPECT_TRUE(station.delivers());
     EXPECT_EQ(visible(station.read("MAIL.IN")),
               visible(copy_for("LA1AB", c.subject, dos_text(c.body)) +
                       acknowledgement("cc  :LA1AB  \n", "ONE", c.subject)));
@@ -326,7 +227,7 @@ TEST(Distserver, AddressingLineOf79CharactersOrMoreGivesItsTailAsTheSubject) {
   const std::string addressing = "SP ONE < la9xyz @ LA1B.#SOR.NOR.EU";
   const std::string tail(100 - addressing.size(), 'w');
   station.write("REQUEST.MSG", dos_text(addressing + tail + "\nsubject\nbody\n"));
-  EXPECT_EQ(station.run().status, 0);
+  EXPECT_TRUE(station.delivers());
   const std::string subject = tail.substr(79 - addressing.size());
   EXPECT_EQ(visible(station.read("MAIL.IN")),
             visible(copy_for("LA1AB", subject, dos_text("subject\nbody\n")) +
@@ -352,7 +253,7 @@ TEST(Distserver, EveryListedMemberIsNamedFiveToACcLine) {
     SCOPED_TRACE(c.list);
     Station station;
     station.write("DXNEWS.DAT", dos_text(c.list));
-    EXPECT_EQ(station.run().status, 0);
+    EXPECT_TRUE(station.delivers());
     std::string expected;
     for (const std::string& member : c.copies) expected += copy_for(member);
     EXPECT_EQ(visible(station.read("MAIL.IN")), visible(expected + acknowledgement(c.cc)));
@@ -370,7 +271,7 @@ TEST(Distserver, LongListWordsAndLongListsAreKeptWhole) {
   }
   station.write("DXNEWS.DAT", dos_text(list));
   station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\n"));
-  EXPECT_EQ(station.run().status, 0);
+  EXPECT_TRUE(station.delivers());
   const std::string mail_in = station.read("MAIL.IN");
   EXPECT_EQ(mail_in.substr(0, 3 + 100 + 9), "SP " + std::string(100, 'L') + " < LA1B\r\n");
   EXPECT_NE(mail_in.find("SP M120 < LA1B\r\nsubject\r\nSP la9xyz < SYSTEM\r\n"), std::string::npos);
@@ -386,55 +287,8 @@ TEST(Distserver, FilesWithLoneLineFeedsReadAsDosText) {
   station.write("INIT.SRV", unix_text(settings_text("LA1B.#SOR.NOR.EU", "MAIL.IN")));
   station.write("DXNEWS.DAT", "la1ab LA2C\nLA9XYZ\tla3d\n");
   station.write("REQUEST.MSG", unix_text(kRequest));
-  EXPECT_EQ(station.run().status, 0);
+  EXPECT_TRUE(station.delivers());
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
-}
-
-// A descriptor of the test's own, closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { close(); }
-  int get() const { return fd_; }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
-// A descriptor that holds the exclusive lock on a file, as another run would.
-int hold_lock(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY);
-  EXPECT_GE(fd, 0) << path;
-  EXPECT_EQ(::flock(fd, LOCK_EX), 0);
-  return fd;
-}
-
-// Opens a FIFO for writing once a run has opened it for reading; -1 after `limit`.
-int open_fifo_for_writing(const std::string& path, std::chrono::milliseconds limit = 10s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-      ::fcntl(fd, F_SETFL, 0);
-      return fd;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  return -1;
-}
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    ASSERT_GT(written, 0);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
 }
 
 // What a run that should be waiting does in this time: if it is not held, it ends.
@@ -457,8 +311,10 @@ TEST(Distserver, SecondRunInTheStationWaitsForTheFirst) {
 
   write_all(request.get(), kRequest);
   request.close();
-  EXPECT_EQ(first.wait().status, 0);
-  EXPECT_EQ(second.wait().status, 0);
+  auto first_result = first.wait();
+  EXPECT_EQ(first_result.status, 0) << first_result;
+  auto second_result = second.wait();
+  EXPECT_EQ(second_result.status, 0) << second_result;
   const std::string second_body = dos_text("second body\n");
   EXPECT_EQ(visible(station.read("MAIL.IN")),
             visible(kMainCopies + kMainAcknowledgement + copy_for("LA1AB", "second", second_body) +
@@ -476,7 +332,8 @@ TEST(Distserver, RunTakesTheStationLockBeforeMakingAnyFile) {
   EXPECT_TRUE(run.running());
   EXPECT_FALSE(station.is_file("file.tem"));
   lock.close();
-  EXPECT_EQ(run.wait().status, 0);
+  auto result = run.wait();
+  EXPECT_EQ(result.status, 0) << result;
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
 }
 
@@ -494,7 +351,8 @@ TEST(Distserver, RunAppendsToASharedMailInFileOnlyUnderItsLock) {
   const std::string more = dos_text("SP LA6Y < LA1B\nits second message\n/EX\n");
   testkit::write_file(station.path("MAIL.IN"), earlier + more);
   lock.close();
-  EXPECT_EQ(run.wait().status, 0);
+  auto result = run.wait();
+  EXPECT_EQ(result.status, 0) << result;
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(earlier + more + kMainCopies + kMainAcknowledgement));
 }
 
@@ -519,7 +377,8 @@ TEST(Distserver, SpoolFileThatCannotBeOpenedAgainKeepsTheCompleteCopies) {
   char block[65536];
   for (ssize_t got; (got = ::read(mail_in.get(), block, sizeof block)) > 0;) received.append(block, got);
 
-  EXPECT_EQ(run.wait().status, 1);
+  auto result = run.wait();
+  EXPECT_EQ(result.status, 1) << result;
   EXPECT_TRUE(received == copy_for("LA1AB", "subject", body)) << received.size() << " bytes received";
 }
 

@@ -1,7 +1,5 @@
 #include "mail_in.h"
 
-#include <vector>
-
 #include "dos/error_codes.h"
 #include "dos/files.h"
 #include "station.h"
@@ -11,22 +9,6 @@ namespace {
 
 constexpr std::size_t kMembersPerCcLine = 5;
 constexpr std::string_view kAcknowledgementSender = "SYSTEM";
-constexpr std::size_t kCopyBlock = 64 * 1024;
-
-// The spool file holds the body exactly as a copy carries it, CR LF line ends written,
-// nothing after an end-of-file mark: read back as text it would give the same bytes, so it
-// is copied as bytes, a block at a time. `line_open`: its last line has no line end.
-bool copy_spooled_body(dos::File& spool, MailInFile& mail_in, bool& line_open) {
-  std::vector<char> block(kCopyBlock);
-  for (;;) {
-    std::size_t got = 0;
-    if (spool.read(block, got) != dos::kOk) return false;
-    if (got == 0) return true;
-    mail_in.write_bytes(std::string_view(block.data(), got));
-    line_open = block[got - 1] != '\n';
-  }
-}
-
 }  // namespace
 
 std::string send_line(std::string_view addressee, std::string_view sender) {
@@ -66,14 +48,17 @@ std::string acknowledgement(const Request& request, std::string_view bbs_call,
 }
 
 bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view bbs_call,
-                 const Request& request) {
+                 const Request& request, Failure& failure) {
   dos::File spool;
-  if (spool.open(kSpoolFile, dos::OpenMode::read) != dos::kOk) return false;
+  if (spool.open(kSpoolFile, dos::OpenMode::read) != dos::kOk) return failed(failure, kSpoolFile, "open");
   mail_in.write(send_line(member, bbs_call));
   mail_in.write(request.subject);
   mail_in.write("\n");
+  // The spool file holds the body exactly as a copy carries it, CR LF line ends written,
+  // nothing after an end-of-file mark: read back as text it would give the same bytes, so it
+  // is copied as bytes.
   bool line_open = false;
-  if (!copy_spooled_body(spool, mail_in, line_open)) return false;
+  if (!mail_in.copy_from(spool, kSpoolFile, line_open)) return false;
   if (line_open) mail_in.write("\n");
   return mail_in.end_message();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "failure.h"
 #include "mail_in_file.h"
 #include "request.h"
 
@@ -23,8 +24,9 @@ std::string acknowledgement(const Request& request, std::string_view bbs_call,
 
 // Appends one copy for `member`: send line, subject, and the body read back from the spool
 // file, with a line end after a body whose last line has none so that the next message
-// starts a line of its own. False when the spool file cannot be read or writing fails.
+// starts a line of its own. False when the spool file cannot be opened or read (said in
+// `failure`) or writing fails (said by `mail_in`).
 bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view bbs_call,
-                 const Request& request);
+                 const Request& request, Failure& failure);
 
 }  // namespace distserver

@@ -10,10 +10,13 @@
 #include "dos/error_codes.h"
 #include "dos/error_report.h"
 #include "dos/files.h"
+#include "dos/system_log.h"
+#include "failure.h"
 #include "mail_in.h"
 #include "mail_in_file.h"
 #include "member_list.h"
 #include "request.h"
+#include "run_log.h"
 #include "settings.h"
 #include "station.h"
 
@@ -27,24 +30,43 @@ struct Run {
   Settings settings;
   Request request;
   std::vector<std::string> members;
+  dos::FileIdentity settings_file;
+  Failure failure;
+  RunReport report;
 };
 
 // One run at a time in a station directory: the lock on INIT.SRV, held through a handle of
 // its own until the run ends, comes before any file is made.
-bool lock_station(dos::File& lock) {
-  return lock.open(kSettingsFile, dos::OpenMode::read) == dos::kOk && lock.lock() == dos::kOk;
+bool lock_station(Run& run, dos::File& lock) {
+  if (lock.open(kSettingsFile, dos::OpenMode::read) != dos::kOk) return failed(run.failure, kSettingsFile, "open");
+  if (lock.identity(run.settings_file) != dos::kOk) return failed(run.failure, kSettingsFile, "open");
+  if (lock.lock() != dos::kOk) return failed(run.failure, kSettingsFile, "lock");
+  return true;
 }
 
 bool take_settings(Run& run) {
   dos::File file;
-  return file.open(kSettingsFile, dos::OpenMode::read) == dos::kOk &&
-         read_settings(file, run.settings);
+  if (file.open(kSettingsFile, dos::OpenMode::read) != dos::kOk) return failed(run.failure, kSettingsFile, "open");
+  if (!read_settings(file, run.settings, run.failure)) return false;
+  run.report.mail_in_path = run.settings.mail_in_path;
+  return true;
 }
 
-bool append_copies(const Run& run, MailInFile& mail_in) {
+bool take_request(Run& run, const std::string& request_path) {
+  bool spooled = spool_request(request_path, run.request, run.failure);
+  // Only a spool file that could not be made leaves none behind.
+  bool spool_refused = run.failure.file == kSpoolFile && run.failure.operation == "open";
+  run.report.spool_made = spooled || !spool_refused;
+  run.report.list_name = run.request.list_name;
+  run.report.sender = run.request.sender;
+  return spooled;
+}
+
+bool append_copies(Run& run, MailInFile& mail_in) {
   for (const std::string& member : run.members) {
     if (same_call(member, run.request.sender)) continue;
-    if (!append_copy(mail_in, member, run.settings.bbs_call, run.request)) return false;
+    if (!append_copy(mail_in, member, run.settings.bbs_call, run.request, run.failure)) return false;
+    ++run.report.copies;
   }
   return true;
 }
@@ -54,27 +76,52 @@ bool append_acknowledgement(const Run& run, MailInFile& mail_in) {
   return mail_in.end_message();
 }
 
-int distribute(const std::string& request_path) {
+// The mail-in file is given back (or kept with its complete copies) when this ends.
+bool append_messages(Run& run) {
+  // The mail-in path must not name the run's own files. The spool file is looked up by its
+  // name now, not when it was made: a file that took its place since would otherwise take its
+  // old identity too.
+  std::vector<RunFile> own_files{{kSettingsFile, run.settings_file}};
+  dos::FileIdentity spool_file;
+  if (dos::identify(kSpoolFile, spool_file) == dos::kOk) own_files.push_back({kSpoolFile, spool_file});
+  MailInFile mail_in(run.failure);
+  bool delivered = mail_in.open(run.settings.mail_in_path, own_files) && append_copies(run, mail_in) &&
+                   append_acknowledgement(run, mail_in) && mail_in.commit();
+  if (delivered) {
+    run.report.appended = mail_in.appended();
+  } else {
+    run.report.copies = mail_in.kept_messages();
+  }
+  return delivered;
+}
+
+bool distribute(Run& run, const std::string& request_path) {
   dos::File station_lock;
-  if (!lock_station(station_lock)) return kFailed;
-  Run run;
-  if (!take_settings(run)) return kFailed;
-  if (!spool_request(request_path, run.request)) return kFailed;
-  if (!read_member_list(run.request.list_name, run.members)) return kFailed;
-  MailInFile mail_in;
-  if (!mail_in.open(run.settings.mail_in_path)) return kFailed;
-  if (!append_copies(run, mail_in)) return kFailed;
-  if (!append_acknowledgement(run, mail_in)) return kFailed;
-  if (!mail_in.commit()) return kFailed;
+  if (!lock_station(run, station_lock) || !take_settings(run) || !take_request(run, request_path) ||
+      !read_member_list(run.request.list_name, run.members, run.failure) || !append_messages(run)) {
+    return false;
+  }
   // A spool file that stays behind is harmless: the next run empties it.
   dos::remove_file(kSpoolFile);
+  return true;
+}
+
+int deliver(const std::string& request_path, dos::SystemLog& log) {
+  Run run;
+  run.report.request_path = request_path;
+  if (!distribute(run, request_path)) {
+    log.write(dos::LogPriority::error, failed_line(run.report, run.failure));
+    return kFailed;
+  }
+  log.write(dos::LogPriority::info, delivered_line(run.report));
   return kDelivered;
 }
 
-int show_banner() {
+int show_banner(std::size_t arguments, dos::SystemLog& log) {
   dos::Console console;
   console.write(kBanner);
   console.line_end();
+  log.write(dos::LogPriority::error, wrong_command_line(arguments));
   return kFailed;
 }
 
@@ -84,9 +131,10 @@ int show_banner() {
 int main(int argc, char* argv[]) {
   dos::ignore_write_signals();
   try {
+    dos::SystemLog log("distserver", dos::LogFacility::mail);
     std::vector<std::string> args = dos::program_arguments(argc, argv);
-    if (args.size() != 1) return distserver::show_banner();
-    return distserver::distribute(args.front());
+    if (args.size() != 1) return distserver::show_banner(args.size(), log);
+    return distserver::deliver(args.front(), log);
   } catch (const std::exception&) {
     return distserver::kFailed;
   }

@@ -55,17 +55,16 @@ void MemberWords::end_word() {
   word_.clear();
 }
 
-bool read_member_list(std::string_view list_name, std::vector<std::string>& members) {
-  if (!is_plain_file_name(list_name)) return false;
+bool read_member_list(std::string_view list_name, std::vector<std::string>& members, Failure& failure) {
+  const std::string name = std::string(list_name) + std::string(kListSuffix);
+  if (!is_plain_file_name(list_name)) return failed(failure, name, "open", "not a file of the station directory");
   dos::File list;
-  if (list.open(std::string(list_name) + std::string(kListSuffix), dos::OpenMode::read) != dos::kOk) {
-    return false;
-  }
+  if (list.open(name, dos::OpenMode::read) != dos::kOk) return failed(failure, name, "open");
   dos::TextReader reader(list);
   MemberWords words;
   std::string chunk;
   while (!words.ended() && reader.read_chunk(chunk, kChunkMax)) words.take(chunk);
-  if (reader.error() != dos::kOk) return false;
+  if (reader.error() != dos::kOk) return failed(failure, name, "read");
   words.finish();
   members = words.members();
   return true;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "failure.h"
+
 namespace distserver {
 
 // True for a name that stands for a file of the station directory itself: the list name
@@ -35,8 +37,13 @@ class MemberWords {
   bool ended_ = false;
 };
 
-// Reads the list file of `list_name` (the name followed by ".DAT"). False when the name is not
-// a plain file name or the file cannot be opened or read.
-bool read_member_list(std::string_view list_name, std::vector<std::string>& members);
+// Reads the list file of `list_name` (the name followed by ".DAT"). False, with `failure` said,
+// when the name is not a plain file name or the file cannot be opened or read.
+bool read_member_list(std::string_view list_name, std::vector<std::string>& members, Failure& failure);
+// The same, for a caller that wants only the answer.
+inline bool read_member_list(std::string_view list_name, std::vector<std::string>& members) {
+  Failure failure;
+  return read_member_list(list_name, members, failure);
+}
 
 }  // namespace distserver

@@ -14,12 +14,14 @@ constexpr std::size_t kSenderWord = 3;
 constexpr std::string_view kRouteMark = "R:";
 
 // The addressing and subject lines into `request`, the body into the spool file.
-bool read_request(dos::File& message, dos::File& spool, Request& request) {
+bool read_request(dos::File& message, std::string_view path, dos::File& spool, Request& request,
+                  Failure& failure) {
   dos::TextReader reader(message);
+  auto read_failed = [&] { return reader.error() == dos::kOk || failed(failure, path, "read"); };
   std::string chunk;
-  if (!reader.read_chunk(chunk, kChunkMax)) return reader.error() == dos::kOk;
+  if (!reader.read_chunk(chunk, kChunkMax)) return read_failed();
   take_addressing(chunk, request);
-  if (!reader.read_chunk(chunk, kChunkMax)) return reader.error() == dos::kOk;
+  if (!reader.read_chunk(chunk, kChunkMax)) return read_failed();
   request.subject = line_text(chunk);
 
   dos::TextWriter writer(spool);
@@ -27,7 +29,8 @@ bool read_request(dos::File& message, dos::File& spool, Request& request) {
   while (reader.read_chunk(chunk, kChunkMax)) {
     if (filter.keep(chunk)) writer.write(chunk);
   }
-  return writer.flush() == dos::kOk && reader.error() == dos::kOk;
+  if (writer.flush() != dos::kOk) return failed(failure, kSpoolFile, "write");
+  return reader.error() == dos::kOk || read_failed();
 }
 
 }  // namespace
@@ -44,15 +47,16 @@ bool RouteFilter::keep(std::string_view chunk) {
   return !route;
 }
 
-bool spool_request(std::string_view path, Request& request) {
+bool spool_request(std::string_view path, Request& request, Failure& failure) {
   dos::File spool;
-  if (spool.open(kSpoolFile, dos::OpenMode::create) != dos::kOk) return false;
+  if (spool.open(kSpoolFile, dos::OpenMode::create) != dos::kOk) return failed(failure, kSpoolFile, "open");
   dos::File message;
-  if (message.open(path, dos::OpenMode::read) != dos::kOk) return false;
+  if (message.open(path, dos::OpenMode::read) != dos::kOk) return failed(failure, path, "open");
 
-  bool spooled = read_request(message, spool, request);
+  bool spooled = read_request(message, path, spool, request, failure);
   message.close();
-  return spool.close() == dos::kOk && spooled;
+  if (spool.close() != dos::kOk) return failed(failure, kSpoolFile, "close");
+  return spooled;
 }
 
 }  // namespace distserver

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "failure.h"
+
 namespace distserver {
 
 struct Request {
@@ -32,8 +34,14 @@ class RouteFilter {
 };
 
 // Reads the request message at `path` and writes its body, without route lines, to the spool
-// file, which is created (or emptied) first. False when the spool file cannot be created or
-// written, or the message cannot be opened or read.
-bool spool_request(std::string_view path, Request& request);
+// file, which is created (or emptied) first. False, with `failure` said, when the spool file
+// cannot be created or written, or the message cannot be opened or read.
+bool spool_request(std::string_view path, Request& request, Failure& failure);
+
+// The same, for a caller that wants only the answer.
+inline bool spool_request(std::string_view path, Request& request) {
+  Failure failure;
+  return spool_request(path, request, failure);
+}
 
 }  // namespace distserver

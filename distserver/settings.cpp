@@ -19,12 +19,13 @@ void SettingsLines::take(std::string_view chunk) {
   }
 }
 
-bool read_settings(dos::File& file, Settings& settings) {
+bool read_settings(dos::File& file, Settings& settings, Failure& failure) {
   dos::TextReader reader(file);
   SettingsLines lines;
   std::string chunk;
   while (!lines.complete() && reader.read_chunk(chunk, kChunkMax)) lines.take(chunk);
-  if (reader.error() != dos::kOk || !lines.complete()) return false;
+  if (reader.error() != dos::kOk) return failed(failure, kSettingsFile, "read");
+  if (!lines.complete()) return failed(failure, kSettingsFile, "read", "no mail-in path: fewer than 14 settings lines");
   settings = lines.settings();
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dos/files.h"
+#include "failure.h"
 
 namespace distserver {
 
@@ -24,6 +25,8 @@ class SettingsLines {
   void take(std::string_view chunk);
   // True once the mail-in line has been taken: nothing after it is read.
   bool complete() const { return count_ >= kMailInLine; }
+  // The settings lines taken so far: the number of the last one.
+  int count() const { return count_; }
   const Settings& settings() const { return settings_; }
 
  private:
@@ -31,8 +34,13 @@ class SettingsLines {
   Settings settings_;
 };
 
-// Reads INIT.SRV, opened in `file`, up to settings line 14. False when it cannot be read or
-// ends before line 14: a run cannot deliver without its mail-in path.
-bool read_settings(dos::File& file, Settings& settings);
+// Reads INIT.SRV, opened in `file`, up to settings line 14. False, with `failure` said, when
+// it cannot be read or ends before line 14: a run cannot deliver without its mail-in path.
+bool read_settings(dos::File& file, Settings& settings, Failure& failure);
+// The same, for a caller that wants only the answer.
+inline bool read_settings(dos::File& file, Settings& settings) {
+  Failure failure;
+  return read_settings(file, settings, failure);
+}
 
 }  // namespace distserver

@@ -12,6 +12,7 @@ enum ErrorCode : int {
   kAccessDenied = 5,
   kInvalidHandle = 6,
   kInvalidData = 13,
+  kLockViolation = 33,
   kDiskWriteError = 101,
   kFileNotAssigned = 102,
   kFileNotOpen = 103,

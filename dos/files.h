@@ -37,6 +37,14 @@ struct FileTime {
   bool operator==(const FileTime&) const = default;
 };
 
+// Which file an open file is on its host (device and inode; volume and file index on
+// Windows): two names, or two openings, of one file have the same identity.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // An open file. Closed, without reporting, when it goes out of scope; close() reports.
 class File {
  public:
@@ -55,11 +63,17 @@ class File {
   // Makes what was written durable. A file that cannot be synced (a pipe, a device) is no failure.
   int sync();
   int size(std::uint64_t& bytes);
+  // Moves the position of the next read to `offset` bytes from the start.
+  int seek(std::uint64_t offset);
+  int identity(FileIdentity& identity);
   // Cuts the file back to `bytes`.
   int truncate(std::uint64_t bytes);
   // Waits for, then holds until closed, an exclusive lock that only other lockers respect:
   // readers of the file are never refused.
   int lock();
+  // Takes that same lock only if no other locker holds it, without waiting: kLockViolation
+  // when one does. Held until closed, as lock() holds it.
+  int try_lock();
   int get_time(FileTime& time);
   int set_time(const FileTime& time);
   int close();
@@ -73,6 +87,10 @@ class File {
   Handle handle_;
   OpenMode mode_ = OpenMode::read;
 };
+
+// The identity of the file that `name` stands for, found without opening it for reading or
+// writing, so that a FIFO or a device is never disturbed. Returns a DOS error number.
+int identify(std::string_view name, FileIdentity& identity);
 
 // Deletes a file. Returns a DOS error number.
 int remove_file(std::string_view name);

@@ -137,6 +137,35 @@ TEST(File, AppendingGoesToTheEndSizeAndCuttingBack) {
   EXPECT_EQ(testkit::read_file(dir / "mail"), "old\r\nBBS\r\nnew\r\n");
 }
 
+TEST(File, TwoOpeningsOfOneFileShareTheirIdentityAndAReadGoesOnFromASeek) {
+  TempDir dir;
+  write_file(dir / "INIT.SRV", "0123456789");
+  write_file(dir / "other", "0123456789");
+  File settings, again, other;
+  ASSERT_EQ(settings.open(dir / "INIT.SRV", OpenMode::read), kOk);
+  ASSERT_EQ(again.open(dir / "init.srv", OpenMode::append), kOk);
+  ASSERT_EQ(other.open(dir / "other", OpenMode::read), kOk);
+  FileIdentity a, b, c;
+  ASSERT_EQ(settings.identity(a), kOk);
+  ASSERT_EQ(again.identity(b), kOk);
+  ASSERT_EQ(other.identity(c), kOk);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  FileIdentity named;
+  ASSERT_EQ(identify(dir / "init.srv", named), kOk);
+  EXPECT_EQ(named, a);
+  EXPECT_NE(identify(dir / "missing", named), kOk);
+
+  ASSERT_EQ(settings.seek(7), kOk);
+  char block[8];
+  std::size_t got = 0;
+  ASSERT_EQ(settings.read(block, got), kOk);
+  EXPECT_EQ(std::string(block, got), "789");
+  File closed;
+  EXPECT_EQ(closed.identity(a), kFileNotOpen);
+  EXPECT_EQ(closed.seek(0), kFileNotOpen);
+}
+
 TEST(File, TheDateAndTimeGoThroughAReadOnlyOpening) {
   TempDir dir;
   write_file(dir / "dst", "b");
@@ -176,6 +205,22 @@ TEST(File, ALockWaitsForTheHolderButNeverRefusesReaders) {
   holder.close();
   waiter.join();
   EXPECT_TRUE(locked);
+}
+
+// A station check asks whether a run holds the lock, and never waits for it.
+TEST(File, TryLockIsRefusedWhileAnotherHoldsTheLockAndTakesItOnceFree) {
+  TempDir dir;
+  write_file(dir / "INIT.SRV", "F6ABC\r\n");
+  File holder, asker;
+  ASSERT_EQ(holder.open(dir / "INIT.SRV", OpenMode::read), kOk);
+  ASSERT_EQ(asker.open(dir / "INIT.SRV", OpenMode::read), kOk);
+  ASSERT_EQ(holder.lock(), kOk);
+  EXPECT_EQ(asker.try_lock(), kLockViolation);
+  holder.close();
+  EXPECT_EQ(asker.try_lock(), kOk);
+  ASSERT_EQ(holder.open(dir / "INIT.SRV", OpenMode::read), kOk);
+  EXPECT_EQ(holder.try_lock(), kLockViolation) << "the lock taken by try_lock is held";
+  EXPECT_EQ(File().try_lock(), kFileNotOpen);
 }
 
 }  // namespace

@@ -67,6 +67,16 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy) {
 
 int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
+// flock's answer as DOS's: a lock that another holds, asked for without waiting, is a lock
+// violation.
+int take_lock(int fd, int operation) {
+  while (::flock(fd, operation) != 0) {
+    if (errno == EWOULDBLOCK) return kLockViolation;
+    if (errno != EINTR) return last_error();
+  }
+  return kOk;
+}
+
 }  // namespace
 
 std::string find_name(std::string_view path) {
@@ -143,6 +153,28 @@ int File::size(std::uint64_t& bytes) {
   return kOk;
 }
 
+int File::seek(std::uint64_t offset) {
+  if (int error = check_open()) return error;
+  if (::lseek(descriptor(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) return last_error();
+  return kOk;
+}
+
+namespace {
+
+FileIdentity identity_of(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
+int File::identity(FileIdentity& identity) {
+  if (int error = check_open()) return error;
+  struct stat info {};
+  if (::fstat(descriptor(handle_), &info) != 0) return last_error();
+  identity = identity_of(info);
+  return kOk;
+}
+
 int File::truncate(std::uint64_t bytes) {
   if (int error = check_output()) return error;
   if (::ftruncate(descriptor(handle_), static_cast<off_t>(bytes)) != 0) return last_error();
@@ -151,10 +183,12 @@ int File::truncate(std::uint64_t bytes) {
 
 int File::lock() {
   if (int error = check_open()) return error;
-  while (::flock(descriptor(handle_), LOCK_EX) != 0) {
-    if (errno != EINTR) return last_error();
-  }
-  return kOk;
+  return take_lock(descriptor(handle_), LOCK_EX);
+}
+
+int File::try_lock() {
+  if (int error = check_open()) return error;
+  return take_lock(descriptor(handle_), LOCK_EX | LOCK_NB);
 }
 
 int File::get_time(FileTime& time) {
@@ -176,6 +210,14 @@ int File::close() {
   if (int error = check_open()) return error;
   int fd = static_cast<int>(handle_.release());
   if (::close(fd) != 0 && errno != EINTR) return last_error();
+  return kOk;
+}
+
+int identify(std::string_view name, FileIdentity& identity) {
+  std::string path = find_name(name);
+  auto info = stat_of(path);
+  if (!info) return last_error(path);
+  identity = identity_of(*info);
   return kOk;
 }
 

@@ -100,10 +100,16 @@ HANDLE open_for(const std::wstring& path, OpenMode mode, Privacy privacy) {
   return handle;
 }
 
-bool seek(HANDLE handle, std::int64_t offset, DWORD from) {
+bool seek_to(HANDLE handle, std::int64_t offset, DWORD from) {
   LARGE_INTEGER distance;
   distance.QuadPart = offset;
   return SetFilePointerEx(handle, distance, nullptr, from) != 0;
+}
+
+int lock_byte(HANDLE handle, DWORD flags) {
+  OVERLAPPED place{};
+  place.OffsetHigh = kLockOffsetHigh;
+  return LockFileEx(handle, flags, 0, 1, 0, &place) ? kOk : last_error();
 }
 
 }  // namespace
@@ -142,7 +148,7 @@ int File::write(std::string_view bytes) {
   if (int error = check_output()) return error;
   HANDLE handle = handle_of(handle_);
   // Every write of an appending file goes to its end, wherever another writer left it.
-  if (mode_ == OpenMode::append && !seek(handle, 0, FILE_END)) return last_error();
+  if (mode_ == OpenMode::append && !seek_to(handle, 0, FILE_END)) return last_error();
   return write_all(handle, bytes);
 }
 
@@ -164,19 +170,45 @@ int File::size(std::uint64_t& bytes) {
   return kOk;
 }
 
+int File::seek(std::uint64_t offset) {
+  if (int error = check_open()) return error;
+  if (!seek_to(handle_of(handle_), static_cast<std::int64_t>(offset), FILE_BEGIN)) return last_error();
+  return kOk;
+}
+
+namespace {
+
+int identity_of(HANDLE handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return last_error();
+  identity = {info.dwVolumeSerialNumber,
+              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return kOk;
+}
+
+}  // namespace
+
+int File::identity(FileIdentity& identity) {
+  if (int error = check_open()) return error;
+  return identity_of(handle_of(handle_), identity);
+}
+
 int File::truncate(std::uint64_t bytes) {
   if (int error = check_output()) return error;
   HANDLE handle = handle_of(handle_);
-  if (!seek(handle, static_cast<std::int64_t>(bytes), FILE_BEGIN) || !SetEndOfFile(handle)) return last_error();
+  if (!seek_to(handle, static_cast<std::int64_t>(bytes), FILE_BEGIN) || !SetEndOfFile(handle)) return last_error();
   return kOk;
 }
 
 int File::lock() {
   if (int error = check_open()) return error;
-  OVERLAPPED place{};
-  place.OffsetHigh = kLockOffsetHigh;
-  if (!LockFileEx(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place)) return last_error();
-  return kOk;
+  return lock_byte(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK);
+}
+
+int File::try_lock() {
+  if (int error = check_open()) return error;
+  // Refused at once with ERROR_LOCK_VIOLATION, which is DOS's own number 33.
+  return lock_byte(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY);
 }
 
 int File::get_time(FileTime& time) {
@@ -204,6 +236,16 @@ int File::close() {
   HANDLE handle = reinterpret_cast<HANDLE>(handle_.release());
   if (!CloseHandle(handle)) return last_error();
   return kOk;
+}
+
+int identify(std::string_view name, FileIdentity& identity) {
+  // No access asked: the handle only names the file (a directory too).
+  HANDLE handle = CreateFileW(wide_from_cp437(name).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  int error = identity_of(handle, identity);
+  CloseHandle(handle);
+  return error;
 }
 
 int remove_file(std::string_view name) {

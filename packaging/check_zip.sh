@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the Windows archive as a station unpacks it: the four programs at its top, the
+# Checks the Windows archive as a station unpacks it: the programs at its top, the
 # README, the license and the manual pages as CR LF text, the example station byte for byte,
 # and, where Wine is installed, its distserver.exe run on that station.
 #   check_zip.sh ARCHIVE.zip

@@ -23,11 +23,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # Below the summary line; CPack indents every line of it.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The four programs of a packet-radio bulletin-board station running the
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The programs of a packet-radio bulletin-board station running the
 Orvik BBS beside a TNC2, ported from MS-DOS with the same files, bytes,
 messages and exit statuses: distserver, the BBS's distribution server;
 tncclock, which sets the TNC2's clock over a serial line; reltak and
-update, the daily password tools. With their manual pages, an example
+update, the daily password tools; and stationcheck, which checks a
+station's setup and changes nothing. With their manual pages, an example
 station and a systemd timer for the daily update, installed but not
 enabled.")
 endif()

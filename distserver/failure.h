@@ -1,0 +1,21 @@
+// Why a run did not deliver, for the station's log: the file, what the run was doing to it,
+// and the host's own words for what went wrong.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace distserver {
+
+struct Failure {
+  std::string file;
+  std::string_view operation;  // "open", "read", "write", "flush", "sync", "close" or "lock"
+  std::string reason;
+};
+
+// Records the first failure of a run; a later one, on the way out, would hide its cause.
+// `reason` empty: the host's words for the platform layer's last failure. Returns false, the
+// answer of the step that failed.
+bool failed(Failure& failure, std::string_view file, std::string_view operation, std::string reason = {});
+
+}  // namespace distserver

@@ -1,0 +1,19 @@
+#include "mail_in_end.h"
+
+#include "dos/text_file.h"
+
+namespace distserver {
+
+MailInEnd find_mail_in_end(std::string_view tail, std::uint64_t length) {
+  const std::uint64_t tail_start = length - tail.size();
+  std::size_t mark = tail.find(dos::kEndOfFile);
+  std::size_t kept = mark == std::string_view::npos ? tail.size() : mark;
+  MailInEnd end;
+  end.append_at = tail_start + kept;
+  if (end.append_at == 0) return end;
+  // CR LF and a lone LF both end with LF.
+  end.needs_line_end = kept == 0 || tail[kept - 1] != '\n';
+  return end;
+}
+
+}  // namespace distserver

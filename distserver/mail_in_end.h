@@ -1,0 +1,26 @@
+// Where a run's messages start in a mail-in file that is already there: as DOS's text-mode
+// append puts them, over an end-of-file mark near the end (a DOS reader stops there, so
+// anything after it would be lost to the BBS), and on a line of their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace distserver {
+
+// How far back from the end DOS's text-mode append looks for an end-of-file mark.
+inline constexpr std::size_t kMailInTailMax = 128;
+
+// Where a run's bytes start in an existing mail-in file, as DOS's text-mode append puts them.
+struct MailInEnd {
+  std::uint64_t append_at = 0;  // the file's length, or the first Ctrl-Z among its last 128 bytes
+  bool needs_line_end = false;  // what stands before append_at does not end with a line end
+};
+
+// `tail` is the file's last min(128, length) bytes. A Ctrl-Z that opens a full tail has its
+// byte before it outside the tail: that end is taken as open, since a line end too many is a
+// blank line, where one too few glues the first new message onto an old line.
+MailInEnd find_mail_in_end(std::string_view tail, std::uint64_t length);
+
+}  // namespace distserver

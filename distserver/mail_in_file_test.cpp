@@ -1,0 +1,149 @@
+// What a run leaves in the mail-in file, on real files: where its messages start, and what a
+// run that fails at each step gives back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "station_fixture.h"
+#include "testkit/process.h"
+#include "testkit/temp_dir.h"
+
+namespace {
+
+using namespace station_test;
+using testkit::visible;
+
+const std::string kEarlier = dos_text("SP LA5X < LA1B\nan earlier message\n/EX\n");
+const std::string kEndMark = "\x1a";
+
+// A mail-in file as a run may find it, and what stands before the run's first message then.
+struct Opening {
+  const char* what;
+  bool exists;
+  std::string bytes;
+  std::string kept;  // the bytes before the run's messages: up to the end mark, a line end added
+};
+
+const Opening kOpenings[] = {
+    {"no mail-in file", false, "", ""},
+    {"complete messages", true, kEarlier, kEarlier},
+    {"a torn last message", true, kEarlier + "SP LA6Y < LA1B\r\nhalf a mess", kEarlier + "SP LA6Y < LA1B\r\nhalf a mess\r\n"},
+    {"an end mark with old bytes after it", true, kEarlier + kEndMark + "old tail\r\n" + kEndMark, kEarlier},
+    {"a torn line before an end mark", true, kEarlier + "half" + kEndMark, kEarlier + "half\r\n"},
+    {"an end mark alone", true, kEndMark, ""},
+};
+
+const std::string kLongBody = long_body(1000);  // far more than a pipe holds
+const std::string kLongRequest = dos_text("SP DXNEWS < la9xyz\nsubject\n") + kLongBody;
+std::string long_copy(const std::string& member) { return copy_for(member, "subject", kLongBody); }
+const std::string kLongAcknowledgement =
+    acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "DXNEWS", "subject");
+
+// The step of a run that fails.
+enum class Step {
+  nothing,
+  limit_in_copy_2,            // the file-size limit is reached (SIGXFSZ at its default action)
+  limit_in_acknowledgement,
+  spool_gone_before_copy_1,   // file.tem cannot be opened again for the first copy
+  spool_gone_before_copy_2,
+};
+
+testkit::RunResult run_failing_at(Step step, const Station& station, const Opening& opening) {
+  testkit::RunOptions limited = station.options();
+  const std::string copy = long_copy("LA1AB");
+  switch (step) {
+    case Step::nothing: return station.run();
+    case Step::limit_in_copy_2:
+      limited.file_size_limit = opening.kept.size() + copy.size() + copy.size() / 2;
+      return testkit::run("distserver", {"REQUEST.MSG"}, limited);
+    case Step::limit_in_acknowledgement:
+      limited.file_size_limit = opening.kept.size() + 3 * copy.size() + kLongAcknowledgement.size() / 2;
+      return testkit::run("distserver", {"REQUEST.MSG"}, limited);
+    case Step::spool_gone_before_copy_1: return run_without_spool_for_copy_1(station, station.options());
+    case Step::spool_gone_before_copy_2: return run_without_spool_for_copy_2(station, station.options());
+  }
+  return {};
+}
+
+TEST(DistserverMailIn, EachFailedStepLeavesTheMailInFileAsItsRuleSays) {
+  struct Case {
+    const char* step_name;
+    Step step;
+    int status;
+    // The mail-in file afterwards, from what stood before the run's messages and the file
+    // as the run found it; nullptr: as the run found it, or absent if it found none.
+    std::string (*after)(const Opening&);
+  };
+  const Case cases[] = {
+      {"nothing fails", Step::nothing, 0,
+       [](const Opening& o) {
+         return o.kept + long_copy("LA1AB") + long_copy("LA2C") + long_copy("LA3D") + kLongAcknowledgement;
+       }},
+      {"the file-size limit is reached in copy 2", Step::limit_in_copy_2, 1, nullptr},
+      {"the file-size limit is reached in the acknowledgement", Step::limit_in_acknowledgement, 1, nullptr},
+      {"file.tem cannot be opened again for copy 1", Step::spool_gone_before_copy_1, 1, nullptr},
+      {"file.tem cannot be opened again for copy 2", Step::spool_gone_before_copy_2, 1,
+       [](const Opening& o) { return o.kept + long_copy("LA1AB"); }},
+  };
+  for (const Case& c : cases) {
+    if (c.step != Step::nothing && testkit::windows_programs()) continue;  // FIFOs and file-size limits
+    for (const Opening& opening : kOpenings) {
+      SCOPED_TRACE(std::string(c.step_name) + ", mail-in file with " + opening.what);
+      Station station;
+      station.write("REQUEST.MSG", kLongRequest);
+      if (opening.exists) station.write("MAIL.IN", opening.bytes);
+      testkit::RunResult result = run_failing_at(c.step, station, opening);
+      EXPECT_EQ(result.status, c.status) << result;
+      bool left_as_found = c.after == nullptr;
+      if (left_as_found && !opening.exists) {
+        EXPECT_FALSE(testkit::exists(station.path("MAIL.IN")));
+        continue;
+      }
+      const std::string expected = left_as_found ? opening.bytes : c.after(opening);
+      const std::string found = station.read("MAIL.IN");
+      EXPECT_EQ(found.size(), expected.size());
+      if (found != expected) {
+        ADD_FAILURE() << "first 300 bytes found:    " << visible(found.substr(0, 300))
+                      << "\nfirst 300 bytes expected: " << visible(expected.substr(0, 300));
+      }
+    }
+  }
+}
+
+TEST(DistserverMailIn, MailInPathNamingTheRunsOwnFileIsAFileThatCannotBeOpened) {
+  for (const std::string path : {"INIT.SRV", "init.srv", "./INIT.SRV", "file.tem", "FILE.TEM", "./file.tem"}) {
+    SCOPED_TRACE(path);
+    Station station;
+    const std::string settings = settings_text("LA1B", path);
+    station.write("INIT.SRV", settings);
+    testkit::RunOptions options = station.options();
+    // A run that waited for its own lock would wait for ever, one that copied file.tem into
+    // itself would fill the disk.
+    options.timeout = std::chrono::seconds(5);
+    options.file_size_limit = 1 << 20;
+    testkit::RunResult result = testkit::run("distserver", {"REQUEST.MSG"}, options);
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_EQ(visible(station.read("INIT.SRV")), visible(settings));
+    EXPECT_EQ(visible(station.read("file.tem")), visible(kBody));
+  }
+}
+
+TEST(DistserverMailIn, RunWaitingForAMailInFileThatIsRemovedAppendsToTheFileItsNameNames) {
+  TESTKIT_POSIX_ONLY("the test holds the lock with flock, which Windows locks do not see");
+  Station station;
+  station.write("MAIL.IN", "");
+  // As a failed run that made the file does: it removes the file, then lets go of its lock;
+  // another station's run has made it anew meanwhile.
+  Descriptor lock(hold_lock(station.path("MAIL.IN")));
+  testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
+  std::this_thread::sleep_for(300ms);
+  station.remove("MAIL.IN");
+  station.write("MAIL.IN", kEarlier);
+  lock.close();
+  testkit::RunResult result = run.wait();
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier + kMainCopies + kMainAcknowledgement));
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// The line that a distribution run leaves in the station's log: what it delivered, or why it
+// did not and what it left behind, so that an operator can tell a missing list file from a
+// full disk without tracing the run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "failure.h"
+
+namespace distserver {
+
+// What a run had done when it ended.
+struct RunReport {
+  std::string request_path;
+  std::string list_name;     // empty until the request is read
+  std::string sender;
+  std::string mail_in_path;  // empty until INIT.SRV is read
+  bool spool_made = false;
+  int copies = 0;            // appended by a complete run, or kept by a failed one
+  std::uint64_t appended = 0;
+};
+
+std::string delivered_line(const RunReport& report);
+std::string failed_line(const RunReport& report, const Failure& failure);
+std::string wrong_command_line(std::size_t arguments);
+
+}  // namespace distserver

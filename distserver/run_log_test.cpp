@@ -1,0 +1,182 @@
+// The line a distserver run leaves in the system log, read from a real datagram socket that
+// stands in for the host's log socket.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "station_fixture.h"
+#include "testkit/log_socket.h"
+#include "testkit/process.h"
+#include "testkit/temp_dir.h"
+
+namespace {
+
+using namespace station_test;
+
+constexpr int kMailFacility = 2;
+constexpr int kErrorSeverity = 3;
+constexpr int kInfoSeverity = 6;
+
+// A run with the test's socket as its /dev/log, and the one line it logged.
+struct LoggedRun {
+  testkit::RunResult result;
+  std::vector<testkit::LogMessage> messages;
+};
+
+LoggedRun run_logged(const Station& station, const std::vector<std::string>& args = {"REQUEST.MSG"}) {
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  LoggedRun run;
+  run.result = testkit::run("distserver", args, options);
+  run.messages = log.messages();
+  return run;
+}
+
+void expect_one_line(const LoggedRun& run, int severity) {
+  ASSERT_EQ(run.messages.size(), 1u) << run.result;
+  const testkit::LogMessage& line = run.messages[0];
+  EXPECT_EQ(line.facility, kMailFacility) << line.raw;
+  EXPECT_EQ(line.severity, severity) << line.raw;
+  EXPECT_EQ(line.ident, "distserver") << line.raw;
+  EXPECT_GT(line.pid, 0) << line.raw;
+}
+
+// A failed run's line: status 1, one error line that holds each of `words`.
+void expect_failure_line(const LoggedRun& run, const std::vector<std::string>& words) {
+  EXPECT_EQ(run.result.status, 1) << run.result;
+  expect_one_line(run, kErrorSeverity);
+  if (run.messages.empty()) return;
+  for (const std::string& word : words) {
+    EXPECT_NE(run.messages[0].text.find(word), std::string::npos) << word << "\nin: " << run.messages[0].text;
+  }
+}
+
+TEST(DistserverLog, DeliveryLogsTheListTheSenderTheCopiesTheMailInFileAndTheBytes) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  station.write("MAIL.IN", dos_text("SP LA5X < LA1B\nan earlier message\n/EX\n"));
+  const std::size_t before = station.read("MAIL.IN").size();
+  LoggedRun run = run_logged(station);
+  EXPECT_EQ(run.result.status, 0) << run.result;
+  expect_one_line(run, kInfoSeverity);
+  const std::size_t appended = station.read("MAIL.IN").size() - before;
+  if (!run.messages.empty()) {
+    EXPECT_EQ(run.messages[0].text, "REQUEST.MSG delivered (list dxnews, sender la9xyz): 3 copies and the "
+                                    "acknowledgement, " +
+                                        std::to_string(appended) + " bytes appended to MAIL.IN");
+  }
+}
+
+TEST(DistserverLog, FailureLogsTheFileTheOperationTheHostsWordsAndWhatTheRunLeft) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  struct Case {
+    const char* what;
+    void (*prepare)(const Station&);
+    std::string request;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"no INIT.SRV", [](const Station& s) { s.remove("INIT.SRV"); }, "REQUEST.MSG",
+       {"REQUEST.MSG not delivered: cannot open INIT.SRV: No such file or directory; left: nothing changed"}},
+      {"fewer than 14 settings lines", [](const Station& s) { s.write("INIT.SRV", dos_text("LA1B\n2\n3\n")); },
+       "REQUEST.MSG", {"cannot read INIT.SRV", "fewer than 14 settings lines", "left: nothing changed"}},
+      {"file.tem is a directory", [](const Station& s) { s.make_directory("file.tem"); }, "REQUEST.MSG",
+       {"cannot open file.tem: Is a directory", "left: nothing changed"}},
+      {"no request message", [](const Station&) {}, "NOSUCH.MSG",
+       {"NOSUCH.MSG not delivered: cannot open NOSUCH.MSG: No such file or directory",
+        "left: MAIL.IN as it was, file.tem kept"}},
+      {"request message cannot be read", [](const Station&) {}, "/proc/self/mem",
+       {"cannot read /proc/self/mem: Input/output error", "file.tem kept"}},
+      {"no list file", [](const Station& s) { s.write("REQUEST.MSG", dos_text("SP NOLIST < LA9XYZ\nsubject\n")); },
+       "REQUEST.MSG",
+       {"(list NOLIST, sender LA9XYZ)", "cannot open NOLIST.DAT: No such file or directory",
+        "left: MAIL.IN as it was, file.tem kept"}},
+      {"list name leading out of the station",
+       [](const Station& s) { s.write("REQUEST.MSG", dos_text("SP ../OUT < LA9XYZ\nsubject\n")); }, "REQUEST.MSG",
+       {"cannot open ../OUT.DAT: not a file of the station directory"}},
+      {"mail-in directory missing", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "NODIR/MAIL.IN")); },
+       "REQUEST.MSG", {"cannot open NODIR/MAIL.IN: No such file or directory", "left: NODIR/MAIL.IN as it was"}},
+      {"mail-in path naming INIT.SRV", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "init.srv")); },
+       "REQUEST.MSG", {"cannot open init.srv: it is the run's own INIT.SRV", "left: init.srv as it was, file.tem kept"}},
+      {"mail-in path naming file.tem", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "FILE.TEM")); },
+       "REQUEST.MSG", {"cannot open FILE.TEM: it is the run's own file.tem"}},
+      {"full disk", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "/dev/full")); }, "REQUEST.MSG",
+       {"cannot write /dev/full: No space left on device", "left: /dev/full as it was, file.tem kept"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    c.prepare(station);
+    LoggedRun run = run_logged(station, {c.request});
+    expect_failure_line(run, c.words);
+  }
+}
+
+// Failures in the middle of the copies, held at a step as the mail-in file's own tests hold them.
+TEST(DistserverLog, FailureAmongTheCopiesSaysWhatTheMailInFileKeeps) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  struct Case {
+    const char* what;
+    testkit::RunResult (*run)(const Station&, const testkit::RunOptions&);
+    std::uint64_t file_size_limit;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"file.tem cannot be opened again for copy 1", run_without_spool_for_copy_1, 0,
+       {"cannot open file.tem: Is a directory", "left: MAIL.IN as it was, file.tem kept"}},
+      {"file.tem cannot be opened again for copy 2", run_without_spool_for_copy_2, 0,
+       {"cannot open file.tem: Is a directory", "left: MAIL.IN keeps 1 copy, no acknowledgement, file.tem kept"}},
+      {"the file-size limit",
+       [](const Station&, const testkit::RunOptions& o) { return testkit::run("distserver", {"REQUEST.MSG"}, o); },
+       100000, {"cannot write MAIL.IN: File too large", "left: MAIL.IN as it was, file.tem kept"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\n") + long_body(1000));
+    testkit::LogSocket log;
+    testkit::RunOptions options = station.options();
+    options.log = &log;
+    options.file_size_limit = c.file_size_limit;
+    LoggedRun run{c.run(station, options), {}};
+    run.messages = log.messages();
+    expect_failure_line(run, c.words);
+  }
+}
+
+TEST(DistserverLog, WrongCommandLineIsLoggedToo) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  LoggedRun run = run_logged(station, {"ONE", "TWO"});
+  EXPECT_EQ(run.result.status, 1) << run.result;
+  expect_one_line(run, kErrorSeverity);
+  if (!run.messages.empty()) {
+    EXPECT_EQ(run.messages[0].text,
+              "wrong command line: 2 arguments where the path of one request message is expected; no file touched");
+  }
+}
+
+// The log is a channel beside the run: with or without it, the same status, console and files.
+TEST(DistserverLog, RunIsTheSameWithAndWithoutALogSocket) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  for (const std::string mail_in : {"MAIL.IN", "NODIR/MAIL.IN"}) {
+    SCOPED_TRACE(mail_in);
+    Station logged, unlogged;
+    for (const Station* station : {&logged, &unlogged}) station->write("INIT.SRV", settings_text("LA1B", mail_in));
+    LoggedRun with = run_logged(logged);
+    testkit::RunResult without = unlogged.run();
+    EXPECT_EQ(with.result.status, without.status) << with.result << without;
+    EXPECT_EQ(with.result.out, without.out);
+    EXPECT_EQ(with.result.err, without.err);
+    EXPECT_EQ(logged.names(), unlogged.names());
+    for (const std::string& name : unlogged.names()) {
+      if (unlogged.is_file(name)) {
+        EXPECT_EQ(logged.read(name), unlogged.read(name)) << name;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// A station directory for the process tests of distserver: INIT.SRV, a list and a request
+// as the BBS leaves them, the run started there, and the helpers that hold a run at a step.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "testkit/process.h"
+#include "testkit/temp_dir.h"
+
+namespace station_test {
+
+using namespace std::chrono_literals;
+
+// Text as the BBS writes it: every "\n" a CR LF.
+inline std::string dos_text(std::string_view text) {
+  std::string bytes;
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+
+// INIT.SRV with a comment, the call line, twelve more settings lines (a blank one among
+// them), the mail-in line and a line after it.
+inline std::string settings_text(const std::string& call_line, const std::string& mail_in_line) {
+  std::string text = "# Orvik BBS settings\n" + call_line + "\n";
+  for (int line = 2; line < 14; ++line) text += line == 7 ? "\n" : "setting " + std::to_string(line) + "\n";
+  return dos_text(text + "# mail-in file\n" + mail_in_line + "\nafter the mail-in line\n");
+}
+
+inline const std::string kRequest = dos_text(
+    "SP dxnews < la9xyz\n"
+    "Contest this weekend\n"
+    "R:030105/0704Z @:LA1B.#SOR.NOR.EU\n"
+    "Hello all,\n"
+    "R:030105/0650Z @:LA2C\n"
+    " R:and r: lines are text\n"
+    "r:x\n"
+    "73 de LA9XYZ\n"
+    "/EX\n");
+
+inline const std::string kBody = dos_text(
+    "Hello all,\n"
+    " R:and r: lines are text\n"
+    "r:x\n"
+    "73 de LA9XYZ\n"
+    "/EX\n");
+
+inline std::string copy_for(const std::string& member, const std::string& subject = "Contest this weekend",
+                     const std::string& body = kBody) {
+  return dos_text("SP " + member + " < LA1B\n" + subject + "\n") + body;
+}
+
+inline std::string acknowledgement(const std::string& cc_lines, const std::string& to = "dxnews",
+                            const std::string& subject = "Contest this weekend") {
+  return dos_text("SP la9xyz < SYSTEM\nAnswer\nFrom: [LA1B Orvik server]\nTo: " + to +
+                  "\nSubject: " + subject + "\n" + cc_lines + "/EX\n");
+}
+
+// A station directory with INIT.SRV, the list DXNEWS and a request to it.
+class Station {
+ public:
+  Station() {
+    write("INIT.SRV", settings_text("LA1B.#SOR.NOR.EU", "MAIL.IN  imported by the BBS"));
+    write("DXNEWS.DAT", dos_text("la1ab LA2C\nLA9XYZ\tla3d\n*END\nLA4E\n"));
+    write("REQUEST.MSG", kRequest);
+  }
+
+  std::string path(const std::string& name) const { return dir_ / name; }
+  void write(const std::string& name, const std::string& bytes) const { testkit::write_file(path(name), bytes); }
+  std::string read(const std::string& name) const { return testkit::read_file(path(name)); }
+  bool is_file(const std::string& name) const { return std::filesystem::is_regular_file(path(name)); }
+  void make_directory(const std::string& name) const { std::filesystem::create_directory(path(name)); }
+  void remove(const std::string& name) const { std::filesystem::remove(path(name)); }
+
+  testkit::RunOptions options() const {
+    testkit::RunOptions options;
+    options.cwd = dir_.path();
+    return options;
+  }
+  testkit::RunResult run(const std::vector<std::string>& args = {"REQUEST.MSG"}) const {
+    return testkit::run("distserver", args, options());
+  }
+  // A complete run: status 0 and nothing on the console. A failure shows the whole run.
+  testing::AssertionResult delivers(const std::vector<std::string>& args = {"REQUEST.MSG"}) const {
+    testkit::RunResult result = run(args);
+    if (result.status == 0 && result.out.empty() && !result.timed_out) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << result;
+  }
+  // A run in which no file may grow past `bytes`, as on a disk that is nearly full.
+  testkit::RunResult run_with_room(std::uint64_t bytes) const {
+    testkit::RunOptions limited = options();
+    limited.file_size_limit = bytes;
+    return testkit::run("distserver", {"REQUEST.MSG"}, limited);
+  }
+
+  // The names in the station directory.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (auto& entry : std::filesystem::directory_iterator(dir_.path())) found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+ private:
+  testkit::TempDir dir_;
+};
+
+inline const std::string kMainCopies = copy_for("LA1AB") + copy_for("LA2C") + copy_for("LA3D");
+inline const std::string kMainAcknowledgement = acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n");
+
+// A body of `lines` lines of 70 characters.
+inline std::string long_body(int lines) {
+  std::string body;
+  for (int i = 0; i < lines; ++i) body += std::string(68, static_cast<char>('a' + i % 26)) + "\r\n";
+  return body;
+}
+
+// A descriptor of the test's own, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { close(); }
+  int get() const { return fd_; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// A descriptor that holds the exclusive lock on a file, as another run would.
+inline int hold_lock(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  EXPECT_GE(fd, 0) << path;
+  EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+  return fd;
+}
+
+// Opens a FIFO for writing once a run has opened it for reading; -1 after `limit`.
+inline int open_fifo_for_writing(const std::string& path, std::chrono::milliseconds limit = 10s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return -1;
+}
+
+inline void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    ASSERT_GT(written, 0);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+inline void replace_spool_with_directory(const Station& station) {
+  station.remove("file.tem");
+  station.make_directory("file.tem");
+}
+
+// Reads what a run writes into a FIFO up to its end.
+inline std::string read_fifo(int fd) {
+  std::string bytes;
+  char block[65536];
+  for (;;) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 10000) != 1) return bytes;
+    ssize_t got = ::read(fd, block, sizeof block);
+    if (got == 0) return bytes;
+    if (got > 0) bytes.append(block, static_cast<std::size_t>(got));
+  }
+}
+
+// The list file is a FIFO that holds the run after spooling, while file.tem is taken away.
+inline testkit::RunResult run_without_spool_for_copy_1(const Station& station,
+                                                       const testkit::RunOptions& options) {
+  station.remove("DXNEWS.DAT");
+  EXPECT_EQ(::mkfifo(station.path("DXNEWS.DAT").c_str(), 0600), 0);
+  testkit::Child run("distserver", {"REQUEST.MSG"}, options);
+  Descriptor list(open_fifo_for_writing(station.path("DXNEWS.DAT")));
+  EXPECT_GE(list.get(), 0) << "the run never opened its list file";
+  replace_spool_with_directory(station);
+  if (list.get() >= 0) write_all(list.get(), dos_text("la1ab LA2C\nLA9XYZ\tla3d\n"));
+  list.close();
+  return run.wait();
+}
+
+// file.tem is a FIFO: the test takes the body the run spools, gives it back for the first
+// copy, and takes file.tem away before that copy ends.
+inline testkit::RunResult run_without_spool_for_copy_2(const Station& station,
+                                                       const testkit::RunOptions& options) {
+  EXPECT_EQ(::mkfifo(station.path("file.tem").c_str(), 0600), 0);
+  Descriptor spooled(::open(station.path("file.tem").c_str(), O_RDONLY | O_NONBLOCK));
+  testkit::Child run("distserver", {"REQUEST.MSG"}, options);
+  std::string body = read_fifo(spooled.get());
+  spooled.close();
+  Descriptor copy_1(open_fifo_for_writing(station.path("file.tem")));
+  EXPECT_GE(copy_1.get(), 0) << "the run never opened file.tem for its first copy";
+  if (copy_1.get() >= 0) write_all(copy_1.get(), body);
+  replace_spool_with_directory(station);
+  copy_1.close();
+  return run.wait();
+}
+
+}  // namespace station_test

@@ -1,0 +1,29 @@
+// What a name of the station stands for on this host, learnt without opening it: opening a
+// serial port can change its modem lines, and a check of the station must change nothing.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace dos {
+
+enum class FileKind { regular, directory, device, other };
+
+struct FileStatus {
+  FileKind kind = FileKind::other;
+  // What the user who runs the program may do with it; empty where the host cannot tell
+  // without opening it.
+  std::optional<bool> may_read;
+  std::optional<bool> may_write;
+  // Whether users other than its owner may read it; empty where the host keeps no such mode.
+  std::optional<bool> others_may_read;
+};
+
+// The status of `name` (found as find_name finds it). Returns a DOS error number:
+// kFileNotFound or kPathNotFound when there is nothing under that name.
+int file_status(std::string_view name, FileStatus& status);
+
+// True where a path may begin with a drive letter and "\" separates its directories.
+bool host_uses_drive_letters();
+
+}  // namespace dos

@@ -1,0 +1,44 @@
+#include "file_status.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "error_codes.h"
+#include "host_posix.h"
+#include "files.h"
+
+namespace dos {
+namespace {
+
+FileKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::regular;
+  if (S_ISDIR(mode)) return FileKind::directory;
+  if (S_ISCHR(mode)) return FileKind::device;
+  return FileKind::other;
+}
+
+// Asked of the host as it would answer an open by this user, root included.
+bool may(const std::string& path, int what) { return ::faccessat(AT_FDCWD, path.c_str(), what, AT_EACCESS) == 0; }
+
+}  // namespace
+
+int file_status(std::string_view name, FileStatus& status) {
+  status = {};
+  std::string path = find_name(name);
+  struct stat info {};
+  if (path.empty()) return kFileNotFound;
+  if (::stat(path.c_str(), &info) != 0) return error_from_errno(errno, path);
+  status.kind = kind_of(info.st_mode);
+  status.may_read = may(path, R_OK);
+  status.may_write = may(path, W_OK);
+  status.others_may_read = (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+  return kOk;
+}
+
+bool host_uses_drive_letters() { return false; }
+
+}  // namespace dos

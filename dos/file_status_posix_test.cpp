@@ -1,0 +1,47 @@
+#include "file_status.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "error_codes.h"
+#include "testkit/temp_dir.h"
+
+namespace dos {
+namespace {
+
+using testkit::TempDir;
+
+TEST(FileStatusPosix, DevicesAndOtherFilesAreToldApart) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  FileStatus status;
+  ASSERT_EQ(file_status("/dev/null", status), kOk);
+  EXPECT_EQ(status.kind, FileKind::device);
+  EXPECT_EQ(status.may_read, true);
+  EXPECT_EQ(status.may_write, true);
+  ASSERT_EQ(file_status(dir / "fifo", status), kOk) << "a FIFO is not opened, so nothing waits";
+  EXPECT_EQ(status.kind, FileKind::other);
+}
+
+TEST(FileStatusPosix, OthersMayReadByTheGroupOrTheWorldBits) {
+  TempDir dir;
+  testkit::write_file(dir / "MOTDEPASSEDUJOUR.TXT", "ABC\r\n");
+  struct Case {
+    mode_t mode;
+    bool others_may_read;
+  } cases[] = {{0600, false}, {0200, false}, {0640, true}, {0604, true}, {0444, true}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(::chmod((dir / "MOTDEPASSEDUJOUR.TXT").c_str(), c.mode), 0);
+    FileStatus status;
+    ASSERT_EQ(file_status(dir / "MOTDEPASSEDUJOUR.TXT", status), kOk);
+    EXPECT_EQ(status.others_may_read, c.others_may_read) << std::oct << c.mode;
+  }
+}
+
+TEST(FileStatusPosix, PathsHaveNoDriveLetters) { EXPECT_FALSE(host_uses_drive_letters()); }
+
+}  // namespace
+}  // namespace dos

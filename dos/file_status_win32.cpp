@@ -1,0 +1,46 @@
+#include "file_status.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "error_codes.h"
+#include "host_win32.h"
+
+namespace dos {
+namespace {
+
+// "\\.\COM1": a device, not a file of any directory.
+constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
+
+// A device is known by its name alone; who may open it only an opening tells.
+int device_status(const std::wstring& device, FileStatus& status) {
+  wchar_t target[MAX_PATH];
+  if (!QueryDosDeviceW(device.c_str(), target, MAX_PATH)) return error_from_win32(GetLastError());
+  status.kind = FileKind::device;
+  return kOk;
+}
+
+}  // namespace
+
+int file_status(std::string_view name, FileStatus& status) {
+  status = {};
+  if (name.empty()) return kFileNotFound;
+  std::wstring path = wide_from_cp437(name);
+  if (path.starts_with(kDevicePrefix)) return device_status(path.substr(kDevicePrefix.size()), status);
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return error_from_win32(GetLastError());
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    status.kind = FileKind::directory;
+  } else {
+    status.kind = FileKind::regular;
+    // The read-only mark refuses every writer; without it the file's access list decides,
+    // and only an opening asks that.
+    if (attributes & FILE_ATTRIBUTE_READONLY) status.may_write = false;
+  }
+  return kOk;
+}
+
+bool host_uses_drive_letters() { return true; }
+
+}  // namespace dos

@@ -1,0 +1,31 @@
+#include "file_status.h"
+
+#include <gtest/gtest.h>
+
+#include "error_codes.h"
+#include "files.h"
+#include "testkit/temp_dir.h"
+
+namespace dos {
+namespace {
+
+using testkit::TempDir;
+
+// Only the read-only mark is known without an opening; the access list is not asked.
+TEST(FileStatusWin32, ReadOnlyMarkIsTheOnlyAccessKnown) {
+  TempDir dir;
+  testkit::write_file(dir / "MAIL.IN", "x");
+  FileStatus status;
+  ASSERT_EQ(file_status(dir / "MAIL.IN", status), kOk);
+  EXPECT_FALSE(status.may_write.has_value());
+  EXPECT_FALSE(status.others_may_read.has_value());
+  ASSERT_EQ(set_attributes(dir / "MAIL.IN", kReadOnly), kOk);
+  ASSERT_EQ(file_status(dir / "MAIL.IN", status), kOk);
+  EXPECT_EQ(status.may_write, false);
+  ASSERT_EQ(set_attributes(dir / "MAIL.IN", kArchive), kOk);
+}
+
+TEST(FileStatusWin32, PathsHaveDriveLetters) { EXPECT_TRUE(host_uses_drive_letters()); }
+
+}  // namespace
+}  // namespace dos

@@ -1,0 +1,62 @@
+#include "finding.h"
+
+#include <algorithm>
+
+#include "dos/error_codes.h"
+
+namespace stationcheck {
+namespace {
+
+std::string_view level_word(Level level) {
+  switch (level) {
+    case Level::ok: return "ok";
+    case Level::warning: return "warning";
+    case Level::error: return "error";
+  }
+  return "";
+}
+
+// Wide enough for "warning" and a blank, so that the files stand in one column.
+constexpr std::size_t kLevelColumn = 9;
+
+}  // namespace
+
+void Findings::add(Level level, std::string file, std::string text, int line) {
+  all_.push_back({level, std::move(file), line, std::move(text)});
+}
+
+int Findings::count(Level level) const {
+  return static_cast<int>(std::ranges::count(all_, level, &Finding::level));
+}
+
+std::string finding_line(const Finding& finding) {
+  std::string line(level_word(finding.level));
+  line.resize(kLevelColumn, ' ');
+  line += finding.file;
+  if (finding.line > 0) line += ":" + std::to_string(finding.line);
+  return line + ": " + finding.text;
+}
+
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string counts_text(const Findings& findings) {
+  return counted(static_cast<std::size_t>(findings.count(Level::error)), "error", "errors") + ", " +
+         counted(static_cast<std::size_t>(findings.count(Level::warning)), "warning", "warnings");
+}
+
+std::string error_words(int dos_error) {
+  switch (dos_error) {
+    case dos::kFileNotFound: return "file not found";
+    case dos::kPathNotFound: return "path not found";
+    case dos::kAccessDenied: return "access denied";
+    case dos::kDriveNotReady: return "drive not ready";
+    case dos::kReadFault: return "read fault";
+    default: return "DOS error " + std::to_string(dos_error);
+  }
+}
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace stationcheck

@@ -1,0 +1,112 @@
+#include "list_check.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "distserver/member_list.h"
+#include "distserver/station.h"
+#include "dos/error_codes.h"
+#include "dos/files.h"
+#include "dos/text_file.h"
+
+namespace stationcheck {
+namespace {
+
+bool ends_with_list_suffix(std::string_view name) {
+  const std::string_view suffix = distserver::kListSuffix;
+  return name.size() >= suffix.size() && distserver::same_call(name.substr(name.size() - suffix.size()), suffix);
+}
+
+// The list files of the station directory, in byte order, as find_name meets them.
+std::vector<std::string> list_files() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    std::string name = entry.path().filename().string();
+    if (ends_with_list_suffix(name) && !entry.is_directory(error)) names.push_back(name);
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+int read_list(const std::string& file_name, ListReading& list) {
+  dos::File file;
+  if (int error = file.open(file_name, dos::OpenMode::read); error != dos::kOk) return error;
+  dos::TextReader reader(file);
+  distserver::MemberWords words;
+  std::string chunk;
+  while (!words.ended() && reader.read_chunk(chunk, distserver::kChunkMax)) words.take(chunk);
+  if (reader.error() != dos::kOk) return reader.error();
+  words.finish();
+  list.members = words.members();
+  list.ended = words.ended();
+  return dos::kOk;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+// Two files that differ only in case: a request in any other case reads the first.
+void check_case_twins(const std::vector<std::string>& names, Findings& findings) {
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    if (!distserver::same_call(names[i - 1], names[i])) continue;
+    findings.warning(names[i], "differs from " + names[i - 1] + " only in case: a request for the list in any other case reads " +
+                                   names[i - 1] + ", whichever was meant");
+  }
+}
+
+}  // namespace
+
+void judge_list(const std::string& file, const ListReading& list, Findings& findings) {
+  if (list.members.empty()) {
+    findings.warning(file, "no members: a request to this list gets only the acknowledgement");
+    return;
+  }
+  std::string members = counted(list.members.size(), "member", "members") + ": " + joined(list.members);
+  if (list.ended) {
+    findings.ok(file, members);
+  } else {
+    findings.warning(file, "no end word (a word that begins with \"*\"): every word of the file is a member, " + members);
+  }
+  std::map<std::string, int> times;
+  for (const std::string& member : list.members) ++times[member];
+  for (const std::string& member : list.members) {
+    int& count = times[member];
+    if (count > 1) {
+      findings.warning(file, member + " is listed " + std::to_string(count) + " times: that member gets " +
+                                 std::to_string(count) + " copies of every message");
+    }
+    count = 0;  // said once, where it first stands
+  }
+}
+
+void check_lists(Findings& findings) {
+  const std::vector<std::string> names = list_files();
+  if (names.empty()) {
+    findings.warning("*" + std::string(distserver::kListSuffix),
+                     "no list file in the station directory: every distserver run ends with status 1");
+    return;
+  }
+  for (const std::string& name : names) {
+    std::string list_name = name.substr(0, name.size() - distserver::kListSuffix.size());
+    if (!distserver::is_plain_file_name(list_name)) {
+      findings.warning(name, "the list name " + in_quotes(list_name) +
+                                 " is not a plain file name: distserver refuses it, so no request reaches this list");
+      continue;
+    }
+    ListReading list;
+    if (int error = read_list(name, list); error != dos::kOk) {
+      findings.error(name, "cannot be read (" + error_words(error) + "): a request to this list ends with status 1");
+      continue;
+    }
+    judge_list(name, list, findings);
+  }
+  check_case_twins(names, findings);
+}
+
+}  // namespace stationcheck

@@ -1,0 +1,23 @@
+// The station's distribution lists as distserver reads them: every "*.DAT" file that a request
+// can name, its members, and what makes a list send other copies than its owner meant.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "finding.h"
+
+namespace stationcheck {
+
+// What distserver reads from one list file.
+struct ListReading {
+  std::vector<std::string> members;  // upper-cased, in list order
+  bool ended = false;                // an end word ended it, not the end of the file
+};
+
+void judge_list(const std::string& file, const ListReading& list, Findings& findings);
+
+// Checks every list file of the current directory.
+void check_lists(Findings& findings);
+
+}  // namespace stationcheck

@@ -1,0 +1,216 @@
+#include "mail_in_check.h"
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "distserver/mail_in_end.h"
+#include "distserver/member_list.h"
+#include "distserver/settings.h"
+#include "distserver/station.h"
+#include "dos/error_codes.h"
+#include "dos/file_status.h"
+#include "dos/files.h"
+#include "dos/text_file.h"
+
+namespace stationcheck {
+namespace {
+
+constexpr std::string_view kMailInSetting = "settings line 14, the mail-in path";
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The directory a path's file is made in, and its name there, as this host splits a path.
+std::string directory_part(std::string_view path) {
+  std::string parent = std::filesystem::path(path).parent_path().string();
+  return parent.empty() ? "." : parent;
+}
+
+std::string last_part(std::string_view path) { return std::filesystem::path(path).filename().string(); }
+
+bool is_station_directory(const std::string& directory) {
+  std::error_code error;
+  return std::filesystem::equivalent(directory, ".", error);
+}
+
+// The station's own file that the path would have distserver append to, "" if none.
+std::string_view station_file_named(std::string_view path) {
+  std::string last = last_part(path);
+  if (!is_station_directory(directory_part(path))) return {};
+  for (std::string_view own : {distserver::kSettingsFile, distserver::kSpoolFile}) {
+    if (distserver::same_call(last, own)) return own;
+  }
+  return {};
+}
+
+bool check_place(const std::string& path, const MailInSetting& setting, Findings& findings) {
+  const std::string settings(distserver::kSettingsFile);
+  std::string foreign = foreign_path_reason(path, dos::host_uses_drive_letters());
+  if (!foreign.empty()) {
+    findings.error(settings,
+                   std::string(kMailInSetting) + ", is " + in_quotes(path) + ", " + foreign +
+                       ": on this host distserver appends to a file of that very name in the station "
+                       "directory, and the BBS never imports it",
+                   setting.file_line);
+    return false;
+  }
+  if (std::string_view own = station_file_named(path); !own.empty()) {
+    findings.error(settings,
+                   std::string(kMailInSetting) + ", names " + std::string(own) +
+                       ", the station's own file: distserver would append the BBS's mail to it",
+                   setting.file_line);
+    return false;
+  }
+  return true;
+}
+
+bool check_directory(const std::string& path, const MailInSetting& setting, bool file_missing, Findings& findings) {
+  const std::string settings(distserver::kSettingsFile);
+  const std::string directory = directory_part(path);
+  dos::FileStatus status;
+  int error = dos::file_status(directory, status);
+  std::string problem;
+  if (error != dos::kOk) {
+    problem = "does not exist";
+  } else if (status.kind != dos::FileKind::directory) {
+    problem = "is not a directory";
+  } else if (file_missing && status.may_write == false) {
+    problem = "may not be written by this user";
+  }
+  if (problem.empty()) return true;
+  findings.error(settings,
+                 std::string(kMailInSetting) + ", is " + in_quotes(path) + ": its directory " + in_quotes(directory) + " " +
+                     problem + ", so distserver cannot " + (file_missing ? "create" : "open") +
+                     " the mail-in file and ends every run with status 1",
+                 setting.file_line);
+  return false;
+}
+
+// Where the host keeps no write permission on a directory, only making the file would tell.
+void note_unknown_creation(const std::string& path, const MailInSetting& setting, Findings& findings) {
+  dos::FileStatus status;
+  if (dos::file_status(directory_part(path), status) != dos::kOk || status.may_write) return;
+  findings.ok(std::string(distserver::kSettingsFile),
+              "whether this user may create " + path + " in " + in_quotes(directory_part(path)) +
+                  " cannot be told on this host without making it",
+              setting.file_line);
+}
+
+// A missing mail-in file, and a file of the station named on the settings line just before or
+// after: the lines have moved, and distserver is about to start a new mail-in file.
+void check_neighbours(const MailInSetting& setting, Findings& findings) {
+  for (const SettingWord& neighbour : setting.neighbours) {
+    dos::FileStatus status;
+    if (dos::file_status(neighbour.word, status) != dos::kOk || status.kind != dos::FileKind::regular) continue;
+    if (!station_file_named(neighbour.word).empty()) continue;
+    bool added = neighbour.settings_line > distserver::SettingsLines::kMailInLine;
+    findings.warning(std::string(distserver::kSettingsFile),
+                     "settings line " + std::to_string(neighbour.settings_line) + " names " + neighbour.word +
+                         ", which exists: if that is the mail-in file, a line has been " +
+                         (added ? "added before" : "lost from before") +
+                         " settings line 14 (a blank line counts; only a line that begins with \"#\" does not)",
+                     neighbour.file_line);
+  }
+}
+
+// Reads the whole file once: a Ctrl-Z far from its end matters as much as one near it.
+int scan(dos::File& file, MailInContent& content) {
+  std::array<char, 65536> block{};
+  for (;;) {
+    std::size_t got = 0;
+    if (int error = file.read(block, got); error != dos::kOk) return error;
+    if (got == 0) return dos::kOk;
+    std::string_view bytes(block.data(), got);
+    if (!content.first_mark) {
+      if (auto mark = bytes.find(dos::kEndOfFile); mark != std::string_view::npos) content.first_mark = content.length + mark;
+    }
+    content.length += got;
+    content.tail += bytes.substr(bytes.size() > distserver::kMailInTailMax ? bytes.size() - distserver::kMailInTailMax : 0);
+    if (content.tail.size() > distserver::kMailInTailMax) {
+      content.tail.erase(0, content.tail.size() - distserver::kMailInTailMax);
+    }
+  }
+}
+
+void check_file(const std::string& path, const std::string& shown, Findings& findings) {
+  std::uint8_t attributes = 0;
+  if (dos::get_attributes(path, attributes) == dos::kOk && (attributes & dos::kReadOnly)) {
+    findings.error(shown, "read-only: distserver cannot append to it and ends every run with status 1");
+    return;
+  }
+  dos::FileStatus status;
+  dos::file_status(path, status);
+  if (status.may_write == false) {
+    findings.error(shown, "this user may not write it: distserver cannot append to it and ends every run with status 1");
+    return;
+  }
+  if (!status.may_write) {
+    findings.ok(shown, "whether this user may append to it cannot be told on this host without opening it for writing");
+  }
+  dos::File file;
+  MailInContent content;
+  int error = file.open(path, dos::OpenMode::read);
+  if (error == dos::kOk) error = scan(file, content);
+  if (error != dos::kOk) {
+    findings.error(shown, "cannot be read (" + error_words(error) + ")");
+    return;
+  }
+  judge_mail_in_content(shown, content, findings);
+}
+
+}  // namespace
+
+std::string foreign_path_reason(std::string_view path, bool host_uses_drive_letters) {
+  if (host_uses_drive_letters) return {};
+  if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') return "a path with a DOS drive letter";
+  if (path.find('\\') != std::string_view::npos) return "a path with DOS's \"\\\" between its directories";
+  return {};
+}
+
+void judge_mail_in_content(const std::string& file, const MailInContent& content, Findings& findings) {
+  const distserver::MailInEnd end = distserver::find_mail_in_end(content.tail, content.length);
+  const std::string size = counted(content.length, "byte", "bytes");
+  if (content.first_mark && *content.first_mark < end.append_at) {
+    findings.warning(file, size + "; an end-of-file mark (Ctrl-Z) at byte " + std::to_string(*content.first_mark) +
+                               ", far from its end: the BBS stops reading there, and the runs append after it, "
+                               "so it never imports their messages");
+  } else if (end.append_at < content.length) {
+    findings.ok(file, size + "; an end-of-file mark (Ctrl-Z) at byte " + std::to_string(end.append_at) +
+                          ", near its end: the next run writes its messages from there, as DOS appends");
+  } else {
+    findings.ok(file, size);
+  }
+  if (end.needs_line_end) {
+    findings.warning(file, "its last line has no line end: the next run writes one (CR LF) before its first message");
+  }
+}
+
+void check_mail_in(const MailInSetting& setting, Findings& findings) {
+  const std::string& path = setting.path;
+  if (!check_place(path, setting, findings)) return;
+  const std::string found = dos::find_name(path);
+  dos::FileStatus status;
+  bool missing = dos::file_status(found, status) != dos::kOk;
+  if (!check_directory(found, setting, missing, findings)) return;
+  const std::string settings(distserver::kSettingsFile);
+  if (missing) {
+    findings.ok(settings, std::string(kMailInSetting) + ": " + path + " (not there yet: distserver creates it)",
+                setting.file_line);
+    note_unknown_creation(found, setting, findings);
+    check_neighbours(setting, findings);
+    return;
+  }
+  findings.ok(settings, std::string(kMailInSetting) + ": " + found, setting.file_line);
+  switch (status.kind) {
+    case dos::FileKind::regular: check_file(found, found, findings); return;
+    case dos::FileKind::directory:
+      findings.error(found, "a directory: distserver cannot append to it and ends every run with status 1");
+      return;
+    case dos::FileKind::device:
+    case dos::FileKind::other:
+      findings.warning(found, "not a regular file: distserver writes its messages there, but the BBS imports no file");
+      return;
+  }
+}
+
+}  // namespace stationcheck

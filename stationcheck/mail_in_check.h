@@ -1,0 +1,32 @@
+// The BBS's mail-in file as distserver will append to it: where settings line 14 leads on
+// this host, whether the file can be appended to there, and how the next run's messages will
+// join what the file holds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "finding.h"
+#include "settings_check.h"
+
+namespace stationcheck {
+
+// Why `path` reads as a path of another host ("" when it does not): where drive letters mean
+// nothing, "C:\ORVIK\MAIL.IN" is one file name in the station directory.
+std::string foreign_path_reason(std::string_view path, bool host_uses_drive_letters);
+
+// What a mail-in file holds that decides where the next run's messages go.
+struct MailInContent {
+  std::uint64_t length = 0;
+  std::optional<std::uint64_t> first_mark;  // the first Ctrl-Z anywhere in the file
+  std::string tail;                         // its last bytes, as distserver looks at them
+};
+
+void judge_mail_in_content(const std::string& file, const MailInContent& content, Findings& findings);
+
+// Checks the mail-in file that settings line 14 names, without opening it for writing.
+void check_mail_in(const MailInSetting& setting, Findings& findings);
+
+}  // namespace stationcheck

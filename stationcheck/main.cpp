@@ -1,0 +1,96 @@
+// stationcheck: checks a station's setup as distserver, tncclock, reltak and update will find
+// it, before the BBS finds out, and changes nothing.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "dos/command_line.h"
+#include "dos/console.h"
+#include "dos/system_log.h"
+#include "finding.h"
+#include "printable.h"
+#include "station_check.h"
+
+namespace stationcheck {
+namespace {
+
+constexpr int kNoError = 0;
+constexpr int kError = 1;
+constexpr int kWrongCommandLine = 2;
+
+constexpr std::string_view kUsage =
+    "Usage: stationcheck [DIRECTORY]\n"
+    "Checks the Orvik station in DIRECTORY (default: the current directory) as its programs\n"
+    "will find it: INIT.SRV, the mail-in file, the list files, file.tem, the password files,\n"
+    "COM1 and COM2. Opens every file for reading only and changes nothing.\n"
+    "Exit status: 0 when nothing is an error, 1 when something is, 2 on a wrong command line.\n";
+
+// The report on standard output: one line each, shown as the terminal can show it.
+class Report {
+ public:
+  void line(std::string_view cp437) {
+    console_.write(printable(cp437, console_.converts()));
+    console_.write_raw("\n");
+  }
+  // Text of the program's own, its line ends as they stand.
+  void text(std::string_view ascii) { console_.write_raw(ascii); }
+
+ private:
+  dos::Console console_;
+};
+
+int wrong_command_line(std::string_view why) {
+  std::fprintf(stderr, "stationcheck: %.*s\n%.*s", static_cast<int>(why.size()), why.data(),
+               static_cast<int>(kUsage.size()), kUsage.data());
+  return kWrongCommandLine;
+}
+
+void log_summary(const std::string& directory, const Findings& findings) {
+  dos::SystemLog log("stationcheck", dos::LogFacility::user);
+  dos::LogPriority priority = findings.count(Level::error) > 0     ? dos::LogPriority::error
+                              : findings.count(Level::warning) > 0 ? dos::LogPriority::warning
+                                                                   : dos::LogPriority::info;
+  log.write(priority, "checked " + directory + ": " + counts_text(findings));
+}
+
+int check(const std::string& directory) {
+  Report report;
+  std::error_code error;
+  if (!directory.empty()) std::filesystem::current_path(directory, error);
+  if (error) {
+    report.line(finding_line({Level::error, directory, 0, "not a directory that can be entered (" + error.message() + ")"}));
+    return kError;
+  }
+  const std::string here = std::filesystem::current_path().string();
+  report.line("Station " + here);
+  Findings findings = check_station();
+  for (const Finding& finding : findings.all()) report.line(finding_line(finding));
+  report.line(counts_text(findings));
+  log_summary(here, findings);
+  return findings.count(Level::error) > 0 ? kError : kNoError;
+}
+
+int run(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    Report().text(kUsage);
+    return kNoError;
+  }
+  if (args.size() > 1) return wrong_command_line("one directory at most");
+  if (args.size() == 1 && args[0].starts_with('-')) return wrong_command_line("unknown option " + args[0]);
+  return check(args.empty() ? std::string() : args[0]);
+}
+
+}  // namespace
+}  // namespace stationcheck
+
+int main(int argc, char* argv[]) {
+  try {
+    return stationcheck::run(dos::program_arguments(argc, argv));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "stationcheck: %s\n", error.what());
+    return 1;
+  }
+}

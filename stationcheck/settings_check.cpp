@@ -1,0 +1,136 @@
+#include "settings_check.h"
+
+#include "distserver/line_text.h"
+#include "distserver/settings.h"
+#include "distserver/station.h"
+#include "dos/error_codes.h"
+#include "dos/files.h"
+#include "dos/text_file.h"
+
+namespace stationcheck {
+namespace {
+
+using distserver::SettingsLines;
+
+const std::string kFile(distserver::kSettingsFile);
+
+// Where the settings lines that matter stand in the file, as distserver counts them.
+struct Reading {
+  SettingsLines lines;
+  int call_line = 0;
+  int mail_in_line = 0;
+  std::string mail_in_text;  // the whole of settings line 14's chunk, for the finding
+  std::vector<SettingWord> neighbours;
+};
+
+void keep_word(std::vector<SettingWord>& words, int settings_line, int file_line, std::string_view chunk) {
+  auto found = distserver::line_words(chunk);
+  if (!found.empty()) words.push_back({settings_line, file_line, std::string(found.front())});
+}
+
+void note_long_line(Findings& findings, int file_line, int settings_line) {
+  findings.warning(kFile,
+                   "longer than " + std::to_string(distserver::kChunkMax - 1) +
+                       " characters: distserver reads its rest as settings line " + std::to_string(settings_line) +
+                       ", so every later settings line moves down by one",
+                   file_line);
+}
+
+// Where a chunk stands in the file: its line, and whether it opens that line.
+struct Place {
+  int file_line = 1;
+  bool line_start = true;
+};
+
+void take_settings_chunk(Reading& reading, std::string_view chunk, const Place& place, Findings& findings) {
+  int before = reading.lines.count();
+  reading.lines.take(chunk);
+  int taken = reading.lines.count();
+  if (taken == before) return;  // a comment
+  if (!place.line_start) note_long_line(findings, place.file_line, taken);
+  if (taken == SettingsLines::kCallLine) reading.call_line = place.file_line;
+  if (taken == SettingsLines::kMailInLine - 1) keep_word(reading.neighbours, taken, place.file_line, chunk);
+  if (taken == SettingsLines::kMailInLine) {
+    reading.mail_in_line = place.file_line;
+    reading.mail_in_text = distserver::line_text(chunk);
+  }
+}
+
+bool read_lines(dos::File& file, Reading& reading, Findings& findings) {
+  dos::TextReader reader(file);
+  std::string chunk;
+  Place place;
+  // The settings line after line 14, which distserver never reads, counted as it would count it.
+  SettingsLines after;
+  while (after.count() == 0 && reader.read_chunk(chunk, distserver::kChunkMax)) {
+    if (!reading.lines.complete()) {
+      take_settings_chunk(reading, chunk, place, findings);
+    } else {
+      after.take(chunk);
+      if (after.count() == 1) keep_word(reading.neighbours, SettingsLines::kMailInLine + 1, place.file_line, chunk);
+    }
+    place.line_start = distserver::ends_line(chunk);
+    if (place.line_start) ++place.file_line;
+  }
+  if (reader.error() != dos::kOk) {
+    findings.error(kFile, "cannot be read (" + error_words(reader.error()) + "): every distserver run ends with status 1");
+    return false;
+  }
+  return true;
+}
+
+void check_call(const Reading& reading, Findings& findings) {
+  const std::string& call = reading.lines.settings().bbs_call;
+  const std::string where = "settings line 1, the BBS call";
+  if (call.empty()) {
+    findings.error(kFile,
+                   where + ", is empty (the line is blank or begins with \".\"): every copy goes out as "
+                           "\"SP MEMBER < \" with no sender",
+                   reading.call_line);
+  } else if (call.size() > kCallFieldMax || call.find_first_of(" \t") != std::string::npos) {
+    findings.warning(kFile,
+                     where + ", is " + in_quotes(call) + ": not a call of at most " + std::to_string(kCallFieldMax) +
+                         " characters without blanks; the copies go out as \"SP MEMBER < " + call + "\"",
+                     reading.call_line);
+  } else {
+    findings.ok(kFile, where + ": " + call, reading.call_line);
+  }
+}
+
+}  // namespace
+
+std::optional<MailInSetting> check_settings(Findings& findings) {
+  dos::File file;
+  if (int error = file.open(kFile, dos::OpenMode::read); error != dos::kOk) {
+    std::string what = error == dos::kFileNotFound ? "missing" : "cannot be opened (" + error_words(error) + ")";
+    findings.error(kFile, what + ": every distserver run ends with status 1");
+    return std::nullopt;
+  }
+  Reading reading;
+  if (!read_lines(file, reading, findings)) return std::nullopt;
+  if (reading.lines.count() == 0) {
+    findings.error(kFile, "holds no settings line (only comments, or nothing): every distserver run ends with status 1");
+    return std::nullopt;
+  }
+  check_call(reading, findings);
+  if (!reading.lines.complete()) {
+    findings.error(kFile,
+                   "has " + counted(static_cast<std::size_t>(reading.lines.count()), "settings line", "settings lines") +
+                       ", comments not counted: distserver takes the mail-in path from settings line 14, "
+                       "and without it every run ends with status 1");
+    return std::nullopt;
+  }
+  MailInSetting setting{reading.lines.settings().mail_in_path, reading.mail_in_line, reading.neighbours};
+  if (setting.path.empty()) {
+    findings.error(kFile,
+                   "settings line 14, the mail-in path, is this line, and it is " +
+                       std::string(reading.mail_in_text.empty() ? "blank" : "without a word") +
+                       ": distserver has no mail-in file and ends every run with status 1 "
+                       "(a blank line counts as a settings line; only a line that begins with \"#\" does not)",
+                   setting.file_line);
+    return std::nullopt;
+  }
+  return setting;
+}
+
+}  // namespace stationcheck

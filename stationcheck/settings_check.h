@@ -1,0 +1,35 @@
+// INIT.SRV as distserver reads it: enough settings lines, the BBS call of line 1, and which
+// line of the file settings line 14, the mail-in path, really is.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "finding.h"
+
+namespace stationcheck {
+
+// A settings line's first word and where it stands in INIT.SRV, comments and blank lines
+// counted.
+struct SettingWord {
+  int settings_line = 0;
+  int file_line = 0;
+  std::string word;
+};
+
+struct MailInSetting {
+  std::string path;   // the first word of settings line 14
+  int file_line = 0;
+  // Settings lines 13 and 15, where they have a word: a mail-in path found there tells of a
+  // line added or lost before line 14.
+  std::vector<SettingWord> neighbours;
+};
+
+// The call is an AX.25 call: six characters and an SSID ("LA1B-15").
+inline constexpr std::size_t kCallFieldMax = 9;
+
+// Checks INIT.SRV in the current directory. The mail-in setting when settings line 14 names one.
+std::optional<MailInSetting> check_settings(Findings& findings);
+
+}  // namespace stationcheck

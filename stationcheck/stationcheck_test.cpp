@@ -1,0 +1,347 @@
+// stationcheck run as an operator runs it: on a fresh copy of the example station, with one
+// fault each, and never a change to the station's files.
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "passtools/daily_shift/daily_shift.h"
+#include "testkit/log_socket.h"
+#include "testkit/process.h"
+#include "testkit/temp_dir.h"
+#include "tools/tnc2sim/pseudo_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// One entry of the station directory as a check must leave it.
+struct EntryState {
+  std::string bytes;  // a file's content; empty for a directory
+  mode_t mode = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const EntryState&) const = default;
+};
+
+std::map<std::string, EntryState> snapshot(const std::string& dir) {
+  std::map<std::string, EntryState> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(entry.path().c_str(), &info), 0) << entry.path();
+    EntryState state{{}, info.st_mode, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+    if (entry.is_regular_file()) state.bytes = testkit::read_file(entry.path());
+    entries[fs::relative(entry.path(), dir)] = state;
+  }
+  return entries;
+}
+
+// A fresh copy of the example station, its serial ports named so that no run reaches the
+// machine's own.
+class Station {
+ public:
+  Station() {
+    fs::copy(STATIONCHECK_EXAMPLE_STATION, dir_.path(), fs::copy_options::recursive);
+    com1_ = dir_ / "no-com1";
+    com2_ = dir_ / "no-com2";
+  }
+
+  std::string path(const std::string& name) const { return dir_ / name; }
+  const std::string& dir() const { return dir_.path(); }
+  std::string read(const std::string& name) const { return testkit::read_file(path(name)); }
+  void write(const std::string& name, const std::string& bytes) const { testkit::write_file(path(name), bytes); }
+  void replace(const std::string& name, const std::string& from, const std::string& to) const {
+    std::string bytes = read(name);
+    auto at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    write(name, bytes.replace(at, from.size(), to));
+  }
+  void ports(const std::string& com1, const std::string& com2) {
+    com1_ = com1;
+    com2_ = com2;
+  }
+
+  testkit::RunOptions options() const {
+    testkit::RunOptions options;
+    options.cwd = dir_.path();
+    options.env = {{"TNCCLOCK_COM1", com1_}, {"TNCCLOCK_COM2", com2_}};
+    return options;
+  }
+  testkit::RunResult check(testkit::RunOptions options, const std::vector<std::string>& args = {}) const {
+    return testkit::run("stationcheck", args, options);
+  }
+  testkit::RunResult check() const { return check(options()); }
+
+ private:
+  testkit::TempDir dir_;
+  std::string com1_, com2_;
+};
+
+// The lines of a report at the given level ("warning").
+std::vector<std::string> lines_at(const std::string& out, const std::string& level) {
+  std::vector<std::string> found;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(start, end - start);
+    if (line.starts_with(level + " ")) found.push_back(line);
+    start = end + 1;
+  }
+  return found;
+}
+
+void set_age(const std::string& path, std::chrono::seconds age) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+}
+
+struct BrokenStation {
+  std::string name;
+  std::function<void(Station&)> fault;
+  std::string finding;  // a line of the report, or its start
+  int status;
+  bool posix_only = false;  // modes, device files, the port table of the environment
+};
+
+const std::string kLongLine(300, 'x');
+
+const BrokenStation kBrokenStations[] = {
+    {"blank line before line 14", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "\r\nMAIL.IN "); },
+     "error    INIT.SRV:18: settings line 14, the mail-in path, is this line, and it is blank", 1},
+    {"blank line among the settings of a station that has a mail-in file",
+     [](Station& s) {
+       s.replace("INIT.SRV", "Oslo\r\n", "Oslo\r\n\r\n");
+       s.write("MAIL.IN", "");
+     },
+     "warning  INIT.SRV:19: settings line 15 names MAIL.IN, which exists: if that is the mail-in file, a line has "
+     "been added before settings line 14",
+     0},
+    {"DOS path on line 14", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "C:\\ORVIK\\MAIL.IN "); },
+     "error    INIT.SRV:18: settings line 14, the mail-in path, is \"C:\\ORVIK\\MAIL.IN\", a path with a DOS drive "
+     "letter: on this host distserver appends to a file of that very name",
+     1, true},
+    {"empty BBS call", [](Station& s) { s.replace("INIT.SRV", "LA1B.#SOR", ".#SOR"); },
+     "error    INIT.SRV:3: settings line 1, the BBS call, is empty (the line is blank or begins with \".\")", 1},
+    {"settings line longer than a chunk", [](Station& s) { s.replace("INIT.SRV", "Oslo", std::string(100, 'O')); },
+     "warning  INIT.SRV:5: longer than 78 characters: distserver reads its rest as settings line 3, so every later "
+     "settings line moves down by one",
+     0},
+    {"line 14 naming INIT.SRV", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "init.srv "); },
+     "error    INIT.SRV:18: settings line 14, the mail-in path, names INIT.SRV, the station's own file", 1},
+    {"line 14 naming file.tem", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "./FILE.TEM "); },
+     "error    INIT.SRV:18: settings line 14, the mail-in path, names file.tem, the station's own file", 1},
+    {"fewer than 14 settings lines",
+     [](Station& s) { s.write("INIT.SRV", s.read("INIT.SRV").substr(0, s.read("INIT.SRV").find("# Line 14"))); },
+     "error    INIT.SRV: has 13 settings lines, comments not counted", 1},
+    {"mail-in directory missing", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "BBS/MAIL.IN "); },
+     "error    INIT.SRV:18: settings line 14, the mail-in path, is \"BBS/MAIL.IN\": its directory \"BBS\" does not "
+     "exist, so distserver cannot create the mail-in file",
+     1},
+    {"directory in place of the mail-in file", [](Station& s) { fs::create_directory(s.path("MAIL.IN")); },
+     "error    MAIL.IN: a directory: distserver cannot append to it", 1},
+    {"read-only mail-in file",
+     [](Station& s) {
+       s.write("MAIL.IN", "SP LA2C < LA1B\r\nold\r\n/EX\r\n");
+       fs::permissions(s.path("MAIL.IN"), fs::perms::owner_read | fs::perms::group_read);
+     },
+     "error    MAIL.IN: read-only: distserver cannot append to it", 1, true},
+    {"mail-in file ending in a partial line", [](Station& s) { s.write("MAIL.IN", "SP LA2C < LA1B\r\nold\r\n/EX"); },
+     "warning  MAIL.IN: its last line has no line end: the next run writes one (CR LF) before its first message", 0},
+    {"list without its end word", [](Station& s) { s.replace("DXNEWS.DAT", "*END of the list\r\n", ""); },
+     "warning  DXNEWS.DAT: no end word (a word that begins with \"*\"): every word of the file is a member, 12 members: "
+     "LA1AB LA2C LA9XYZ LA3D LA4E LA5F LA6G WAS A MEMBER UNTIL 2002",
+     0},
+    {"duplicate member", [](Station& s) { s.replace("DXNEWS.DAT", "LA9XYZ", "LA9XYZ la2c"); },
+     "warning  DXNEWS.DAT: LA2C is listed 2 times: that member gets 2 copies of every message", 0},
+    {"empty list", [](Station& s) { s.write("EMPTY.DAT", "*END\r\n"); },
+     "warning  EMPTY.DAT: no members: a request to this list gets only the acknowledgement", 0},
+    {"list name distserver refuses", [](Station& s) { s.write("LA:B.DAT", "LA2C\r\n*END\r\n"); },
+     "warning  LA:B.DAT: the list name \"LA:B\" is not a plain file name: distserver refuses it", 0, true},
+    {"list files differing only in case", [](Station& s) { s.write("dxnews.dat", "LA2C\r\n*END\r\n"); },
+     "warning  dxnews.dat: differs from DXNEWS.DAT only in case", 0, true},
+    {"directory in place of file.tem", [](Station& s) { fs::create_directory(s.path("file.tem")); },
+     "error    file.tem: a directory: distserver cannot make its spool file there and ends every run with status 1", 1},
+    {"stale file.tem",
+     [](Station& s) {
+       s.write("file.tem", "Hello all,\r\n");
+       set_age(s.path("file.tem"), 3h + 5min);
+     },
+     "warning  file.tem: left behind by a distserver run that failed or was killed (12 bytes, written 3 hours ago); "
+     "the next run empties it",
+     0},
+    {"password file with a 300-character first line",
+     [](Station& s) { s.write("MOTPAS.TXT", kLongLine + "\r\nsecond line\r\n"); },
+     "warning  MOTPAS.TXT: its first line has 300 characters: reltak and update use only its first 255", 0},
+    {"world-readable destination",
+     [](Station& s) {
+       s.write("MOTDEPASSEDUJOUR.TXT", "ABCDEFGHIJKLMNOP\r\n");
+       fs::permissions(s.path("MOTDEPASSEDUJOUR.TXT"), fs::perms(0644));
+     },
+     "warning  MOTDEPASSEDUJOUR.TXT: readable by users other than its owner: they can read the day's password", 0,
+     true},
+    {"missing serial device", [](Station& s) { s.ports(s.path("absent"), s.path("no-com2")); },
+     "warning  COM1: stands for ", 0, true},
+    {"regular file named as a serial device",
+     [](Station& s) {
+       s.write("ttyS9", "");
+       s.ports(s.path("ttyS9"), s.path("no-com2"));
+     },
+     "error    COM1: stands for ", 1, true},
+};
+
+TEST(Stationcheck, BrokenStationsGiveTheirFindingAndChangeNothing) {
+  for (const BrokenStation& broken : kBrokenStations) {
+    SCOPED_TRACE(broken.name);
+    if (broken.posix_only && testkit::windows_programs()) continue;
+    Station station;
+    broken.fault(station);
+    auto before = snapshot(station.dir());
+    testkit::RunResult result = station.check();
+    EXPECT_EQ(result.status, broken.status) << result;
+    EXPECT_NE(result.out.find("\n" + broken.finding), std::string::npos) << "expected: " << broken.finding << "\n"
+                                                                          << result;
+    EXPECT_TRUE(snapshot(station.dir()) == before) << "the check changed the station";
+  }
+}
+
+TEST(Stationcheck, ExampleStationPassesWithTheDefaultKeyAsItsOnlyWarning) {
+  TESTKIT_POSIX_ONLY("pseudo-terminals as COM1 and COM2");
+  tnc2sim::PseudoTerminal com1, com2;
+  Station station;
+  station.ports(com1.device(), com2.device());
+  auto before = snapshot(station.dir());
+  testkit::RunResult result = station.check();
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_TRUE(lines_at(result.out, "error").empty()) << result;
+  for (const std::string& warning : lines_at(result.out, "warning")) {
+    EXPECT_TRUE(warning.starts_with("warning  reltak, update: built with the public default key")) << result;
+  }
+  EXPECT_NE(result.out.find("ok       COM1: stands for " + com1.device() + ", a character device this user may read and write"),
+            std::string::npos)
+      << result;
+  EXPECT_NE(result.out.find("ok       DXNEWS.DAT: 6 members: LA1AB LA2C LA9XYZ LA3D LA4E LA5F\n"), std::string::npos)
+      << result;
+  EXPECT_TRUE(snapshot(station.dir()) == before);
+}
+
+// The programs' own results pass the check: the mail-in file a run appended to, and the
+// day's destination that update wrote.
+TEST(Stationcheck, StationAfterRealRunsChecksClean) {
+  Station station;
+  ASSERT_EQ(testkit::run("distserver", {"REQUEST.MSG"}, station.options()).status, 0);
+  testkit::RunResult updated = testkit::run("update", {}, station.options());
+  ASSERT_EQ(updated.status, 0) << updated;
+  testkit::RunResult result = station.check();
+  EXPECT_EQ(result.status, 0) << result;
+  std::string mail_in_size = std::to_string(fs::file_size(station.path("MAIL.IN")));
+  EXPECT_NE(result.out.find("\nok       MAIL.IN: " + mail_in_size + " bytes\n"), std::string::npos) << result;
+  EXPECT_NE(result.out.find("\nok       MOTDEPASSEDUJOUR.TXT: holds today's shifted line of MOTPAS.TXT\n"),
+            std::string::npos)
+      << result;
+  EXPECT_EQ(result.out.find("readable by users other than its owner"), std::string::npos) << result;
+  EXPECT_EQ(result.out.find("MAIL.IN: its last line"), std::string::npos) << result;
+}
+
+TEST(Stationcheck, DestinationFromAnotherDayIsSeenAsStale) {
+  Station station;
+  testkit::RunOptions yesterday = station.options();
+  yesterday.fake_time = "2024-03-01 08:30:00";
+  ASSERT_EQ(testkit::run("update", {}, yesterday).status, 0);
+  testkit::RunResult result = station.check();
+  EXPECT_NE(result.out.find("\nwarning  MOTDEPASSEDUJOUR.TXT: does not hold today's shifted line of MOTPAS.TXT: update "
+                            "has not run today"),
+            std::string::npos)
+      << result;
+}
+
+TEST(Stationcheck, RunHoldingTheLockIsReportedAndItsSpoolFileIsNoLeftover) {
+  TESTKIT_POSIX_ONLY("flock, which Windows' locks do not see");
+  Station station;
+  station.write("file.tem", "Hello all,\r\n");
+  int held = ::open(station.path("INIT.SRV").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  testkit::RunResult result = station.check();
+  ::close(held);
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_NE(result.out.find("\nwarning  INIT.SRV: a distserver run holds the station's lock now"), std::string::npos)
+      << result;
+  EXPECT_NE(result.out.find("\nok       file.tem: the spool file of the run in progress (12 bytes"), std::string::npos)
+      << result;
+}
+
+TEST(Stationcheck, DirectoryArgumentIsTheStation) {
+  Station station;
+  station.replace("INIT.SRV", "MAIL.IN ", "\r\nMAIL.IN ");
+  testkit::TempDir elsewhere;
+  testkit::RunOptions options = station.options();
+  options.cwd = elsewhere.path();
+  testkit::RunResult result = station.check(options, {station.dir()});
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_NE(result.out.find("\nerror    INIT.SRV:18: settings line 14"), std::string::npos) << result;
+
+  testkit::RunResult missing = station.check(options, {"no-such-station"});
+  EXPECT_EQ(missing.status, 1) << missing;
+  EXPECT_NE(missing.out.find("error    no-such-station: not a directory that can be entered"), std::string::npos)
+      << missing;
+}
+
+TEST(Stationcheck, CommandLine) {
+  Station station;
+  testkit::RunResult help = station.check(station.options(), {"--help"});
+  EXPECT_EQ(help.status, 0) << help;
+  EXPECT_TRUE(help.out.starts_with("Usage: stationcheck [DIRECTORY]\n")) << help;
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{"a", "b"}, {"--verbose"}}) {
+    testkit::RunResult result = station.check(station.options(), wrong);
+    EXPECT_EQ(result.status, 2) << result;
+    EXPECT_EQ(result.out, "") << result;
+    EXPECT_NE(result.err.find("Usage: stationcheck [DIRECTORY]"), std::string::npos) << result;
+  }
+}
+
+// A member written in code page 437: shown converted on a UTF-8 terminal, as "?" in a pipe;
+// no byte of a station file reaches the terminal as a control code.
+TEST(Stationcheck, StationTextIsUtf8OnAUtf8TerminalAndAsciiElsewhere) {
+  TESTKIT_POSIX_ONLY("a pseudo-terminal as standard output");
+  Station station;
+  station.write("DXNEWS.DAT", "LA\x8E" "1\x1b[2J\r\n*END\r\n");
+  testkit::RunResult piped = station.check();
+  EXPECT_NE(piped.out.find("DXNEWS.DAT: 1 member: LA?1?[2J\n"), std::string::npos) << piped;
+
+  tnc2sim::PseudoTerminal terminal;
+  testkit::RunOptions options = station.options();
+  options.stdout_device = terminal.device();
+  options.env.push_back({"LC_ALL", "C.UTF-8"});
+  testkit::RunResult shown = station.check(options);
+  ASSERT_EQ(shown.status, 0) << shown;
+  std::string screen = terminal.receive_all(300ms);
+  EXPECT_NE(screen.find("DXNEWS.DAT: 1 member: LA\xC3\x84" "1?[2J\n"), std::string::npos) << testkit::visible(screen);
+}
+
+TEST(Stationcheck, LogsOneSummaryLine) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  testkit::RunResult result = station.check(options);
+  ASSERT_EQ(result.status, 0) << result;
+  auto messages = log.messages();
+  ASSERT_EQ(messages.size(), 1u) << result;
+  EXPECT_EQ(messages[0].ident, "stationcheck");
+  EXPECT_EQ(messages[0].facility, 1);  // user
+  EXPECT_EQ(messages[0].severity, 4);  // warning: the missing ports, the default key if the build has it
+  const std::string warnings = daily_shift::uses_public_key() ? "3 warnings" : "2 warnings";
+  EXPECT_EQ(messages[0].text, "checked " + fs::canonical(station.dir()).string() + ": 0 errors, " + warnings);
+}
+
+}  // namespace
