@@ -39,6 +39,11 @@ test_packages=(libgtest-dev faketime groff-base mandoc file systemd man-db)
 package_packages=(dpkg-dev lintian file)
 archive_packages=(file unzip)
 
+# The fuzzing harnesses: Debian's clang with its libFuzzer runtime. Clang 16, since clang 14
+# lacks what libstdc++'s std::source_location needs.
+fuzz_packages=(clang-16 libclang-rt-16-dev)
+fuzz_compiler=clang++-16
+
 # The Windows build and its tests under Wine; without recommended packages `wine` must be named
 # beside `wine64`, or there is no wine command.
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64)
