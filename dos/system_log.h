@@ -31,7 +31,7 @@ class SystemLog {
  private:
   std::string program_;
   LogFacility facility_;
-  void* source_ = nullptr;  // the event source, on Windows
+  [[maybe_unused]] void* source_ = nullptr;  // the event source, on Windows
 };
 
 // The host's own words for the failure that this layer last turned into a DOS error number
