@@ -3,10 +3,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "host_posix.h"
+
 namespace dos {
 namespace {
 
-void end_on_break(int) { _exit(255); }
+void end_on_break(int) {
+  send_break_log_line();
+  _exit(255);
+}
 
 }  // namespace
 

@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include "host_win32.h"
+
 namespace dos {
 namespace {
 
 // Runs on a thread of its own: the process ends at once, as a DOS program did on Ctrl-Break.
 BOOL WINAPI end_on_break(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  send_break_log_line();
   TerminateProcess(GetCurrentProcess(), 255);
   return TRUE;
 }

@@ -17,6 +17,9 @@ void note_host_error(int host_error);
 // The directory that holds `path`: "." for a bare name.
 std::string directory_of(std::string_view path);
 
+// Sends the line that a BreakLogLine holds, if one does; safe in a signal handler.
+void send_break_log_line();
+
 // Writes all of `bytes` to an open descriptor (a file, a pipe, a terminal). Returns a DOS
 // error number.
 int write_all(int fd, std::string_view bytes);

@@ -16,6 +16,9 @@ std::string cp437_from_wide(std::wstring_view wide);
 int error_from_win32(unsigned long host_error);
 void note_host_error(unsigned long host_error);
 
+// Reports the line that a BreakLogLine holds, if one does; for the break handler's thread.
+void send_break_log_line();
+
 // Writes all of `bytes` to an open handle (a file, a pipe, a console). Returns a DOS error number.
 int write_all(void* handle, std::string_view bytes);
 

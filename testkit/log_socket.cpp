@@ -54,8 +54,13 @@ LogMessage parse_log_message(const std::string& datagram) {
   int priority = std::stoi(datagram.substr(1, close - 1));
   message.facility = priority >> 3;
   message.severity = priority & 7;
-  constexpr std::size_t kStampLength = 16;  // "Dec 20 09:58:01 "
-  std::size_t ident_start = close + 1 + kStampLength;
+  // "Dec 20 09:58:01 ", which a sender may leave to the daemon
+  constexpr std::size_t kStampLength = 16;
+  std::size_t ident_start = close + 1;
+  if (datagram.size() > ident_start + kStampLength && datagram[ident_start + 3] == ' ' &&
+      datagram[ident_start + 9] == ':' && datagram[ident_start + 15] == ' ') {
+    ident_start += kStampLength;
+  }
   std::size_t end = datagram.find(": ", ident_start);
   if (ident_start > datagram.size() || end == std::string::npos) return message;
   message.ident = datagram.substr(ident_start, end - ident_start);

@@ -7,13 +7,16 @@
 namespace testkit {
 namespace {
 
-TEST(LogSocket, ParsesTheLineAsTheCLibrarySendsIt) {
-  LogMessage message = parse_log_message("<19>Dec 20 09:58:01 distserver[4711]: list DXNEWS: 3 copies");
-  EXPECT_EQ(message.facility, 2);  // mail
-  EXPECT_EQ(message.severity, 3);  // error
-  EXPECT_EQ(message.ident, "distserver");
-  EXPECT_EQ(message.pid, 4711);
-  EXPECT_EQ(message.text, "list DXNEWS: 3 copies");
+TEST(LogSocket, ParsesTheLineAsTheCLibraryOrASignalHandlerSendsIt) {
+  for (const char* datagram : {"<19>Dec 20 09:58:01 distserver[4711]: list DXNEWS: 3 copies",
+                               "<19>distserver[4711]: list DXNEWS: 3 copies"}) {
+    LogMessage message = parse_log_message(datagram);
+    EXPECT_EQ(message.facility, 2) << datagram;  // mail
+    EXPECT_EQ(message.severity, 3) << datagram;  // error
+    EXPECT_EQ(message.ident, "distserver") << datagram;
+    EXPECT_EQ(message.pid, 4711) << datagram;
+    EXPECT_EQ(message.text, "list DXNEWS: 3 copies") << datagram;
+  }
 }
 
 // The host's own logger stands in for a program: what it sends reaches the test's socket, and

@@ -37,8 +37,13 @@ std::string line_speeds() {
   return text + " bit/s";
 }
 
+// A log line's text, after the port, its device and the speed once they are known.
+std::string placed(const ClockRun& run, const std::string& what) {
+  return run.place.empty() ? what : run.place + ": " + what;
+}
+
 void log_line(ClockRun& run, dos::LogPriority priority, const std::string& what) {
-  run.log.write(priority, run.place.empty() ? what : run.place + ": " + what);
+  run.log.write(priority, placed(run, what));
 }
 
 // Logs why, then writes the bell and a message and the port text as it was typed; no line end.
@@ -79,15 +84,17 @@ std::string send_daytime(SerialLine& line) {
   return command;
 }
 
-// The dialogue with the TNC2, from the switch-on request to the closing carriage return.
-// The line before the wait stays the run's last when a break ends it there: the break ends
-// the process at once, where nothing can be logged safely.
+// The dialogue with the TNC2, from the switch-on request to the closing carriage return. A
+// break ends the process at once, so its line is made ready before the wait.
 void talk_to_tnc(ClockRun& run) {
-  log_line(run, dos::LogPriority::info, "waiting for the TNC2's prompt");
   announce(run, kSwitchOnRequest, "");
   run.line.receive_if_ready();  // whatever waited from before the run is dropped
   send_carriage_return(run.line);
-  wait_for_prompt(run.line);
+  {
+    dos::BreakLogLine on_break(run.log, dos::LogPriority::warning,
+                               placed(run, "ended by a break while waiting for the TNC2's prompt; nothing sent"));
+    wait_for_prompt(run.line);
+  }
   send_carriage_return(run.line);
   std::string command = send_daytime(run.line);
   run.line.receive_if_ready();

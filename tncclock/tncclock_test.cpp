@@ -353,10 +353,9 @@ TEST(TncclockLog, NamesThePortItsDeviceTheSpeedAndTheCommandSent) {
   EXPECT_EQ(visible(result.out), visible(switch_on_request("1") + done_message("1"))) << result;
 
   auto messages = station.log.messages();
-  ASSERT_EQ(messages.size(), 2u) << all_lines(messages);
+  ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
   std::string place = "COM1 (" + station.com1.device() + ") at 9600 bit/s";
-  expect_line(messages[0], child.pid(), kInfo, {place, "waiting for the TNC2's prompt"}, "before the wait");
-  expect_line(messages[1], child.pid(), kInfo, {place, "DAYTIME command sent: DA 0301050704"}, "after the send");
+  expect_line(messages[0], child.pid(), kInfo, {place, "DAYTIME command sent: DA 0301050704"}, "after the send");
 }
 
 TEST(TncclockLog, SaysWhyARunRefused) {
@@ -401,8 +400,8 @@ TEST(TncclockLog, SaysWhyARunRefused) {
   }
 }
 
-// The break ends the process at once, so the line before the wait is the run's last.
-TEST(TncclockLog, ABreakDuringTheWaitLeavesTheWaitingLineLast) {
+// The break ends the process at once, with the line that was made ready for it.
+TEST(TncclockLog, ABreakDuringTheWaitIsLoggedAsSuch) {
   TESTKIT_NEEDS_LOG_SOCKET();
   LoggedStation station;
   testkit::Child child("tncclock", {"2,4800"}, station.options());
@@ -412,7 +411,8 @@ TEST(TncclockLog, ABreakDuringTheWaitLeavesTheWaitingLineLast) {
   EXPECT_EQ(result.status, 255) << result;
   auto messages = station.log.messages();
   ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
-  expect_line(messages[0], child.pid(), kInfo, {"COM2 (" + station.com2.device() + ") at 4800 bit/s", "waiting"},
+  expect_line(messages[0], child.pid(), kWarning,
+              {"COM2 (" + station.com2.device() + ") at 4800 bit/s", "ended by a break while waiting", "nothing sent"},
               "the break");
 }
 
@@ -425,9 +425,8 @@ TEST(TncclockLog, NamesTheRuntimeErrorThatEndedARun) {
   testkit::RunResult result = child.wait();
   EXPECT_EQ(result.status, 101) << result;
   auto messages = station.log.messages();
-  ASSERT_EQ(messages.size(), 2u) << all_lines(messages);
-  expect_line(messages[0], child.pid(), kInfo, {"COM1 (", "waiting"}, "before the switch-on request");
-  expect_line(messages[1], child.pid(), kError, {"COM1 (", "run-time error", "101", std::strerror(ENOSPC)},
+  ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
+  expect_line(messages[0], child.pid(), kError, {"COM1 (", "run-time error", "101", std::strerror(ENOSPC)},
               "the failed switch-on request");
 }
 
