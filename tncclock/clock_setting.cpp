@@ -84,17 +84,20 @@ std::string send_daytime(SerialLine& line) {
   return command;
 }
 
-// The dialogue with the TNC2, from the switch-on request to the closing carriage return. A
-// break ends the process at once, so its line is made ready before the wait.
-void talk_to_tnc(ClockRun& run) {
+// The wait for the TNC2, from the switch-on request to its prompt. A break ends the process
+// at once, so its line is made ready before anything of the wait is shown or sent.
+void wait_for_tnc(ClockRun& run) {
+  dos::BreakLogLine on_break(run.log, dos::LogPriority::warning,
+                             placed(run, "ended by a break while waiting for the TNC2's prompt; nothing sent"));
   announce(run, kSwitchOnRequest, "");
   run.line.receive_if_ready();  // whatever waited from before the run is dropped
   send_carriage_return(run.line);
-  {
-    dos::BreakLogLine on_break(run.log, dos::LogPriority::warning,
-                               placed(run, "ended by a break while waiting for the TNC2's prompt; nothing sent"));
-    wait_for_prompt(run.line);
-  }
+  wait_for_prompt(run.line);
+}
+
+// The dialogue with the TNC2, from the switch-on request to the closing carriage return.
+void talk_to_tnc(ClockRun& run) {
+  wait_for_tnc(run);
   send_carriage_return(run.line);
   std::string command = send_daytime(run.line);
   run.line.receive_if_ready();
