@@ -26,16 +26,10 @@ std::vector<std::string> plain_members(std::string_view bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::make_scratch_directory();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using fuzz::hold;
-  std::string_view bytes = fuzz::as_bytes(data, size);
-  fuzz::InScratchDirectory here;
-  fuzz::write_file("LIST.DAT", bytes);
+  fuzz::InputFile input("LIST.DAT", data, size);
+  std::string_view bytes = input.bytes();
 
   std::vector<std::string> members;
   hold(distserver::read_member_list("LIST", members), "a list file on disk reads");

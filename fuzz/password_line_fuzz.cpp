@@ -17,16 +17,10 @@ constexpr std::size_t kFirstLineMax = 255;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::make_scratch_directory();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using fuzz::hold;
-  std::string_view bytes = fuzz::as_bytes(data, size);
-  fuzz::InScratchDirectory here;
-  fuzz::write_file("PASSWORD", bytes);
+  fuzz::InputFile input("PASSWORD", data, size);
+  std::string_view bytes = input.bytes();
 
   dos::File file;
   hold(file.open("PASSWORD", dos::OpenMode::read) == dos::kOk, "the password file opens");

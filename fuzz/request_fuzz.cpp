@@ -46,16 +46,10 @@ std::string file_bytes(const std::string& name) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::make_scratch_directory();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using fuzz::hold;
-  std::string_view bytes = fuzz::as_bytes(data, size);
-  fuzz::InScratchDirectory here;
-  fuzz::write_file("REQUEST", bytes);
+  fuzz::InputFile input("REQUEST", data, size);
+  std::string_view bytes = input.bytes();
 
   distserver::Request request;
   hold(distserver::spool_request("REQUEST", request), "a request on disk spools");

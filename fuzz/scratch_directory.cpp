@@ -23,6 +23,7 @@ void remove_scratch() {
 }  // namespace
 
 void make_scratch_directory() {
+  if (!scratch.empty()) return;
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz-XXXXXX";
   hold(::mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
@@ -35,7 +36,10 @@ void make_scratch_directory() {
 
 const std::string& scratch_directory() { return scratch; }
 
-InScratchDirectory::InScratchDirectory() { hold(::fchdir(scratch_fd) == 0, "the scratch directory can be entered"); }
+InScratchDirectory::InScratchDirectory() {
+  make_scratch_directory();
+  hold(::fchdir(scratch_fd) == 0, "the scratch directory can be entered");
+}
 
 InScratchDirectory::~InScratchDirectory() { hold(::fchdir(home_fd) == 0, "the current directory can be entered again"); }
 

@@ -10,6 +10,7 @@
 
 namespace fuzz {
 
+// Made on first use; a harness that needs it sooner (for its settings) makes it itself.
 void make_scratch_directory();
 // Its full path.
 const std::string& scratch_directory();
@@ -30,5 +31,19 @@ void write_file(const char* name, std::string_view bytes);
 inline std::string_view as_bytes(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
+
+// The fuzzer's input as the file `name` of the scratch directory, which is the current
+// directory for the guard's lifetime.
+class InputFile {
+ public:
+  InputFile(const char* name, const std::uint8_t* data, std::size_t size) : bytes_(as_bytes(data, size)) {
+    write_file(name, bytes_);
+  }
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  InScratchDirectory here_;
+  std::string_view bytes_;
+};
 
 }  // namespace fuzz

@@ -34,16 +34,10 @@ bool plain_settings(std::string_view bytes, distserver::Settings& settings) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::make_scratch_directory();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using fuzz::hold;
-  std::string_view bytes = fuzz::as_bytes(data, size);
-  fuzz::InScratchDirectory here;
-  fuzz::write_file("INIT.SRV", bytes);
+  fuzz::InputFile input("INIT.SRV", data, size);
+  std::string_view bytes = input.bytes();
 
   dos::File file;
   hold(file.open(distserver::kSettingsFile, dos::OpenMode::read) == dos::kOk, "INIT.SRV opens");

@@ -13,17 +13,11 @@
 #include "property.h"
 #include "scratch_directory.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::make_scratch_directory();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using fuzz::hold;
   constexpr std::size_t kMax = distserver::kChunkMax;
-  std::string_view bytes = fuzz::as_bytes(data, size);
-  fuzz::InScratchDirectory here;
-  fuzz::write_file("TEXT", bytes);
+  fuzz::InputFile input("TEXT", data, size);
+  std::string_view bytes = input.bytes();
 
   dos::File file;
   hold(file.open("TEXT", dos::OpenMode::read) == dos::kOk, "the file opens");
