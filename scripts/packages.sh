@@ -18,8 +18,9 @@ need_packages() {
   # apt's own progress is shown only when it fails.
   local log
   log=$(mktemp)
-  if { [ -n "${STATION_APT_UPDATED:-}" ] || apt-get update -qq; } >"$log" 2>&1 &&
+  if { [ -n "${STATION_APT_UPDATED:-}" ] || apt-get update -qq -o DPkg::Lock::Timeout=900; } >"$log" 2>&1 &&
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      -o DPkg::Lock::Timeout=900 \
       "${missing[@]}" >>"$log" 2>&1; then
     export STATION_APT_UPDATED=1
     rm -f "$log"
