@@ -61,6 +61,16 @@ void expect_untouched(tnc2sim::PseudoTerminal& line, const std::string& what) {
   EXPECT_EQ(cfgetospeed(&t), B300) << what << ": the port was initialised";
 }
 
+// The TNC2 shows its prompt: the run, pinned at 2003-01-05 07:04, sends its DAYTIME command
+// and ends with both messages.
+void expect_clock_set_at_prompt(testkit::Child& child, tnc2sim::PseudoTerminal& tnc, const std::string& port_text) {
+  tnc.send("\r\ncmd:");
+  EXPECT_EQ(visible(tnc.receive(15, 5s)), visible("\rDA 0301050704\r"));
+  testkit::RunResult result = child.wait();
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_EQ(visible(result.out), visible(switch_on_request(port_text) + done_message(port_text))) << result;
+}
+
 TEST(Tncclock, RefusesBadArgumentsBeforeTouchingAPort) {
   struct Case {
     std::vector<std::string> args;
@@ -141,6 +151,18 @@ TEST(Tncclock, SetsTheClockThroughTheWholeDialogue) {
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << shown;
     EXPECT_EQ(visible(station.com(3 - c.com).receive_all(0ms)), "") << shown << " on the other port";
   }
+}
+
+// A bridge or a port server keeps what the TNC2 said after the last session: that prompt is
+// no answer to this run, which waits until a TNC2 answers its own carriage return.
+TEST(Tncclock, APromptLeftOnTheLineFromBeforeTheRunIsNoAnswer) {
+  Station station;
+  station.com1.send_waiting("\r\nTNC2 ver 1.1.9\r\ncmd:");
+  testkit::Child child("tncclock", {"1,9600"}, station.options("2003-01-05 07:04:00"));
+  EXPECT_EQ(visible(station.com1.receive(1, 10s)), visible("\r"));
+  EXPECT_EQ(visible(station.com1.receive_all(1500ms)), "") << "the old prompt was taken for an answer";
+  EXPECT_TRUE(child.running());
+  expect_clock_set_at_prompt(child, station.com1, "1");
 }
 
 TEST(Tncclock, APortWithoutADeviceIsRefusedBeforeAnythingIsSent) {
@@ -264,10 +286,22 @@ TEST(Tncclock, SetsTheClockRunAfterRunOnALineThatStaysOpen) {
   }
 }
 
+// An entry typed with blanks around its name still names the device.
+TEST(Tncclock, APortTableEntryIsTakenWithoutItsBlanks) {
+  TESTKIT_POSIX_ONLY("host device names; the Windows names are the next test's");
+  Station station;
+  testkit::RunOptions options = station.options("2003-01-05 07:04:00");
+  options.env = {{"TNCCLOCK_COM1", "missing"}, {"TNCCLOCK_COM2", " \t" + station.com2.device() + " "}};
+  testkit::Child child("tncclock", {"2,1200"}, options);
+  EXPECT_EQ(visible(station.com2.receive(1, 5s)), visible("\r"));
+  expect_clock_set_at_prompt(child, station.com2, "2");
+}
+
 // A USB serial adapter on Windows is COM3 or higher; the port table lets tncclock reach it.
 TEST(WindowsBuild, TncclockReachesAComPortAboveNineThroughThePortTable) {
   if (!testkit::windows_programs()) GTEST_SKIP() << "the Windows build's port names";
-  for (std::string named : {"COM12", "com12", "\\\\.\\COM12"}) {
+  // cmd keeps the blank before "&&" in "set TNCCLOCK_COM1=COM12 && tncclock 1,2400".
+  for (std::string named : {"COM12", "com12", "\\\\.\\COM12", "COM12 ", " \tCOM12"}) {
     Station station;
     testkit::RunOptions options = station.options("2003-01-05 07:04:00");
     options.env = {{"TNCCLOCK_COM1", named}};
@@ -346,11 +380,7 @@ TEST(TncclockLog, NamesThePortItsDeviceTheSpeedAndTheCommandSent) {
   LoggedStation station;
   testkit::Child child("tncclock", {"1,$2580"}, station.options("2003-01-05 07:04:00"));
   ASSERT_EQ(visible(station.com1.receive(1, 5s)), visible("\r"));
-  station.com1.send("cmd:");
-  EXPECT_EQ(visible(station.com1.receive(15, 5s)), visible("\rDA 0301050704\r"));
-  testkit::RunResult result = child.wait();
-  ASSERT_EQ(result.status, 0) << result;
-  EXPECT_EQ(visible(result.out), visible(switch_on_request("1") + done_message("1"))) << result;
+  expect_clock_set_at_prompt(child, station.com1, "1");
 
   auto messages = station.log.messages();
   ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
