@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -361,11 +362,16 @@ struct LoggedStation : Station {
     logged.log = &log;
     return logged;
   }
+  // As the host resolves it, and so as a run in it names it.
+  std::string directory() const { return std::filesystem::canonical(dir.path()).string(); }
 };
 
-// The line names tncclock, its own process and the user facility, and holds each of `words`.
+// The line names tncclock, its own process, the user facility and the station directory, and
+// holds each of `words`.
 void expect_line(const testkit::LogMessage& message, int pid, int severity, const std::vector<std::string>& words,
-                 const std::string& what) {
+                 const std::string& what, const LoggedStation& station) {
+  EXPECT_NE(message.text.find("in " + station.directory() + ": "), std::string::npos)
+      << what << ": no station directory in " << message.raw;
   EXPECT_EQ(message.ident, "tncclock") << what << ": " << message.raw;
   EXPECT_EQ(message.pid, pid) << what << ": " << message.raw;
   EXPECT_EQ(message.facility, kUserFacility) << what << ": " << message.raw;
@@ -384,8 +390,9 @@ TEST(TncclockLog, NamesThePortItsDeviceTheSpeedAndTheCommandSent) {
 
   auto messages = station.log.messages();
   ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
-  std::string place = "COM1 (" + station.com1.device() + ") at 9600 bit/s";
-  expect_line(messages[0], child.pid(), kInfo, {place, "DAYTIME command sent: DA 0301050704"}, "after the send");
+  std::string place = "COM1 (" + station.com1.device() + ") at 9600 bit/s in " + station.directory();
+  expect_line(messages[0], child.pid(), kInfo, {place + ": DAYTIME command sent: DA 0301050704"}, "after the send",
+              station);
 }
 
 TEST(TncclockLog, SaysWhyARunRefused) {
@@ -425,7 +432,7 @@ TEST(TncclockLog, SaysWhyARunRefused) {
     EXPECT_EQ(visible(result.out), visible(c.out)) << shown << result;
     auto messages = station.log.messages();
     ASSERT_EQ(messages.size(), 1u) << shown << all_lines(messages);
-    expect_line(messages[0], child.pid(), c.severity, c.words, shown);
+    expect_line(messages[0], child.pid(), c.severity, c.words, shown, station);
     EXPECT_EQ(testkit::read_file(station.dir / "plain"), "cmd:") << shown;
   }
 }
@@ -443,7 +450,7 @@ TEST(TncclockLog, ABreakDuringTheWaitIsLoggedAsSuch) {
   ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
   expect_line(messages[0], child.pid(), kWarning,
               {"COM2 (" + station.com2.device() + ") at 4800 bit/s", "ended by a break while waiting", "nothing sent"},
-              "the break");
+              "the break", station);
 }
 
 TEST(TncclockLog, NamesTheRuntimeErrorThatEndedARun) {
@@ -457,7 +464,7 @@ TEST(TncclockLog, NamesTheRuntimeErrorThatEndedARun) {
   auto messages = station.log.messages();
   ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
   expect_line(messages[0], child.pid(), kError, {"COM1 (", "run-time error", "101", std::strerror(ENOSPC)},
-              "the failed switch-on request");
+              "the failed switch-on request", station);
 }
 
 }  // namespace
