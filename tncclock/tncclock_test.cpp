@@ -15,6 +15,7 @@
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
+#include "testkit/wine_event_log.h"
 
 namespace {
 
@@ -319,6 +320,27 @@ TEST(WindowsBuild, TncclockReachesAComPortAboveNineThroughThePortTable) {
     termios t = station.com2.settings();
     EXPECT_EQ(cfgetospeed(&t), B2400) << named;
     expect_untouched(station.com1, named + ": the Windows COM1");
+  }
+}
+
+// The Windows build logs to the event log: the line names the station directory as Windows
+// names it, after the port once that is known.
+TEST(WindowsBuild, TncclocksEventLogLineNamesTheStationDirectory) {
+  if (!testkit::windows_programs()) GTEST_SKIP() << "the Windows build's event log";
+  const std::pair<std::string, std::string> cases[] = {
+      {"3,9600", ": refused: port \"3\" is neither 1 nor 2"},
+      {"1,300", ": refused: speed \"300\""},
+  };
+  for (auto& [args, words] : cases) {
+    Station station;
+    testkit::RunOptions options = station.options();
+    options.env.emplace_back("WINEDEBUG", testkit::kWineEventLogDebug);
+    testkit::RunResult result = testkit::run("tncclock", {args}, options);
+    EXPECT_EQ(result.status, 0) << args << result;
+    std::vector<std::string> lines = testkit::wine_event_texts(result.err);
+    ASSERT_EQ(lines.size(), 1u) << args << result;
+    const std::string in = "in " + testkit::wine_directory(station.dir.path()) + words;
+    EXPECT_NE(lines[0].find(in), std::string::npos) << args << ": no \"" << in << "\" in " << lines[0];
   }
 }
 
