@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -12,5 +13,10 @@ namespace dos {
 // cannot name (removed while the run is in it) is shown as such, with the host's words.
 // Leaves the host error of last_host_error_text() alone.
 std::string station_directory_for_log();
+
+// The start of a log line that names what the run works on and its station directory, in
+// the one form the programs share: "MOTPAS.TXT to JOUR.TXT in /srv/orvik", or
+// "in /srv/orvik" when there is nothing to name yet.
+std::string in_station_directory(std::string_view subject, std::string_view station);
 
 }  // namespace dos

@@ -29,5 +29,10 @@ TEST(StationDirectory, IsTheDirectoryTheRunIsInAndTellsStationsApart) {
   EXPECT_NE(shown[0], shown[1]);
 }
 
+TEST(StationDirectory, FollowsWhatTheRunWorksOn) {
+  EXPECT_EQ(in_station_directory("MOTPAS.TXT to JOUR.TXT", "/srv/orvik"), "MOTPAS.TXT to JOUR.TXT in /srv/orvik");
+  EXPECT_EQ(in_station_directory("", "C:\\ORVIK"), "in C:\\ORVIK");
+}
+
 }  // namespace
 }  // namespace dos

@@ -42,7 +42,7 @@ std::string line_speeds() {
 // A log line's text, after the port, its device and the speed once they are known, and the
 // station directory: two stations on one host are told apart by it.
 std::string placed(const ClockRun& run, const std::string& what) {
-  return (run.place.empty() ? "in " : run.place + " in ") + run.station + ": " + what;
+  return dos::in_station_directory(run.place, run.station) + ": " + what;
 }
 
 void log_line(ClockRun& run, dos::LogPriority priority, const std::string& what) {

@@ -33,9 +33,7 @@ void RunLog::runtime_error(const dos::RuntimeError& error, std::string_view host
 
 // "MOTPAS.TXT to MOTDEPASSEDUJOUR.TXT in /srv/orvik: the day's line written": the names as
 // given, then the directory they are read from, which tells two stations on one host apart.
-std::string RunLog::line() const {
-  return (subject_.empty() ? "in " : subject_ + " in ") + station_ + ": " + outcome_;
-}
+std::string RunLog::line() const { return dos::in_station_directory(subject_, station_) + ": " + outcome_; }
 
 int run_logged(std::string_view program, const std::function<int(RunLog&)>& body) {
   RunLog log(dos::station_directory_for_log());
