@@ -20,11 +20,11 @@ struct LineSettings {
 };
 
 // The host's BIOS port table: the environment variable that names the device standing for
-// COM1 (port number 0) and the one for COM2 (1). Unset or empty, a port is the host's own.
+// COM1 (port number 0) and the one for COM2 (1). Unset or blank, a port is the host's own.
 inline constexpr const char* kPortTableVariables[] = {"TNCCLOCK_COM1", "TNCCLOCK_COM2"};
 
-// What the port table names for a port number: empty when its variable is unset or empty, or
-// when the BIOS has no such port.
+// What the port table names for a port number, without leading or trailing blanks: empty
+// when its variable is unset or blank, or when the BIOS has no such port.
 std::string port_table_entry(int port_number);
 
 // The device that stands for COM1 (port number 0) or COM2 (1): the port table's entry, or the
@@ -38,8 +38,10 @@ class SerialPort {
   SerialPort(SerialPort&&) noexcept = default;
   SerialPort& operator=(SerialPort&&) noexcept = default;
 
-  // Opens the port's device and sets the line. A character that arrived before is kept for
-  // the next receive. Returns a DOS error number; on an error the port stays closed.
+  // Opens the port's device and sets the line. Whatever arrived before is dropped: a bridge
+  // or a port server keeps what the TNC2 said after the last run, and an old prompt must not
+  // pass for an answer to this one. Returns a DOS error number; on an error the port stays
+  // closed.
   int open(int port_number, const LineSettings& settings);
   bool is_open() const { return handle_.is_open(); }
 

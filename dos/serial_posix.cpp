@@ -119,7 +119,7 @@ int SerialPort::open(int port_number, const LineSettings& settings) {
     error = error_from_errno(errno);
   } else if (!line_termios(settings, t)) {
     error = kInvalidData;
-  } else if (!set_line(fd, t) ||
+  } else if (!set_line(fd, t) || ::tcflush(fd, TCIFLUSH) != 0 ||
              ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     error = error_from_errno(errno);
   }

@@ -89,6 +89,16 @@ TEST(PortDevice, IsTheEnvironmentsTableOrTheSerialDevices) {
     EXPECT_EQ(port_device(0), "ttyA");
     EXPECT_EQ(port_device(1), "ttyB");
   }
+  {
+    PortTable table(" \tttyA ", "ttyB\t");  // blanks around a name are no part of it
+    EXPECT_EQ(port_device(0), "ttyA");
+    EXPECT_EQ(port_device(1), "ttyB");
+  }
+  {
+    PortTable table(" ", "\t \t");  // a blank entry names no device
+    EXPECT_EQ(port_device(0), "/dev/ttyS0");
+    EXPECT_EQ(port_device(1), "/dev/ttyS1");
+  }
   EXPECT_EQ(port_device(0), "/dev/ttyS0");
   EXPECT_EQ(port_device(1), "/dev/ttyS1");
   EXPECT_EQ(port_device(2), "");
@@ -150,16 +160,19 @@ TEST(SerialPort, ReportsADeviceThatCannotServe) {
   EXPECT_EQ(testkit::read_file(dir / "plain"), "not a line");
 }
 
-TEST(SerialPort, KeepsWhatArrivedBeforeItOpened) {
+// A prompt left on the line from an earlier session is no answer to this one.
+TEST(SerialPort, DropsWhatArrivedBeforeItOpened) {
   tnc2sim::PseudoTerminal line;
   PortTable table(line.device(), "missing-com2");
-  line.send_waiting("Q");
+  line.send_waiting("\r\ncmd:");
   SerialPort port;
   ASSERT_EQ(port.open(0, {9600, Parity::even, 1, 7}), kOk);
-  EXPECT_TRUE(port.waiting());
+  EXPECT_FALSE(port.waiting());
+  line.send_waiting("Q");
   char c = 0;
   EXPECT_TRUE(port.receive(c));
-  EXPECT_EQ(c, 'Q');
+  EXPECT_EQ(c, 'Q') << "what comes after the opening is kept";
+  EXPECT_FALSE(port.waiting());
 }
 
 TEST(SerialPort, SendsAndReceivesOneCharacterAtATime) {

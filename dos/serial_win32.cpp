@@ -63,7 +63,8 @@ int set_line(HANDLE port, const LineSettings& settings) {
   if (!line_dcb(settings, dcb)) return kInvalidData;
   // A receive waits about a second for a character and returns at once with one that waits.
   COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, kReceiveTimeoutMs, 0, kSendTimeoutMs};
-  if (!set_state(port, dcb) || !SetCommTimeouts(port, &timeouts) || !SetCommMask(port, EV_RXCHAR)) {
+  if (!set_state(port, dcb) || !SetCommTimeouts(port, &timeouts) || !SetCommMask(port, EV_RXCHAR) ||
+      !PurgeComm(port, PURGE_RXCLEAR)) {
     return last_error();
   }
   return kOk;

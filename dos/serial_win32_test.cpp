@@ -72,6 +72,17 @@ TEST(PortDevice, IsTheWindowsComPortUnlessThePortTableNamesAnother) {
     EXPECT_EQ(port_device(1), "\\\\.\\CNCA0");
     EXPECT_EQ(port_device(2), "");
   }
+  {
+    // cmd keeps the blank before "&&": "set TNCCLOCK_COM1=COM12 && tncclock 1,9600".
+    PortTable table("COM12 ", " \tCOM5");
+    EXPECT_EQ(port_device(0), "\\\\.\\COM12");
+    EXPECT_EQ(port_device(1), "\\\\.\\COM5");
+  }
+  {
+    PortTable table(" ", "\t");  // a blank entry names no device
+    EXPECT_EQ(port_device(0), "\\\\.\\COM1");
+    EXPECT_EQ(port_device(1), "\\\\.\\COM2");
+  }
   EXPECT_EQ(port_device(0), "\\\\.\\COM1");
 }
 

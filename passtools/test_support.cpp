@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "passtools/daily_shift/daily_shift.h"
@@ -76,13 +77,20 @@ std::vector<testkit::LogMessage> expect_logged(testkit::LogSocket& log, const te
   return lines;
 }
 
+std::string station_directory(const testkit::TempDir& dir) {
+  return std::filesystem::canonical(dir.path()).string();
+}
+
 void expect_no_piece_of(const std::vector<testkit::LogMessage>& lines, const std::string& what,
-                        const std::string& secret) {
+                        const std::string& secret, const std::string& station) {
   ASSERT_GE(secret.size(), kSecretPiece) << what << " too short to look for";
+  ASSERT_FALSE(station.empty());
   for (const auto& line : lines) {
+    std::string text = line.text;
+    for (std::size_t at; (at = text.find(station)) != std::string::npos;) text.replace(at, station.size(), "|");
     for (std::size_t at = 0; at + kSecretPiece <= secret.size(); ++at) {
       const std::string piece = secret.substr(at, kSecretPiece);
-      EXPECT_EQ(line.text.find(piece), std::string::npos)
+      EXPECT_EQ(text.find(piece), std::string::npos)
           << "the log holds " << testkit::visible(piece) << " of the " << what << " "
           << testkit::visible(secret) << ": " << testkit::visible(line.raw);
     }

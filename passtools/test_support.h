@@ -62,10 +62,15 @@ struct LogCase {
 std::vector<testkit::LogMessage> expect_logged(testkit::LogSocket& log, const testkit::TempDir& dir,
                                                const std::string& program, const LogCase& c);
 
+// The station directory that a run in `dir` names in its log line: `dir` as the host
+// resolves it.
+std::string station_directory(const testkit::TempDir& dir);
+
 // Expects that no logged text holds `secret` or any piece of it of kSecretPiece characters:
-// a password line, a shifted line, a challenge or an answer.
+// a password line, a shifted line, a challenge or an answer. The station directory, a name
+// of the test's own making, is left out of the search.
 inline constexpr std::size_t kSecretPiece = 4;
 void expect_no_piece_of(const std::vector<testkit::LogMessage>& lines, const std::string& what,
-                        const std::string& secret);
+                        const std::string& secret, const std::string& station);
 
 }  // namespace passtools_test

@@ -13,6 +13,7 @@
 #include "pseudo_terminal.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
+#include "testkit/wine_event_log.h"
 
 namespace {
 
@@ -97,6 +98,37 @@ TEST(Console, OnATerminalTheFrenchTextsReadRightInUtf8) {
   std::string shown = screen.receive_all(300ms);
   EXPECT_NE(shown.find("RELTAK : r\xC3\xA9ponse au d\xC3\xA9" "fi"), std::string::npos) << visible(shown);
   EXPECT_EQ(shown.find('\x82'), std::string::npos) << "code page 437 shown as it stands: " << visible(shown);
+}
+
+// The Windows build logs to the event log: each line names the station directory as Windows
+// names it, and no file name that could be the challenge.
+TEST(WindowsBuild, EventLogLinesNameTheStationDirectory) {
+  if (!testkit::windows_programs()) GTEST_SKIP() << "the Windows build's own";
+  testkit::TempDir dir;
+  testkit::write_file(dir / "MOTPAS.TXT", "Password\r\n");
+  testkit::RunOptions options = in_directory(dir);
+  options.env = {{"WINEDEBUG", testkit::kWineEventLogDebug}};
+  const std::string in = " in " + testkit::wine_directory(dir.path()) + ": ";
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"update", {"MOTPAS.TXT", "JOUR.TXT"}, 0, "MOTPAS.TXT to JOUR.TXT" + in + "the day's line written"},
+      {"reltak", {"0312$A0107", "MOTPAS.TXT"}, 1,
+       "challenge from a file name of 10 characters" + in + "not answered: a pair of the challenge is not a number"},
+      {"reltak", {"0312$A0107", "0102030405"}, 1,
+       "challenge from a file name of 10 characters" + in + "not answered: the file does not open"},
+  };
+  for (const Case& c : cases) {
+    testkit::RunResult result = testkit::run(c.program, c.args, options);
+    EXPECT_EQ(result.status, c.status) << c.program << result;
+    std::vector<std::string> lines = testkit::wine_event_texts(result.err);
+    ASSERT_EQ(lines.size(), 1u) << c.program << result;
+    EXPECT_EQ(lines[0].substr(0, c.line.size()), c.line) << c.program << result;
+  }
 }
 
 }  // namespace

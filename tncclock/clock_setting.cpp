@@ -5,6 +5,7 @@
 
 #include "dos/error_report.h"
 #include "dos/number_text.h"
+#include "dos/station_directory.h"
 #include "messages.h"
 #include "serial_line.h"
 
@@ -16,6 +17,7 @@ constexpr int kExitStatus = 0;
 struct ClockRun {
   dos::Console& console;
   dos::SystemLog& log;
+  std::string station;  // the directory the run was started in, which the log names
   std::string port_text;
   SerialLine line;
   std::string place;  // the port, its device and the speed, as the log names them once known
@@ -37,9 +39,10 @@ std::string line_speeds() {
   return text + " bit/s";
 }
 
-// A log line's text, after the port, its device and the speed once they are known.
+// A log line's text, after the port, its device and the speed once they are known, and the
+// station directory: two stations on one host are told apart by it.
 std::string placed(const ClockRun& run, const std::string& what) {
-  return run.place.empty() ? what : run.place + ": " + what;
+  return dos::in_station_directory(run.place, run.station) + ": " + what;
 }
 
 void log_line(ClockRun& run, dos::LogPriority priority, const std::string& what) {
@@ -161,7 +164,7 @@ std::string date_time_stamp(const dos::DateTime& now) {
 }
 
 int set_tnc_clock(const std::vector<std::string>& words, dos::Console& console, dos::SystemLog& log) {
-  ClockRun run{console, log, "", {}, ""};
+  ClockRun run{console, log, dos::station_directory_for_log(), "", {}, ""};
   try {
     set_clock(run, words);
   } catch (const dos::RuntimeError& error) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
+#include "testkit/wine_event_log.h"
 
 namespace {
 
@@ -59,6 +61,16 @@ void expect_untouched(tnc2sim::PseudoTerminal& line, const std::string& what) {
   EXPECT_EQ(visible(line.receive_all(0ms)), "") << what;
   termios t = line.settings();
   EXPECT_EQ(cfgetospeed(&t), B300) << what << ": the port was initialised";
+}
+
+// The TNC2 shows its prompt: the run, pinned at 2003-01-05 07:04, sends its DAYTIME command
+// and ends with both messages.
+void expect_clock_set_at_prompt(testkit::Child& child, tnc2sim::PseudoTerminal& tnc, const std::string& port_text) {
+  tnc.send("\r\ncmd:");
+  EXPECT_EQ(visible(tnc.receive(15, 5s)), visible("\rDA 0301050704\r"));
+  testkit::RunResult result = child.wait();
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_EQ(visible(result.out), visible(switch_on_request(port_text) + done_message(port_text))) << result;
 }
 
 TEST(Tncclock, RefusesBadArgumentsBeforeTouchingAPort) {
@@ -141,6 +153,18 @@ TEST(Tncclock, SetsTheClockThroughTheWholeDialogue) {
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << shown;
     EXPECT_EQ(visible(station.com(3 - c.com).receive_all(0ms)), "") << shown << " on the other port";
   }
+}
+
+// A bridge or a port server keeps what the TNC2 said after the last session: that prompt is
+// no answer to this run, which waits until a TNC2 answers its own carriage return.
+TEST(Tncclock, APromptLeftOnTheLineFromBeforeTheRunIsNoAnswer) {
+  Station station;
+  station.com1.send_waiting("\r\nTNC2 ver 1.1.9\r\ncmd:");
+  testkit::Child child("tncclock", {"1,9600"}, station.options("2003-01-05 07:04:00"));
+  EXPECT_EQ(visible(station.com1.receive(1, 10s)), visible("\r"));
+  EXPECT_EQ(visible(station.com1.receive_all(1500ms)), "") << "the old prompt was taken for an answer";
+  EXPECT_TRUE(child.running());
+  expect_clock_set_at_prompt(child, station.com1, "1");
 }
 
 TEST(Tncclock, APortWithoutADeviceIsRefusedBeforeAnythingIsSent) {
@@ -264,10 +288,22 @@ TEST(Tncclock, SetsTheClockRunAfterRunOnALineThatStaysOpen) {
   }
 }
 
+// An entry typed with blanks around its name still names the device.
+TEST(Tncclock, APortTableEntryIsTakenWithoutItsBlanks) {
+  TESTKIT_POSIX_ONLY("host device names; the Windows names are the next test's");
+  Station station;
+  testkit::RunOptions options = station.options("2003-01-05 07:04:00");
+  options.env = {{"TNCCLOCK_COM1", "missing"}, {"TNCCLOCK_COM2", " \t" + station.com2.device() + " "}};
+  testkit::Child child("tncclock", {"2,1200"}, options);
+  EXPECT_EQ(visible(station.com2.receive(1, 5s)), visible("\r"));
+  expect_clock_set_at_prompt(child, station.com2, "2");
+}
+
 // A USB serial adapter on Windows is COM3 or higher; the port table lets tncclock reach it.
 TEST(WindowsBuild, TncclockReachesAComPortAboveNineThroughThePortTable) {
   if (!testkit::windows_programs()) GTEST_SKIP() << "the Windows build's port names";
-  for (std::string named : {"COM12", "com12", "\\\\.\\COM12"}) {
+  // cmd keeps the blank before "&&" in "set TNCCLOCK_COM1=COM12 && tncclock 1,2400".
+  for (std::string named : {"COM12", "com12", "\\\\.\\COM12", "COM12 ", " \tCOM12"}) {
     Station station;
     testkit::RunOptions options = station.options("2003-01-05 07:04:00");
     options.env = {{"TNCCLOCK_COM1", named}};
@@ -284,6 +320,27 @@ TEST(WindowsBuild, TncclockReachesAComPortAboveNineThroughThePortTable) {
     termios t = station.com2.settings();
     EXPECT_EQ(cfgetospeed(&t), B2400) << named;
     expect_untouched(station.com1, named + ": the Windows COM1");
+  }
+}
+
+// The Windows build logs to the event log: the line names the station directory as Windows
+// names it, after the port once that is known.
+TEST(WindowsBuild, TncclocksEventLogLineNamesTheStationDirectory) {
+  if (!testkit::windows_programs()) GTEST_SKIP() << "the Windows build's event log";
+  const std::pair<std::string, std::string> cases[] = {
+      {"3,9600", ": refused: port \"3\" is neither 1 nor 2"},
+      {"1,300", ": refused: speed \"300\""},
+  };
+  for (auto& [args, words] : cases) {
+    Station station;
+    testkit::RunOptions options = station.options();
+    options.env.emplace_back("WINEDEBUG", testkit::kWineEventLogDebug);
+    testkit::RunResult result = testkit::run("tncclock", {args}, options);
+    EXPECT_EQ(result.status, 0) << args << result;
+    std::vector<std::string> lines = testkit::wine_event_texts(result.err);
+    ASSERT_EQ(lines.size(), 1u) << args << result;
+    const std::string in = "in " + testkit::wine_directory(station.dir.path()) + words;
+    EXPECT_NE(lines[0].find(in), std::string::npos) << args << ": no \"" << in << "\" in " << lines[0];
   }
 }
 
@@ -327,11 +384,16 @@ struct LoggedStation : Station {
     logged.log = &log;
     return logged;
   }
+  // As the host resolves it, and so as a run in it names it.
+  std::string directory() const { return std::filesystem::canonical(dir.path()).string(); }
 };
 
-// The line names tncclock, its own process and the user facility, and holds each of `words`.
+// The line names tncclock, its own process, the user facility and the station directory, and
+// holds each of `words`.
 void expect_line(const testkit::LogMessage& message, int pid, int severity, const std::vector<std::string>& words,
-                 const std::string& what) {
+                 const std::string& what, const LoggedStation& station) {
+  EXPECT_NE(message.text.find("in " + station.directory() + ": "), std::string::npos)
+      << what << ": no station directory in " << message.raw;
   EXPECT_EQ(message.ident, "tncclock") << what << ": " << message.raw;
   EXPECT_EQ(message.pid, pid) << what << ": " << message.raw;
   EXPECT_EQ(message.facility, kUserFacility) << what << ": " << message.raw;
@@ -346,16 +408,13 @@ TEST(TncclockLog, NamesThePortItsDeviceTheSpeedAndTheCommandSent) {
   LoggedStation station;
   testkit::Child child("tncclock", {"1,$2580"}, station.options("2003-01-05 07:04:00"));
   ASSERT_EQ(visible(station.com1.receive(1, 5s)), visible("\r"));
-  station.com1.send("cmd:");
-  EXPECT_EQ(visible(station.com1.receive(15, 5s)), visible("\rDA 0301050704\r"));
-  testkit::RunResult result = child.wait();
-  ASSERT_EQ(result.status, 0) << result;
-  EXPECT_EQ(visible(result.out), visible(switch_on_request("1") + done_message("1"))) << result;
+  expect_clock_set_at_prompt(child, station.com1, "1");
 
   auto messages = station.log.messages();
   ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
-  std::string place = "COM1 (" + station.com1.device() + ") at 9600 bit/s";
-  expect_line(messages[0], child.pid(), kInfo, {place, "DAYTIME command sent: DA 0301050704"}, "after the send");
+  std::string place = "COM1 (" + station.com1.device() + ") at 9600 bit/s in " + station.directory();
+  expect_line(messages[0], child.pid(), kInfo, {place + ": DAYTIME command sent: DA 0301050704"}, "after the send",
+              station);
 }
 
 TEST(TncclockLog, SaysWhyARunRefused) {
@@ -395,7 +454,7 @@ TEST(TncclockLog, SaysWhyARunRefused) {
     EXPECT_EQ(visible(result.out), visible(c.out)) << shown << result;
     auto messages = station.log.messages();
     ASSERT_EQ(messages.size(), 1u) << shown << all_lines(messages);
-    expect_line(messages[0], child.pid(), c.severity, c.words, shown);
+    expect_line(messages[0], child.pid(), c.severity, c.words, shown, station);
     EXPECT_EQ(testkit::read_file(station.dir / "plain"), "cmd:") << shown;
   }
 }
@@ -413,7 +472,7 @@ TEST(TncclockLog, ABreakDuringTheWaitIsLoggedAsSuch) {
   ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
   expect_line(messages[0], child.pid(), kWarning,
               {"COM2 (" + station.com2.device() + ") at 4800 bit/s", "ended by a break while waiting", "nothing sent"},
-              "the break");
+              "the break", station);
 }
 
 TEST(TncclockLog, NamesTheRuntimeErrorThatEndedARun) {
@@ -427,7 +486,7 @@ TEST(TncclockLog, NamesTheRuntimeErrorThatEndedARun) {
   auto messages = station.log.messages();
   ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
   expect_line(messages[0], child.pid(), kError, {"COM1 (", "run-time error", "101", std::strerror(ENOSPC)},
-              "the failed switch-on request");
+              "the failed switch-on request", station);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "run_log.h"
 
+#include "dos/station_directory.h"
+
 namespace passtools {
 namespace {
 
@@ -29,10 +31,12 @@ void RunLog::runtime_error(const dos::RuntimeError& error, std::string_view host
   priority_ = dos::LogPriority::error;
 }
 
-std::string RunLog::line() const { return subject_.empty() ? outcome_ : subject_ + ": " + outcome_; }
+// "MOTPAS.TXT to MOTDEPASSEDUJOUR.TXT in /srv/orvik: the day's line written": the names as
+// given, then the directory they are read from, which tells two stations on one host apart.
+std::string RunLog::line() const { return dos::in_station_directory(subject_, station_) + ": " + outcome_; }
 
 int run_logged(std::string_view program, const std::function<int(RunLog&)>& body) {
-  RunLog log;
+  RunLog log(dos::station_directory_for_log());
   const int status = dos::run_program([&] {
     try {
       return body(log);

@@ -15,6 +15,8 @@ namespace passtools {
 
 class RunLog {
  public:
+  // `station` is the directory the run's names are read from, as the line shows it.
+  explicit RunLog(std::string station) : station_(std::move(station)) {}
   // What the run works on, as the line's start: "MOTPAS.TXT to MOTDEPASSEDUJOUR.TXT".
   void about(std::string subject) { subject_ = std::move(subject); }
   // How the run ended; `host_text` is the host's own words for a failure, if any.
@@ -26,6 +28,7 @@ class RunLog {
   std::string line() const;
 
  private:
+  std::string station_;
   std::string subject_;
   std::string outcome_;
   dos::LogPriority priority_ = dos::LogPriority::info;

@@ -14,6 +14,12 @@ std::optional<Positions> challenge_positions(std::string_view challenge) {
   return positions;
 }
 
+bool could_be_challenge(std::string_view word) {
+  constexpr std::string_view kPairCharacters = "0123456789+-$ ABCDEFabcdef";
+  return word.size() >= kChallengeLength &&
+         word.substr(0, kChallengeLength).find_first_not_of(kPairCharacters) == std::string_view::npos;
+}
+
 char character_at(std::string_view line, int position) {
   if (position == 0) return static_cast<char>(line.size());
   if (position < 0 || static_cast<std::size_t>(position) > line.size()) return kOutsideLine;

@@ -23,6 +23,12 @@ using Positions = std::array<int, kPositionCount>;
 // the first; nothing as soon as a pair is not a number.
 std::optional<Positions> challenge_positions(std::string_view challenge);
 
+// A word that could be a challenge, of which the run takes the first kChallengeLength
+// characters: at least that many, each of them a character a pair is made of (digits, signs,
+// "$", blanks, the hexadecimal letters). Given the arguments swapped, the file name is the
+// challenge.
+bool could_be_challenge(std::string_view word);
+
 // The character at `position` of the line: 1 is its first; 0 is its length as a code.
 char character_at(std::string_view line, int position);
 

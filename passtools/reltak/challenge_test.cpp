@@ -31,6 +31,22 @@ TEST(Challenge, ConvertsFivePairsInOrder) {
   }
 }
 
+TEST(Challenge, AWordOfTenOrMorePairCharactersCouldBeOne) {
+  const std::pair<std::string, bool> cases[] = {
+      {"0312$A0107", true},
+      {"99-9+3 7$F", true},
+      {"$a$A$f$F$0", true},
+      {"0312$A0107XYZ", true},  // a longer challenge is taken by its first ten characters
+      {"0312$A010", false},     // too short to be taken
+      {"MOTPAS.TXT", false},
+      {"0312$A010G", false},
+      {"0312$A01.7", false},
+      {"0312/A0107", false},
+      {"", false},
+  };
+  for (const auto& [word, could] : cases) EXPECT_EQ(reltak::could_be_challenge(word), could) << word;
+}
+
 TEST(Challenge, SelectsCharactersOfTheLineAndNothingOutsideIt) {
   const std::string line = "KQZAB";
   struct Case {

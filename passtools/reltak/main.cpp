@@ -39,6 +39,13 @@ int refuse_unknown_file(dos::Console& console, passtools::RunLog& log, const std
   return 1;
 }
 
+// The password file as the log names it: given the arguments swapped, the file name is the
+// challenge, which no log line may hold.
+std::string logged_file_name(const std::string& name) {
+  if (!reltak::could_be_challenge(name)) return name;
+  return "a file name of " + std::to_string(name.size()) + " characters";
+}
+
 void print_answer(dos::Console& console, const std::string& answer) {
   dos::must(console.line_end());
   write_line(console, reltak::kAnswerTitle);
@@ -58,7 +65,7 @@ int run(const std::vector<std::string>& words, passtools::RunLog& log) {
     return refuse_syntax(console, log, "a challenge shorter than " +
                                            std::to_string(reltak::kChallengeLength) + " characters");
   }
-  log.about("challenge from " + name);
+  log.about("challenge from " + logged_file_name(name));
 
   const auto positions = reltak::challenge_positions(challenge);
   if (!positions) {

@@ -1,5 +1,6 @@
-// reltak's line in the authentication log, read from a real log socket: the file and how the
-// run ended, never the password line, the day's line, the challenge or the answer.
+// reltak's line in the authentication log, read from a real log socket: the file, the station
+// directory and how the run ended, never the password line, the day's line, the challenge or
+// the answer.
 
 #include <gtest/gtest.h>
 
@@ -28,29 +29,40 @@ TEST(ReltakLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
   testkit::write_file(dir / "out", "");
 
   const std::string long_name(40, 'x');
+  // The station directory follows what the run works on.
+  const std::string in = " in " + passtools_test::station_directory(dir) + ": ";
   const std::vector<passtools_test::LogCase> cases = {
-      {{"pw", kChallenge}, 0, kInfo, {"challenge from pw: answered"}},
-      {{}, 1, kWarning, {"challenge: not answered: a command line of 0 words, not 2"}},
+      {{"pw", kChallenge}, 0, kInfo, {"challenge from pw" + in + "answered"}},
+      {{}, 1, kWarning, {"challenge" + in + "not answered: a command line of 0 words, not 2"}},
       // the one word may be the challenge itself: no word is logged
-      {{kChallenge}, 1, kWarning, {"challenge: not answered: a command line of 1 word, not 2"}},
+      {{kChallenge}, 1, kWarning, {"challenge" + in + "not answered: a command line of 1 word, not 2"}},
       {{"pw", kChallenge, "pw"}, 1, kWarning, {"a command line of 3 words, not 2"}},
       {{"pw", kChallenge.substr(0, 9)}, 1, kWarning,
-       {"challenge: not answered: a challenge shorter than 10 characters"}},
+       {"challenge" + in + "not answered: a challenge shorter than 10 characters"}},
       {{"pw", "$A+7$CZZ11"}, 1, kWarning,
-       {"challenge from pw: not answered: a pair of the challenge is not a number"}},
+       {"challenge from pw" + in + "not answered: a pair of the challenge is not a number"}},
       {{"none", kChallenge}, 1, kError,
-       {"challenge from none: not answered: the file does not open (No such file or directory)"}},
-      {{".", kChallenge}, 1, kError, {"challenge from .: not answered: the file does not open (Is a directory)"}},
+       {"challenge from none" + in + "not answered: the file does not open (No such file or directory)"}},
+      {{".", kChallenge}, 1, kError, {"challenge from ." + in + "not answered: the file does not open (Is a directory)"}},
+      // the arguments swapped: the file name is the challenge, and is not logged
+      {{kChallenge, "MOTPAS.TXT"}, 1, kWarning,
+       {"challenge from a file name of 10 characters" + in + "not answered: a pair of the challenge is not a number"}},
+      {{kChallenge, "0102030405"}, 1, kError,
+       {"challenge from a file name of 10 characters" + in +
+        "not answered: the file does not open (No such file or directory)"}},
+      {{kChallenge + "ab", "0102030405"}, 1, kError, {"challenge from a file name of 12 characters" + in}},
+      // a file name of ten characters that no challenge holds is named
+      {{"MOTPAS.TXT", kChallenge}, 1, kError, {"challenge from MOTPAS.TXT" + in + "not answered"}},
       // a name is logged as cut, and as text: a '%' in it is no format
-      {{long_name, kChallenge}, 1, kError, {"challenge from " + long_name.substr(0, 30) + ": not answered"}},
-      {{"pw%s%n", kChallenge}, 1, kError, {"challenge from pw%s%n: not answered"}},
+      {{long_name, kChallenge}, 1, kError, {"challenge from " + long_name.substr(0, 30) + in + "not answered"}},
+      {{"pw%s%n", kChallenge}, 1, kError, {"challenge from pw%s%n" + in + "not answered"}},
       {{"/proc/self/mem", kChallenge}, 162, kError,
-       {"challenge from /proc/self/mem: Runtime error 162 at passtools/common/password_line.cpp:",
+       {"challenge from /proc/self/mem" + in + "Runtime error 162 at passtools/common/password_line.cpp:",
         "(Input/output error)"}},
       {{"pw", kChallenge}, 101, kError,
-       {"challenge from pw: Runtime error 101 at passtools/", "(No space left on device)"}, "/dev/full"},
+       {"challenge from pw" + in + "Runtime error 101 at passtools/", "(No space left on device)"}, "/dev/full"},
       {{"pw", kChallenge}, 101, kError,
-       {"challenge from pw: Runtime error 101 at passtools/", "(File too large)"}, dir / "out", 8},
+       {"challenge from pw" + in + "Runtime error 101 at passtools/", "(File too large)"}, dir / "out", 8},
   };
 
   testkit::LogSocket log;
@@ -61,10 +73,11 @@ TEST(ReltakLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
   }
   const std::string shifted = passtools_test::shifted_on(kSunday, kSecretLine);
   const std::string answer = {shifted[9], shifted[6], shifted[11], shifted[8], shifted[10]};
-  passtools_test::expect_no_piece_of(every_line, "password line", kSecretLine);
-  passtools_test::expect_no_piece_of(every_line, "shifted line", shifted);
-  passtools_test::expect_no_piece_of(every_line, "challenge", kChallenge);
-  passtools_test::expect_no_piece_of(every_line, "answer", answer);
+  const std::string station = passtools_test::station_directory(dir);
+  passtools_test::expect_no_piece_of(every_line, "password line", kSecretLine, station);
+  passtools_test::expect_no_piece_of(every_line, "shifted line", shifted, station);
+  passtools_test::expect_no_piece_of(every_line, "challenge", kChallenge, station);
+  passtools_test::expect_no_piece_of(every_line, "answer", answer, station);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-// update's line in the authentication log, read from a real log socket: the names and how the
-// run ended, never the password line or the day's line.
+// update's line in the authentication log, read from a real log socket: the names, the station
+// directory and how the run ended, never the password line or the day's line.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,24 +34,26 @@ TEST(UpdateLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
   const std::string read_fault = "Runtime error 162 at passtools/common/password_line.cpp:";
   const std::string write_fault = "Runtime error 101 at passtools/update/destination.cpp:";
   const std::string console_fault = "Runtime error 101 at passtools/common/console_line.cpp:";
-  const std::string defaults = "MOTPAS.TXT to MOTDEPASSEDUJOUR.TXT: ";
+  // The station directory follows what the run works on.
+  const std::string in = " in " + passtools_test::station_directory(dir) + ": ";
+  const std::string defaults = "MOTPAS.TXT to MOTDEPASSEDUJOUR.TXT" + in;
   const std::vector<passtools_test::LogCase> cases = {
-      {{"src", "dst"}, 0, kInfo, {"src to dst: the day's line written"}},
+      {{"src", "dst"}, 0, kInfo, {"src to dst" + in + "the day's line written"}},
       {{}, 0, kInfo, {defaults + "the day's line written"}},
       {{"none", "dst"}, 1, kError,
-       {"none to dst: the source does not open (No such file or directory)"}},
-      {{"dir", "dst"}, 1, kError, {"dir to dst: the source does not open", "(Is a directory)"}},
+       {"none to dst" + in + "the source does not open (No such file or directory)"}},
+      {{"dir", "dst"}, 1, kError, {"dir to dst" + in + "the source does not open", "(Is a directory)"}},
       {{"src", "none/dst"}, 1, kError,
-       {"src to none/dst: the destination cannot be created (No such file or directory)"}},
-      {{"src", "dir"}, 1, kError, {"src to dir: the destination cannot be created", "(Is a directory)"}},
-      {{"src"}, 1, kWarning, {"src: no destination named, nothing written"}},
-      {{"/proc/self/mem", "dst"}, 162, kError, {"/proc/self/mem to dst: " + read_fault, "(Input/output error)"}},
-      {{"src", "full"}, 101, kError, {"src to full: " + write_fault, "(No space left on device)"}},
-      {{"src", "big"}, 101, kError, {"src to big: " + write_fault, "(File too large)"}, {}, 4},
+       {"src to none/dst" + in + "the destination cannot be created (No such file or directory)"}},
+      {{"src", "dir"}, 1, kError, {"src to dir" + in + "the destination cannot be created", "(Is a directory)"}},
+      {{"src"}, 1, kWarning, {"src" + in + "no destination named, nothing written"}},
+      {{"/proc/self/mem", "dst"}, 162, kError, {"/proc/self/mem to dst" + in + read_fault, "(Input/output error)"}},
+      {{"src", "full"}, 101, kError, {"src to full" + in + write_fault, "(No space left on device)"}},
+      {{"src", "big"}, 101, kError, {"src to big" + in + write_fault, "(File too large)"}, {}, 4},
       {{}, 101, kError, {defaults + console_fault, "(No space left on device)"}, "/dev/full"},
       // the refusal, then the report of the message that could not be written
       {{"none", "dst"}, 101, kError,
-       {"none to dst: the source does not open (No such file or directory), then " +
+       {"none to dst" + in + "the source does not open (No such file or directory), then " +
             console_fault,
         "(No space left on device)"},
        "/dev/full"},
@@ -62,8 +65,35 @@ TEST(UpdateLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
     const auto lines = passtools_test::expect_logged(log, dir, "update", c);
     every_line.insert(every_line.end(), lines.begin(), lines.end());
   }
-  passtools_test::expect_no_piece_of(every_line, "password line", kSecretLine);
-  passtools_test::expect_no_piece_of(every_line, "shifted line", passtools_test::shifted_on(kSunday, kSecretLine));
+  const std::string station = passtools_test::station_directory(dir);
+  passtools_test::expect_no_piece_of(every_line, "password line", kSecretLine, station);
+  passtools_test::expect_no_piece_of(every_line, "shifted line", passtools_test::shifted_on(kSunday, kSecretLine),
+                                     station);
+}
+
+// Two stations on one host, each with its own timer: the same names, told apart by the
+// directory each run was started in.
+TEST(UpdateLog, TwoStationsOnOneHostAreToldApart) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  testkit::TempDir host;
+  testkit::LogSocket log;
+  std::vector<std::string> lines;
+  for (const char* name : {"orvik", "orvik-2"}) {
+    const std::string station = host / name;
+    ASSERT_EQ(mkdir(station.c_str(), 0755), 0);
+    testkit::write_file(station + "/MOTPAS.TXT", kSecretLine + "\r\n");
+    testkit::RunOptions options;
+    options.cwd = station;
+    options.log = &log;
+    const testkit::RunResult result = testkit::run("update", {"MOTPAS.TXT", "JOUR.TXT"}, options);
+    EXPECT_EQ(result.status, 0) << result;
+    const auto messages = log.messages();
+    ASSERT_EQ(messages.size(), lines.size() + 1) << result;
+    lines.push_back(messages.back().text);
+  }
+  const std::string resolved = std::filesystem::canonical(host.path()).string();
+  EXPECT_EQ(lines[0], "MOTPAS.TXT to JOUR.TXT in " + resolved + "/orvik: the day's line written");
+  EXPECT_EQ(lines[1], "MOTPAS.TXT to JOUR.TXT in " + resolved + "/orvik-2: the day's line written");
 }
 
 }  // namespace

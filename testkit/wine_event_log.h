@@ -1,0 +1,20 @@
+// The Windows build's lines in the event log, as Wine tells them on the program's standard
+// error when its event log channel is on: how a test reads what a Windows run logged.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+// The WINEDEBUG value under which Wine tells every event, of whatever type.
+inline constexpr const char* kWineEventLogDebug = "trace+eventlog,warn+eventlog,err+eventlog";
+
+// The texts of the events told in a run's standard error, in order; a character outside
+// printable ASCII shows as Wine writes it ("\00e9").
+std::vector<std::string> wine_event_texts(const std::string& err);
+
+// A host directory as a Windows program under Wine names it: "Z:\tmp\station-test-...".
+std::string wine_directory(const std::string& host_directory);
+
+}  // namespace testkit
