@@ -112,7 +112,8 @@ int sync_entry(std::string_view name);
 // written where it stands. A device has nothing to make durable and is no failure.
 int sync_file(std::string_view name);
 // Whether a new file can take the place of `name` without harm to anything else: true when
-// there is no such file yet, or a file that no other name (a hard or symbolic link) shares.
+// there is no such file yet in a directory that exists, or a file that no other name (a hard
+// or symbolic link) shares.
 // A device or a directory is never replaceable.
 bool replaceable(std::string_view name);
 // Puts the closed file `replacement`, made by create_beside(name, ...), in the place of

@@ -292,8 +292,12 @@ int sync_file(std::string_view name) {
 }
 
 bool replaceable(std::string_view name) {
+  std::string path = find_name(name);
   struct stat info {};
-  if (::lstat(find_name(name).c_str(), &info) != 0) return errno == ENOENT;
+  if (::lstat(path.c_str(), &info) != 0) {
+    auto directory = errno == ENOENT ? stat_of(directory_of(path)) : std::nullopt;
+    return directory && S_ISDIR(directory->st_mode);
+  }
   return S_ISREG(info.st_mode) && info.st_nlink == 1;
 }
 

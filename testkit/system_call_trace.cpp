@@ -168,8 +168,13 @@ TracedRun run_traced(const std::vector<std::string>& command, std::string_view c
   std::vector<std::string> traced = {"strace", "-f", "-qq", "-y", "-X", "raw", "-xx", "-s", kStringLimit,
                                      "-e", "trace=" + std::string(calls), "-o", trace_file, "--"};
   traced.insert(traced.end(), command.begin(), command.end());
+  // LeakSanitizer cannot work under ptrace: a sanitizer build checks its leaks in the untraced runs.
+  RunOptions traced_options = options;
+  const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+  traced_options.env.emplace_back("ASAN_OPTIONS",
+                                  std::string(sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0");
   TracedRun run;
-  run.result = run_command(traced, options);
+  run.result = run_command(traced, traced_options);
   std::istringstream lines(read_file(trace_file));
   if (lines.str().empty()) run.error = "no trace written: " + run.result.err;
   std::string line;
