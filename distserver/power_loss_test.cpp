@@ -120,4 +120,25 @@ TEST(DistserverPowerLoss, MailInFileSurvivesACutAtEveryCall) {
   }
 }
 
+// A station directory that the station's user may write but not read cannot be synced: the
+// run still delivers, as it did before it synced directories at all.
+TEST(DistserverPowerLoss, StationDirectoryThatCannotBeReadStillTakesTheRun) {
+  TESTKIT_POSIX_ONLY("users and file modes");
+  Station station;
+  // The list named as its file is named: a name found without regard to case needs a
+  // directory that can be read.
+  std::string request = kRequest;
+  request.replace(request.find("dxnews"), 6, "DXNEWS");
+  station.write("REQUEST.MSG", request);
+  const std::string dir = std::filesystem::path(station.path("INIT.SRV")).parent_path();
+  ASSERT_EQ(chmod(dir.c_str(), 0733), 0);
+  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  for (const auto& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  auto result = testkit::run_command(command, station.options());
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")),
+            visible(kMainCopies + acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "DXNEWS")));
+}
+
 }  // namespace

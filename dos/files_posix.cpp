@@ -79,9 +79,15 @@ int sync_descriptor(int fd) {
   return last_error();
 }
 
+// Syncs what `path` names through a descriptor of its own.
 int sync_path(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return last_error(path);
+  if (fd < 0) {
+    // A directory that its user may write but not read cannot be opened to be synced: the
+    // run goes on with what the host can do, rather than fail on every run.
+    if (errno == EACCES && (flags & O_DIRECTORY)) return kOk;
+    return last_error(path);
+  }
   int error = sync_descriptor(fd);
   ::close(fd);
   return error;
@@ -251,7 +257,7 @@ int File::take_access_of(std::string_view name) {
   int fd = descriptor(handle_);
   // Only root may give a file away; anyone else's new file stays theirs.
   if (::fchown(fd, info->st_uid, info->st_gid) != 0 && errno != EPERM) return last_error();
-  if (::fchmod(fd, info->st_mode & 07777) != 0) return last_error();
+  if (::fchmod(fd, info->st_mode & 0777) != 0) return last_error();
   return kOk;
 }
 
@@ -280,9 +286,7 @@ int remove_file(std::string_view name) {
   return kOk;
 }
 
-int sync_entry(std::string_view name) {
-  return sync_path(directory_of(find_name(name)), O_DIRECTORY);
-}
+int sync_entry(std::string_view name) { return sync_path(directory_of(find_name(name)), O_DIRECTORY); }
 
 int sync_file(std::string_view name) {
   std::string path = find_name(name);
