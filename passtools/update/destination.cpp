@@ -35,7 +35,7 @@ std::string line_bytes(std::string_view line) {
   return std::string(line) + "\r\n";
 }
 
-// False when the destination cannot be replaced, before anything of it has changed.
+// False when the destination cannot be replaced; it is then to be written where it stands.
 bool replace(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time) {
   Replacement replacement;
   if (!dos::replaceable(name) || !replacement.create(name)) return false;
