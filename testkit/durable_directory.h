@@ -33,11 +33,13 @@ class DurableDirectory {
  public:
   // The calls that run_traced records for the model: every call by which a run could change
   // a file, so that one the model cannot follow is refused rather than missed.
+  // A "?" lets a host without one of them (open, say, on arm64) trace the rest.
   static constexpr const char* kTracedCalls =
-      "open,openat,creat,close,write,pwrite64,writev,pwritev,pwritev2,lseek,ftruncate,truncate,fallocate,"
-      "fsync,fdatasync,sync,syncfs,rename,renameat,renameat2,unlink,unlinkat,link,linkat,symlink,symlinkat,"
-      "mkdir,mkdirat,rmdir,mknod,mknodat,setxattr,lsetxattr,fsetxattr,removexattr,lremovexattr,fremovexattr,"
-      "dup,dup2,dup3,fcntl,copy_file_range,sendfile,splice,mmap";
+      "?open,?openat,?creat,?close,?write,?pwrite64,?writev,?pwritev,?pwritev2,?lseek,?ftruncate,"
+      "?truncate,?fallocate,?fsync,?fdatasync,?sync,?syncfs,?rename,?renameat,?renameat2,?unlink,"
+      "?unlinkat,?link,?linkat,?symlink,?symlinkat,?mkdir,?mkdirat,?rmdir,?mknod,?mknodat,"
+      "?setxattr,?lsetxattr,?fsetxattr,?removexattr,?lremovexattr,?fremovexattr,?dup,?dup2,?dup3,"
+      "?fcntl,?copy_file_range,?sendfile,?splice,?mmap";
 
   // `directory` as it stands, all of it durable, is the state before the run; the run's
   // relative names are taken from there.
