@@ -130,6 +130,9 @@ bool MailInFile::commit() {
   if (write_failed_) return false;
   if (writer_.flush() != dos::kOk) return write_failed("write");
   if (file_.sync() != dos::kOk) return write_failed("sync");
+  // The BBS removes the file after each import, so the run has often made it anew: its name
+  // outlives a power cut only once its directory is synced too.
+  if (dos::sync_entry(path_) != dos::kOk) return write_failed("sync");
   std::uint64_t synced_length = 0;
   file_.size(synced_length);
   if (file_.close() != dos::kOk) {

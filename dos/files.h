@@ -55,6 +55,10 @@ class File {
   // Opens `name` (found as find_name finds it). A directory never opens: it is
   // kAccessDenied, as DOS reports it. Returns a DOS error number.
   int open(std::string_view name, OpenMode mode, Privacy privacy = Privacy::shared);
+  // Creates, for writing and for its owner alone, a file under a name that no file has yet,
+  // in the directory that holds `name`: the new content of `name` before it takes its place.
+  // `made` is the new file's name.
+  int create_beside(std::string_view name, std::string& made);
   bool is_open() const { return handle_.is_open(); }
 
   // Reads up to buffer.size() bytes; `count` is 0 at the end of the file.
@@ -76,6 +80,9 @@ class File {
   int try_lock();
   int get_time(FileTime& time);
   int set_time(const FileTime& time);
+  // Gives this new file the mode and owner of the file `name`, where the host keeps such
+  // things and allows it; where it does not, the file keeps the access it was made with.
+  int take_access_of(std::string_view name);
   int close();
 
  private:
@@ -94,6 +101,25 @@ int identify(std::string_view name, FileIdentity& identity);
 
 // Deletes a file. Returns a DOS error number.
 int remove_file(std::string_view name);
+
+// What a power cut cannot take back. A file's own sync() makes its content durable; on some
+// hosts its name in its directory needs the directory's own sync besides.
+
+// Makes durable the entry that names `name` in its directory, after the file was made there
+// or put in another's place.
+int sync_entry(std::string_view name);
+// Makes durable what `name` holds, its date, time and attributes, and its entry: for a file
+// written where it stands. A device has nothing to make durable and is no failure.
+int sync_file(std::string_view name);
+// Whether a new file can take the place of `name` without harm to anything else: true when
+// there is no such file yet in a directory that exists, or a file that no other name (a hard
+// or symbolic link) shares.
+// A device or a directory is never replaceable.
+bool replaceable(std::string_view name);
+// Puts the closed file `replacement`, made by create_beside(name, ...), in the place of
+// `name` in one step, made durable: after a power cut `name` is the old file or the new one,
+// whole, never neither. Returns a DOS error number; on failure `name` is untouched.
+int replace_file(std::string_view replacement, std::string_view name);
 
 // The DOS attribute bits. Setting replaces all of them at once.
 enum Attribute : std::uint8_t {

@@ -223,5 +223,41 @@ TEST(File, TryLockIsRefusedWhileAnotherHoldsTheLockAndTakesItOnceFree) {
   EXPECT_EQ(File().try_lock(), kFileNotOpen);
 }
 
+TEST(File, ANewFileBesideAnotherTakesItsPlaceInOneStep) {
+  TempDir dir;
+  write_file(dir / "DEST", "old\r\n");
+  File first, second;
+  std::string first_name, second_name;
+  ASSERT_EQ(first.create_beside(dir / "DEST", first_name), kOk);
+  ASSERT_EQ(second.create_beside(dir / "DEST", second_name), kOk);
+  EXPECT_NE(first_name, second_name);
+  EXPECT_EQ(std::filesystem::path(first_name).parent_path(), std::filesystem::path(dir / "DEST").parent_path());
+  ASSERT_EQ(second.close(), kOk);
+  EXPECT_EQ(remove_file(second_name), kOk);
+
+  ASSERT_EQ(first.write("new\r\n"), kOk);
+  ASSERT_EQ(first.sync(), kOk);
+  ASSERT_EQ(first.close(), kOk);
+  ASSERT_EQ(replace_file(first_name, dir / "DEST"), kOk);
+  EXPECT_EQ(testkit::read_file(dir / "DEST"), "new\r\n");
+  EXPECT_FALSE(testkit::exists(first_name));
+  EXPECT_EQ(sync_entry(dir / "DEST"), kOk);
+  EXPECT_EQ(sync_file(dir / "DEST"), kOk);
+
+  File none;
+  std::string none_name;
+  EXPECT_EQ(none.create_beside(dir / "nodir/DEST", none_name), kPathNotFound);
+}
+
+TEST(File, OnlyAPlainFileOrNoFileIsReplaceable) {
+  TempDir dir;
+  write_file(dir / "plain", "x");
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_TRUE(replaceable(dir / "plain"));
+  EXPECT_TRUE(replaceable(dir / "missing"));
+  EXPECT_FALSE(replaceable(dir / "folder"));
+  EXPECT_FALSE(replaceable(dir / "nodir/file"));
+}
+
 }  // namespace
 }  // namespace dos

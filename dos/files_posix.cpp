@@ -67,6 +67,32 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy) {
 
 int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
+// Tries this many names for a new file before giving up: another run would have to hold
+// every one of them.
+constexpr int kNewNameTries = 100;
+
+// fsync as the layer takes it: a descriptor that has nothing to make durable (a pipe, a
+// device, a file system that keeps nothing) is no failure.
+int sync_descriptor(int fd) {
+  if (::fsync(fd) == 0) return kOk;
+  if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return kOk;
+  return last_error();
+}
+
+// Syncs what `path` names through a descriptor of its own.
+int sync_path(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    // A directory that its user may write but not read cannot be opened to be synced: the
+    // run goes on with what the host can do, rather than fail on every run.
+    if (errno == EACCES && (flags & O_DIRECTORY)) return kOk;
+    return last_error(path);
+  }
+  int error = sync_descriptor(fd);
+  ::close(fd);
+  return error;
+}
+
 // flock's answer as DOS's: a lock that another holds, asked for without waiting, is a lock
 // violation.
 int take_lock(int fd, int operation) {
@@ -118,6 +144,27 @@ int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   return kOk;
 }
 
+int File::create_beside(std::string_view name, std::string& made) {
+  if (is_open()) close();
+  std::string directory = directory_of(find_name(name));
+  unsigned number = static_cast<unsigned>(::getpid());
+  for (int tries = 0; tries < kNewNameTries; ++tries, ++number) {
+    // A DOS name, "~" and seven hex digits, so that DOS clients of the directory see it too.
+    char leaf[16];
+    std::snprintf(leaf, sizeof leaf, "~%07X.TMP", number & 0xFFFFFFFu);
+    std::string path = directory + "/" + leaf;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return last_error(path);
+    ::fchmod(fd, 0600);  // whatever the umask took away from the owner
+    handle_.reset(fd);
+    mode_ = OpenMode::create;
+    made = path;
+    return kOk;
+  }
+  return error_from_errno(EEXIST);
+}
+
 int File::read(std::span<char> buffer, std::size_t& count) {
   count = 0;
   if (int error = check_input()) return error;
@@ -138,10 +185,7 @@ int File::write(std::string_view bytes) {
 
 int File::sync() {
   if (int error = check_open()) return error;
-  if (::fsync(descriptor(handle_)) == 0) return kOk;
-  // Pipes and devices have nothing to make durable.
-  if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return kOk;
-  return last_error();
+  return sync_descriptor(descriptor(handle_));
 }
 
 int File::size(std::uint64_t& bytes) {
@@ -206,6 +250,17 @@ int File::set_time(const FileTime& time) {
   return kOk;
 }
 
+int File::take_access_of(std::string_view name) {
+  if (int error = check_output()) return error;
+  auto info = stat_of(find_name(name));
+  if (!info) return last_error();
+  int fd = descriptor(handle_);
+  // Only root may give a file away; anyone else's new file stays theirs.
+  if (::fchown(fd, info->st_uid, info->st_gid) != 0 && errno != EPERM) return last_error();
+  if (::fchmod(fd, info->st_mode & 0777) != 0) return last_error();
+  return kOk;
+}
+
 int File::close() {
   if (int error = check_open()) return error;
   int fd = static_cast<int>(handle_.release());
@@ -229,6 +284,31 @@ int remove_file(std::string_view name) {
   }
   if (::unlink(path.c_str()) != 0) return last_error(path);
   return kOk;
+}
+
+int sync_entry(std::string_view name) { return sync_path(directory_of(find_name(name)), O_DIRECTORY); }
+
+int sync_file(std::string_view name) {
+  std::string path = find_name(name);
+  // Without waiting for a writer, should the name be a FIFO.
+  if (int error = sync_path(path, O_NONBLOCK)) return error;
+  return sync_entry(path);
+}
+
+bool replaceable(std::string_view name) {
+  std::string path = find_name(name);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    auto directory = errno == ENOENT ? stat_of(directory_of(path)) : std::nullopt;
+    return directory && S_ISDIR(directory->st_mode);
+  }
+  return S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
+int replace_file(std::string_view replacement, std::string_view name) {
+  std::string from(replacement), to = find_name(name);
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_error(to);
+  return sync_entry(to);
 }
 
 int get_attributes(std::string_view name, std::uint8_t& attributes) {

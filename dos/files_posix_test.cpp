@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iterator>
@@ -187,6 +188,35 @@ TEST(Attributes, ReadOnlyIsTheAbsenceOfWritePermission) {
 
   EXPECT_EQ(set_attributes(dir / "missing", kArchive), kFileNotFound);
   EXPECT_EQ(get_attributes(dir / "missing", attributes), kFileNotFound);
+}
+
+// A file with another name, or a name that is a link, is not replaced: the other name would
+// keep the old content.
+TEST(File, ALinkedFileOrADeviceIsNotReplaceable) {
+  TempDir dir;
+  write_file(dir / "plain", "x");
+  ASSERT_EQ(::link((dir / "plain").c_str(), (dir / "hard").c_str()), 0);
+  write_file(dir / "target", "x");
+  ASSERT_EQ(::symlink("target", (dir / "soft").c_str()), 0);
+  for (const std::string& name : {dir / "plain", dir / "hard", dir / "soft", std::string("/dev/null")}) {
+    EXPECT_FALSE(replaceable(name)) << name;
+  }
+  EXPECT_TRUE(replaceable(dir / "target"));
+}
+
+TEST(File, ANewFileBesideAnotherIsForItsOwnerAloneUntilItTakesTheOthersMode) {
+  TempDir dir;
+  write_file(dir / "DEST", "old");
+  ASSERT_EQ(::chmod((dir / "DEST").c_str(), 0640), 0);
+  mode_t old_mask = ::umask(0);
+  File file;
+  std::string name;
+  int created = file.create_beside(dir / "DEST", name);
+  ::umask(old_mask);
+  ASSERT_EQ(created, kOk);
+  EXPECT_EQ(mode_of(name), 0600u);
+  ASSERT_EQ(file.take_access_of(dir / "DEST"), kOk);
+  EXPECT_EQ(mode_of(name), 0640u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <cstdio>
 #include <optional>
 
 #include "error_codes.h"
@@ -106,6 +107,16 @@ bool seek_to(HANDLE handle, std::int64_t offset, DWORD from) {
   return SetFilePointerEx(handle, distance, nullptr, from) != 0;
 }
 
+// Tries this many names for a new file before giving up: another run would have to hold
+// every one of them.
+constexpr int kNewNameTries = 100;
+
+// The directory part of a name, separator included: "" for a bare name.
+std::string directory_part(std::string_view name) {
+  auto end = name.find_last_of("\\/:");
+  return end == std::string_view::npos ? std::string() : std::string(name.substr(0, end + 1));
+}
+
 int lock_byte(HANDLE handle, DWORD flags) {
   OVERLAPPED place{};
   place.OffsetHigh = kLockOffsetHigh;
@@ -130,6 +141,29 @@ int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   handle_.reset(reinterpret_cast<std::intptr_t>(handle));
   mode_ = mode;
   return kOk;
+}
+
+int File::create_beside(std::string_view name, std::string& made) {
+  if (is_open()) close();
+  OwnerOnly owner;
+  if (!owner.ready()) return error_from_win32(ERROR_ACCESS_DENIED);
+  std::string directory = directory_part(name);
+  unsigned number = static_cast<unsigned>(GetCurrentProcessId());
+  for (int tries = 0; tries < kNewNameTries; ++tries, ++number) {
+    // A DOS name, "~" and seven hex digits.
+    char leaf[16];
+    std::snprintf(leaf, sizeof leaf, "~%07X.TMP", number & 0xFFFFFFFu);
+    std::string path = directory + leaf;
+    HANDLE handle = CreateFileW(wide_from_cp437(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                owner.attributes(), CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
+    if (handle == INVALID_HANDLE_VALUE) return last_error();
+    handle_.reset(reinterpret_cast<std::intptr_t>(handle));
+    mode_ = OpenMode::create;
+    made = path;
+    return kOk;
+  }
+  return error_from_win32(ERROR_FILE_EXISTS);
 }
 
 int File::read(std::span<char> buffer, std::size_t& count) {
@@ -231,6 +265,9 @@ int File::set_time(const FileTime& time) {
   return kOk;
 }
 
+// The new file keeps the access it was made with: its owner's alone.
+int File::take_access_of(std::string_view) { return check_output(); }
+
 int File::close() {
   if (int error = check_open()) return error;
   HANDLE handle = reinterpret_cast<HANDLE>(handle_.release());
@@ -254,6 +291,50 @@ int remove_file(std::string_view name) {
     if (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return error_from_win32(ERROR_ACCESS_DENIED);
   }
   if (!DeleteFileW(path.c_str())) return last_error();
+  return kOk;
+}
+
+// NTFS journals a file's directory entry with the file's own record, and FlushFileBuffers on
+// the file commits that journal: once the file was synced, its entry has nothing left to flush.
+// A replacement is made durable by MOVEFILE_WRITE_THROUGH.
+int sync_entry(std::string_view) { return kOk; }
+
+int sync_file(std::string_view name) {
+  HANDLE handle = CreateFileW(wide_from_cp437(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  int error = kOk;
+  if (!FlushFileBuffers(handle)) {
+    // Devices have nothing to make durable.
+    DWORD host_error = GetLastError();
+    if (host_error != ERROR_INVALID_HANDLE && host_error != ERROR_INVALID_FUNCTION && host_error != ERROR_NOT_SUPPORTED) {
+      error = error_from_win32(host_error);
+    }
+  }
+  CloseHandle(handle);
+  return error;
+}
+
+bool replaceable(std::string_view name) {
+  std::wstring path = wide_from_cp437(name);
+  auto attributes = attributes_of(path);
+  if (!attributes) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  // No access asked: the handle only tells what the name stands for.
+  HANDLE handle = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool alone = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+               info.nNumberOfLinks == 1;
+  CloseHandle(handle);
+  return alone;
+}
+
+int replace_file(std::string_view replacement, std::string_view name) {
+  if (!MoveFileExW(wide_from_cp437(replacement).c_str(), wide_from_cp437(name).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return last_error();
+  }
   return kOk;
 }
 

@@ -4,12 +4,69 @@
 #include "dos/error_report.h"
 
 namespace update {
+namespace {
+
+// The destination's new content, in a file of its own beside it until it takes its place;
+// removed again when the run fails before that, so that no copy of the day's line is left.
+class Replacement {
+ public:
+  Replacement() = default;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() {
+    if (made_.empty()) return;
+    file_.close();
+    dos::remove_file(made_);
+  }
+
+  bool create(const std::string& destination) { return file_.create_beside(destination, made_) == dos::kOk; }
+  dos::File& file() { return file_; }
+  const std::string& name() const { return made_; }
+  // It is the destination now: nothing is left to remove.
+  void taken() { made_.clear(); }
+
+ private:
+  dos::File file_;
+  std::string made_;
+};
+
+std::string line_bytes(std::string_view line) {
+  // Written as bytes: the line is the shifted codes as they stand, a line end after them.
+  return std::string(line) + "\r\n";
+}
+
+// False when the destination cannot be replaced; it is then to be written where it stands.
+bool replace(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time) {
+  Replacement replacement;
+  if (!dos::replaceable(name) || !replacement.create(name)) return false;
+  dos::File& file = replacement.file();
+  file.take_access_of(name);  // a new destination keeps the owner-only access it was made with
+  dos::must(file.write(line_bytes(line)));
+  if (time) file.set_time(*time);  // a failure keeps the time of the writing
+  // Before the sync, so that the attribute is as durable as the line.
+  dos::set_attributes(replacement.name(), dos::kHidden);
+  dos::must(file.sync());
+  dos::must(file.close());
+  if (dos::replace_file(replacement.name(), name) != dos::kOk) return false;
+  replacement.taken();
+  return true;
+}
+
+}  // namespace
+
+bool write_anew(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time) {
+  if (replace(name, line, time)) return true;
+  if (!write_destination(name, line)) return false;
+  give_time(name, time);
+  dos::set_attributes(name, dos::kHidden);  // a failure leaves it visible, no more
+  dos::must(dos::sync_file(name));
+  return true;
+}
 
 bool write_destination(const std::string& name, std::string_view line) {
   dos::File file;
   if (file.open(name, dos::OpenMode::create, dos::Privacy::owner_only) != dos::kOk) return false;
-  // Written as bytes: the line is the shifted codes as they stand, a line end after them.
-  dos::must(file.write(std::string(line) + "\r\n"));
+  dos::must(file.write(line_bytes(line)));
   dos::must(file.close());
   return true;
 }

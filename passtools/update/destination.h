@@ -1,5 +1,6 @@
 // update's destination: the day's shifted line, written anew, then given the source's date
-// and time.
+// and time and the hidden attribute, and made durable, so that a power cut after the run
+// leaves the day's line in place.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,14 @@
 #include "dos/files.h"
 
 namespace update {
+
+// Writes the destination anew: the line, `time`, the hidden attribute. A destination that a
+// new file may replace is replaced in one step, so that it holds the old line or the new one,
+// whole, at every moment; a failure on the way leaves it as it was. A device, a file that
+// another name shares, or one in a directory that takes no new file is written where it
+// stands, as write_destination and give_time do, and then made durable. False when the
+// destination cannot be created; any other failure ends the run with the run-time error report.
+bool write_anew(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time);
 
 // Creates the destination (an existing one is emptied; a new one is readable and writable by
 // its owner alone, since it holds the day's password) and writes the line and a line end,

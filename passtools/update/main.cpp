@@ -66,11 +66,9 @@ int run(const std::vector<std::string>& words, passtools::RunLog& log) {
   // Takes a hidden or read-only mark off an existing destination; there is none to change
   // when it does not exist yet.
   dos::set_attributes(destination, dos::kArchive);
-  if (!update::write_destination(destination, source->line)) {
+  if (!update::write_anew(destination, source->line, source->time)) {
     return refuse(console, log, "the destination cannot be created");
   }
-  update::give_time(destination, source->time);
-  dos::set_attributes(destination, dos::kHidden);  // a failure leaves it visible, no more
   log.outcome(LogPriority::info, "the day's line written");
   return 0;
 }

@@ -188,6 +188,53 @@ TEST(Update, HiddenOrReadOnlyDestinationIsWrittenAnew) {
   expect_complete(dir / "HID", "Password");
 }
 
+// Another name of the destination (a hard link, a symbolic link) sees the day's line too: such
+// a destination is written where it stands, not replaced by a file of its own.
+TEST(Update, DestinationThatAnotherNameSharesIsWrittenWhereItStands) {
+  TESTKIT_POSIX_ONLY("hard and symbolic links");
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\n");
+  testkit::write_file(dir / "HARD", "yesterday\r\n");
+  ASSERT_EQ(link((dir / "HARD").c_str(), (dir / "SHARED").c_str()), 0);
+  testkit::write_file(dir / "TARGET", "yesterday\r\n");
+  ASSERT_EQ(symlink("TARGET", (dir / "LINK").c_str()), 0);
+  for (const char* destination : {"HARD", "LINK"}) {
+    auto result = update(dir, {"SRC", destination});
+    EXPECT_EQ(result.status, 0) << destination << result;
+  }
+  expect_complete(dir / "SHARED", "Password");
+  EXPECT_EQ(stat_of(dir / "HARD").st_nlink, 2u);
+  expect_complete(dir / "TARGET", "Password");
+  struct stat link_info {};
+  ASSERT_EQ(lstat((dir / "LINK").c_str(), &link_info), 0);
+  EXPECT_TRUE(S_ISLNK(link_info.st_mode));
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "HARD", "SHARED", "TARGET", "LINK"}));
+}
+
+// A user who may write the destination but make no file in its directory still gets the
+// day's line, written where it stands.
+TEST(Update, DestinationInADirectoryThatTakesNoNewFileIsWrittenWhereItStands) {
+  TESTKIT_POSIX_ONLY("users and file modes");
+  testkit::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  write_source(dir / "SRC", "Password\r\n");
+  testkit::write_file(dir / "DST", "yesterday\r\n");
+  ASSERT_EQ(chmod((dir / "DST").c_str(), 0666), 0);
+  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  for (const auto& word : testkit::program_command("update")) command.push_back(word);
+  command.insert(command.end(), {"SRC", "DST"});
+  // On the real clock: libfaketime's shared memory is refused to another user.
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  auto result = testkit::run_command(command, options);
+  EXPECT_EQ(result.status, 0) << result;
+  const std::string written = testkit::read_file(dir / "DST");
+  EXPECT_EQ(written.size(), shifted_line("Password").size()) << visible(written);
+  EXPECT_TRUE(written.ends_with("\r\n")) << visible(written);
+  EXPECT_EQ(attributes_of(dir / "DST") & dos::kHidden, dos::kHidden);
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "DST"}));
+}
+
 TEST(Update, SourceAsItsOwnDestinationKeepsItsOwnTime) {
   testkit::TempDir dir;
   write_source(dir / "PW", "Password\r\nsecond line\r\n");
@@ -237,21 +284,25 @@ TEST(Update, WriteErrorOnTheDestinationEndsWithTheReport) {
 }
 
 // A file-size limit (ulimit -f, a service's LimitFSIZE) is a failed write like a full disk,
-// not a death by SIGXFSZ halfway through the destination.
-TEST(Update, FileSizeLimitEndsWithTheWriteErrorReport) {
+// not a death by SIGXFSZ halfway through the destination. The destination keeps the line it
+// held, or stays missing, and no half-written copy is left beside it.
+TEST(Update, FileSizeLimitEndsWithTheWriteErrorReportAndLeavesTheDestination) {
   TESTKIT_POSIX_ONLY("resource limits");
   testkit::TempDir dir;
   write_source(dir / "SRC", "Password\r\n");
+  testkit::write_file(dir / "OLD", "yesterday's line\r\n");
   testkit::RunOptions options = passtools_test::pinned(dir, kSunday.fake_time);
   options.file_size_limit = 4;
-  auto result = testkit::run("update", {"SRC", "DST"}, options);
-  EXPECT_EQ(result.status, 101) << result;
-  EXPECT_TRUE(std::regex_match(result.out,
-                               std::regex("Runtime error 101 at passtools/update/destination\\.cpp:[0-9]+\\.\r\n")))
-      << result;
-  // As far as it was written, and not hidden.
-  EXPECT_EQ(testkit::read_file(dir / "DST"), shifted_line("Password").substr(0, 4));
-  EXPECT_EQ(attributes_of(dir / "DST"), dos::kArchive);
+  for (const char* destination : {"NEW", "OLD"}) {
+    auto result = testkit::run("update", {"SRC", destination}, options);
+    EXPECT_EQ(result.status, 101) << destination << result;
+    EXPECT_TRUE(std::regex_match(result.out,
+                                 std::regex("Runtime error 101 at passtools/update/destination\\.cpp:[0-9]+\\.\r\n")))
+        << result;
+  }
+  EXPECT_EQ(testkit::read_file(dir / "OLD"), "yesterday's line\r\n");
+  EXPECT_EQ(attributes_of(dir / "OLD"), dos::kArchive);
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "OLD"}));
 }
 
 TEST(Update, ConsoleWriteErrorEndsTheRunBeforeAnyFileIsTouched) {

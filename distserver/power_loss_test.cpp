@@ -1,0 +1,144 @@
+// A power cut at any moment of a distribution run, on the run's real system calls: the
+// mail-in file keeps what it held, a run that reported success has its messages on the disk,
+// and the next run works on whatever the disk was left holding.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "station_fixture.h"
+#include "testkit/durable_directory.h"
+#include "testkit/process.h"
+#include "testkit/system_call_trace.h"
+#include "testkit/temp_dir.h"
+
+namespace {
+
+using namespace station_test;
+using testkit::DirectoryImage;
+using testkit::visible;
+
+const std::string kMessages = kMainCopies + kMainAcknowledgement;
+const std::string kEarlier = dos_text("SP LA5X < LA1B\nan earlier message\n/EX\n");
+
+// What a run must keep of the mail-in file: all of it up to an end-of-file mark, which the
+// run may write over.
+std::string kept_part(const std::string& mail_in) { return mail_in.substr(0, mail_in.find('\x1a')); }
+
+std::optional<std::string> mail_in_of(const DirectoryImage& state) {
+  auto found = state.find("MAIL.IN");
+  if (found == state.end()) return std::nullopt;
+  return found->second.data;
+}
+
+struct PowerLossCase {
+  const char* what;
+  std::optional<std::string> mail_in;  // before the run; none: the run makes it
+  std::uint64_t file_size_limit;       // 0: none
+  int status;
+};
+
+// The next run on a state the disk was left in: it delivers, its messages on a line of their
+// own after everything the state's mail-in file held.
+class NextRuns {
+ public:
+  void check(const DirectoryImage& state, const std::string& when) {
+    for (const auto& seen : checked_) {
+      if (seen == state) return;  // the same files give the same run
+    }
+    checked_.push_back(state);
+    testkit::TempDir dir;
+    testkit::write_image(state, dir.path());
+    testkit::RunOptions options;
+    options.cwd = dir.path();
+    auto result = testkit::run("distserver", {"REQUEST.MSG"}, options);
+    ASSERT_EQ(result.status, 0) << "the next run on " << when << result;
+    const std::string after = testkit::read_file(dir / "MAIL.IN");
+    ASSERT_TRUE(after.ends_with(kMessages)) << "the next run on " << when << ": " << visible(after);
+    const std::size_t start = after.size() - kMessages.size();
+    EXPECT_TRUE(start == 0 || after[start - 1] == '\n')
+        << "the next run's messages do not start a line, on " << when << ": " << visible(after);
+    const std::string before = kept_part(mail_in_of(state).value_or(""));
+    EXPECT_EQ(visible(after.substr(0, before.size())), visible(before)) << "the next run on " << when;
+  }
+  std::size_t runs() const { return checked_.size(); }
+
+ private:
+  std::vector<DirectoryImage> checked_;
+};
+
+TEST(DistserverPowerLoss, MailInFileSurvivesACutAtEveryCall) {
+  TESTKIT_POSIX_ONLY("strace");
+  const PowerLossCase cases[] = {
+      {"a new mail-in file", std::nullopt, 0, 0},
+      {"an existing mail-in file", kEarlier, 0, 0},
+      {"a mail-in file ending with an end-of-file mark", kEarlier + "\x1a", 0, 0},
+      {"a run that fails on a file-size limit", kEarlier, kEarlier.size() + 300, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    if (c.mail_in) station.write("MAIL.IN", *c.mail_in);
+    const std::string dir = std::filesystem::path(station.path("INIT.SRV")).parent_path();
+    testkit::DurableDirectory model(dir);
+
+    std::vector<std::string> command;
+    if (c.file_size_limit) command = {"prlimit", "--fsize=" + std::to_string(c.file_size_limit), "--"};
+    for (const auto& word : testkit::program_command("distserver")) command.push_back(word);
+    command.push_back("REQUEST.MSG");
+    auto traced = testkit::run_traced(command, testkit::DurableDirectory::kTracedCalls, station.options());
+    ASSERT_EQ(traced.error, "");
+    ASSERT_EQ(traced.result.status, c.status) << traced.result;
+
+    NextRuns next;
+    std::string error, last_crash, last_kill;
+    auto count = testkit::replay(traced.calls, model, [&](const DirectoryImage& state, const std::string& when) {
+      (when.starts_with("the crash state") ? last_crash : last_kill) = when;
+      auto mail_in = mail_in_of(state);
+      if (c.mail_in) {
+        ASSERT_TRUE(mail_in) << "no mail-in file in " << when;
+        EXPECT_EQ(visible(mail_in->substr(0, kept_part(*c.mail_in).size())), visible(kept_part(*c.mail_in)))
+            << "the bytes from before the run, in " << when;
+      }
+      next.check(state, when);
+    }, error);
+    ASSERT_EQ(error, "");
+    if (c.status == 0) {
+      // Nothing more becomes durable once the run has ended.
+      const std::string mail_in = mail_in_of(model.crash_state()).value_or("(no mail-in file)");
+      EXPECT_TRUE(mail_in.ends_with(kMessages))
+          << "after the run ended with status 0, the crash state (" << last_crash << ", unchanged since) lacks its "
+          << "messages, " << visible(mail_in) << "; the run's last change: " << last_kill;
+    }
+    std::cout << "[ power loss ] distserver, " << c.what << ": " << count.steps << " calls changed the directory; "
+              << count.steps + 1 << " crash states (" << count.crash_states << " distinct) and " << count.steps + 1
+              << " kill states (" << count.kill_states << " distinct) checked; " << next.runs() << " next runs\n";
+  }
+}
+
+// A station directory that the station's user may write but not read cannot be synced: the
+// run still delivers, as it did before it synced directories at all.
+TEST(DistserverPowerLoss, StationDirectoryThatCannotBeReadStillTakesTheRun) {
+  TESTKIT_POSIX_ONLY("users and file modes");
+  Station station;
+  // The list named as its file is named: a name found without regard to case needs a
+  // directory that can be read.
+  std::string request = kRequest;
+  request.replace(request.find("dxnews"), 6, "DXNEWS");
+  station.write("REQUEST.MSG", request);
+  const std::string dir = std::filesystem::path(station.path("INIT.SRV")).parent_path();
+  ASSERT_EQ(chmod(dir.c_str(), 0733), 0);
+  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  for (const auto& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  auto result = testkit::run_command(command, station.options());
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")),
+            visible(kMainCopies + acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "DXNEWS")));
+}
+
+}  // namespace

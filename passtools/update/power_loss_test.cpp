@@ -1,0 +1,95 @@
+// A power cut at any moment of an update run, on the run's real system calls: the destination
+// holds the old day's line or the new one, whole, and after a run that reported success the
+// new one, hidden.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos/files.h"
+#include "testkit/durable_directory.h"
+#include "testkit/process.h"
+#include "testkit/system_call_trace.h"
+#include "testkit/temp_dir.h"
+
+namespace {
+
+using testkit::DirectoryImage;
+using testkit::visible;
+
+// The destination as a state holds it, read back from a scratch directory as the BBS would
+// find it: its bytes, and whether it is hidden; nothing when it is missing.
+struct Found {
+  std::string data;
+  bool hidden = false;
+};
+
+std::optional<Found> destination_in(const DirectoryImage& state) {
+  if (!state.count("DST")) return std::nullopt;
+  testkit::TempDir dir;
+  testkit::write_image(state, dir.path());
+  std::uint8_t attributes = 0;
+  dos::get_attributes(dir / "DST", attributes);
+  return Found{testkit::read_file(dir / "DST"), (attributes & dos::kHidden) != 0};
+}
+
+struct PowerLossCase {
+  const char* what;
+  std::optional<std::string> destination;  // before the run; none: the run makes it
+};
+
+TEST(UpdatePowerLoss, DestinationHoldsAWholeLineAtEveryCall) {
+  TESTKIT_POSIX_ONLY("strace");
+  const PowerLossCase cases[] = {
+      {"a new destination", std::nullopt},
+      {"an existing destination", "yesterday's line\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::TempDir dir;
+    testkit::write_file(dir / "SRC", "Password\r\nsecond line\r\n");
+    if (c.destination) {
+      testkit::write_file(dir / "DST", *c.destination);
+      ASSERT_EQ(dos::set_attributes(dir / "DST", dos::kHidden), 0);  // as the day before left it
+    }
+    testkit::DurableDirectory model(dir.path());
+
+    std::vector<std::string> command = testkit::program_command("update");
+    command.insert(command.end(), {"SRC", "DST"});
+    testkit::RunOptions options;
+    options.cwd = dir.path();
+    auto traced = testkit::run_traced(command, testkit::DurableDirectory::kTracedCalls, options);
+    ASSERT_EQ(traced.error, "");
+    ASSERT_EQ(traced.result.status, 0) << traced.result;
+    // The day's line as the run wrote it, on whatever day the test runs.
+    const std::string new_line = testkit::read_file(dir / "DST");
+    ASSERT_EQ(new_line.size(), std::string("Password\r\n").size()) << visible(new_line);
+    ASSERT_NE(new_line, c.destination.value_or(""));
+
+    std::string error, last_crash, last_kill;
+    auto count = testkit::replay(traced.calls, model, [&](const DirectoryImage& state, const std::string& when) {
+      (when.starts_with("the crash state") ? last_crash : last_kill) = when;
+      auto found = destination_in(state);
+      if (!found) {
+        EXPECT_FALSE(c.destination) << "the destination is gone in " << when;
+        return;
+      }
+      EXPECT_TRUE(found->data == new_line || found->data == c.destination)
+          << "neither the old line nor the new one in " << when << ": " << visible(found->data);
+    }, error);
+    ASSERT_EQ(error, "");
+    // Nothing more becomes durable once the run has ended.
+    auto found = destination_in(model.crash_state());
+    EXPECT_TRUE(found && found->data == new_line && found->hidden)
+        << "after the run ended with status 0, the crash state (" << last_crash << ", unchanged since) holds "
+        << (found ? visible(found->data) + (found->hidden ? ", hidden" : ", not hidden") : "no destination")
+        << "; the run's last change: " << last_kill;
+    std::cout << "[ power loss ] update, " << c.what << ": " << count.steps << " calls changed the directory; "
+              << count.steps + 1 << " crash states (" << count.crash_states << " distinct) and " << count.steps + 1
+              << " kill states (" << count.kill_states << " distinct) checked\n";
+  }
+}
+
+}  // namespace
