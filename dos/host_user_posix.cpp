@@ -85,7 +85,8 @@ int run_as_user(const std::string& name, const std::function<int()>& judge, std:
     why = "no user " + name + " on this host";
     return -1;
   }
-  if (::geteuid() != 0 && ::geteuid() != account->uid) {
+  if (account->uid == ::geteuid()) return judge();
+  if (::geteuid() != 0) {
     why = "only root can check as another user";
     return -1;
   }

@@ -417,6 +417,11 @@ TEST(Stationcheck, StationUsersRightsAreJudgedAsTheProgramsMeetThem) {
   EXPECT_EQ(station.run_as_station_user("distserver", {"REQUEST.MSG"}).status, 1);
   EXPECT_EQ(station.run_as_station_user("update", update_args).status, 1);
   EXPECT_EQ(station.read("MAIL.IN"), "");
+  EXPECT_EQ(station.run_as_station_user("stationcheck", {"--user", kStationUser}).out, refused.out)
+      << "naming oneself changes nothing";
+  testkit::RunResult not_root = station.run_as_station_user("stationcheck", {"--user", "root"});
+  EXPECT_EQ(not_root.status, 2) << not_root;
+  EXPECT_NE(not_root.err.find("stationcheck: only root can check as another user\n"), std::string::npos) << not_root;
 
   station.own(station.dir(), kStationUser);
   testkit::RunResult mended = station.run_as_station_user("stationcheck");
