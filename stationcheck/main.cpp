@@ -1,5 +1,6 @@
 // stationcheck: checks a station's setup as distserver, tncclock, reltak and update will find
 // it, before the BBS finds out, and changes nothing.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -83,10 +84,10 @@ int run(std::vector<std::string> args) {
     return kNoError;
   }
   std::string user;
-  if (args.size() >= 1 && args[0] == "--user") {
-    if (args.size() < 2) return wrong_command_line("--user needs a user's name");
-    user = args[1];
-    args.erase(args.begin(), args.begin() + 2);
+  if (auto named = std::ranges::find(args, "--user"); named != args.end()) {
+    if (named + 1 == args.end()) return wrong_command_line("--user needs a user's name");
+    user = *(named + 1);
+    args.erase(named, named + 2);
   }
   if (args.size() > 1) return wrong_command_line("one directory at most");
   if (args.size() == 1 && args[0].starts_with('-')) return wrong_command_line("unknown option " + args[0]);

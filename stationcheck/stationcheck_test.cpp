@@ -352,7 +352,7 @@ TEST(Stationcheck, BrokenStationsGiveTheirFindingAndChangeNothing) {
       expect_finding(broken, station, as_user);
       EXPECT_TRUE(as_user.out.starts_with(in_station("Station DIR, checked as user " + kStationUser + " (", station)))
           << as_user;
-      testkit::RunResult named = station.check(station.options(), {"--user", kStationUser});
+      testkit::RunResult named = station.check(station.options(), {station.dir(), "--user", kStationUser});
       expect_finding(broken, station, named);
       EXPECT_EQ(named.out, as_user.out) << "root naming the user judges as that user does";
     } else {
