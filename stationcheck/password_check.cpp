@@ -107,7 +107,8 @@ void check_destination(const std::string& name, const std::string& source_name,
   if (dos::file_status(name, status) != dos::kOk) {
     const std::string directory = directory_part(name);
     if (std::string refused = cannot_create_in(directory); !refused.empty()) {
-      findings.error(name, "not written yet, and this user cannot make it in " + in_quotes(directory) + " (" + refused +
+      const std::string where = directory == "." ? "the station directory" : in_quotes(directory);
+      findings.error(name, "not written yet, and this user cannot make it in " + where + " (" + refused +
                                "): " + std::string(kNotFound));
     } else {
       findings.ok(name, "not written yet: update writes it");

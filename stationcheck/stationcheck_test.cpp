@@ -283,8 +283,8 @@ const BrokenStation kBrokenStations[] = {
      "error    file.tem: this user cannot make it in the station directory (this user may not write in it): every "
      "distserver run ends with status 1",
      1, true, true,
-     "error    MOTDEPASSEDUJOUR.TXT: not written yet, and this user cannot make it in \".\" (this user may not write "
-     "in it): update answers \"sourcename non trouve\""},
+     "error    MOTDEPASSEDUJOUR.TXT: not written yet, and this user cannot make it in the station directory (this "
+     "user may not write in it): update answers \"sourcename non trouve\""},
     {"INIT.SRV the station user may not read",
      [](Station& s) {
        s.own(s.path("INIT.SRV"), "root");
