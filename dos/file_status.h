@@ -7,7 +7,9 @@
 
 namespace dos {
 
-enum class FileKind { regular, directory, device, other };
+// `device` is a character device (a serial port, /dev/null); a FIFO opened for reading waits
+// for a writer, one opened for writing for a reader.
+enum class FileKind { regular, directory, device, block_device, fifo, socket, other };
 
 struct FileStatus {
   FileKind kind = FileKind::other;
@@ -15,6 +17,10 @@ struct FileStatus {
   // without opening it.
   std::optional<bool> may_read;
   std::optional<bool> may_write;
+  // For a directory: whether that user may reach the files in it (search permission).
+  std::optional<bool> may_enter;
+  // Whether that user owns it, and so may change its mode.
+  std::optional<bool> owned;
   // Whether users other than its owner may read it; empty where the host keeps no such mode.
   std::optional<bool> others_may_read;
 };

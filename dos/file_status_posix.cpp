@@ -18,6 +18,9 @@ FileKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return FileKind::regular;
   if (S_ISDIR(mode)) return FileKind::directory;
   if (S_ISCHR(mode)) return FileKind::device;
+  if (S_ISBLK(mode)) return FileKind::block_device;
+  if (S_ISFIFO(mode)) return FileKind::fifo;
+  if (S_ISSOCK(mode)) return FileKind::socket;
   return FileKind::other;
 }
 
@@ -35,6 +38,8 @@ int file_status(std::string_view name, FileStatus& status) {
   status.kind = kind_of(info.st_mode);
   status.may_read = may(path, R_OK);
   status.may_write = may(path, W_OK);
+  if (status.kind == FileKind::directory) status.may_enter = may(path, X_OK);
+  status.owned = info.st_uid == ::geteuid();
   status.others_may_read = (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
   return kOk;
 }

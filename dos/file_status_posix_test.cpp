@@ -23,7 +23,7 @@ TEST(FileStatusPosix, DevicesAndOtherFilesAreToldApart) {
   EXPECT_EQ(status.may_read, true);
   EXPECT_EQ(status.may_write, true);
   ASSERT_EQ(file_status(dir / "fifo", status), kOk) << "a FIFO is not opened, so nothing waits";
-  EXPECT_EQ(status.kind, FileKind::other);
+  EXPECT_EQ(status.kind, FileKind::fifo);
 }
 
 TEST(FileStatusPosix, OthersMayReadByTheGroupOrTheWorldBits) {

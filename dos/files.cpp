@@ -6,14 +6,20 @@ namespace dos {
 
 int File::check_open() const { return is_open() ? kOk : kFileNotOpen; }
 
+namespace {
+
+bool for_input(OpenMode mode) { return mode == OpenMode::read || mode == OpenMode::inspect; }
+
+}  // namespace
+
 int File::check_input() const {
   if (!is_open()) return kFileNotOpen;
-  return mode_ == OpenMode::read ? kOk : kFileNotOpenForInput;
+  return for_input(mode_) ? kOk : kFileNotOpenForInput;
 }
 
 int File::check_output() const {
   if (!is_open()) return kFileNotOpen;
-  return mode_ == OpenMode::read ? kFileNotOpenForOutput : kOk;
+  return for_input(mode_) ? kFileNotOpenForOutput : kOk;
 }
 
 }  // namespace dos

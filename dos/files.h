@@ -19,7 +19,9 @@ namespace dos {
 std::string find_name(std::string_view path);
 
 enum class OpenMode {
-  read,    // reading only; the file must exist
+  read,     // reading only; the file must exist
+  inspect,  // reading only, never waiting (a FIFO with no writer, a device): a regular file alone
+            // opens, anything else is kAccessDenied
   create,  // writing; created, or emptied if it exists
   append,  // writing at the end; created if missing
 };

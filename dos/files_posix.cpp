@@ -50,6 +50,8 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy) {
   switch (mode) {
     case OpenMode::read:
       return ::open(path.c_str(), flags | O_RDONLY);
+    case OpenMode::inspect:
+      return ::open(path.c_str(), flags | O_RDONLY | O_NONBLOCK);
     case OpenMode::append:
       return ::open(path.c_str(), flags | O_WRONLY | O_APPEND | O_CREAT, 0666);
     case OpenMode::create:
@@ -130,14 +132,16 @@ int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   if (path.empty()) return kFileNotFound;
   if (auto info = stat_of(path)) {
     if (S_ISDIR(info->st_mode)) return error_from_errno(EISDIR);
-    if (mode != OpenMode::read && S_ISREG(info->st_mode) && read_only(*info)) return error_from_errno(EACCES);
+    if (mode == OpenMode::inspect && !S_ISREG(info->st_mode)) return error_from_errno(EACCES);
+    bool writing = mode == OpenMode::create || mode == OpenMode::append;
+    if (writing && S_ISREG(info->st_mode) && read_only(*info)) return error_from_errno(EACCES);
   }
   int fd = open_for(path, mode, privacy);
   if (fd < 0) return last_error(path);
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) == 0 && (S_ISDIR(info.st_mode) || (mode == OpenMode::inspect && !S_ISREG(info.st_mode)))) {
     ::close(fd);
-    return error_from_errno(EISDIR);
+    return error_from_errno(S_ISDIR(info.st_mode) ? EISDIR : EACCES);
   }
   handle_.reset(fd);
   mode_ = mode;

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <iterator>
 
@@ -73,6 +74,25 @@ TEST(File, DeviceFaultsGiveDosErrorNumbers) {
   char byte;
   std::size_t count = 0;
   EXPECT_EQ(memory.read({&byte, 1}, count), kReadFault);
+}
+
+// A check of the station opens what it reads this way: nothing may hold it up or feed it
+// without end, and a read-only file still reads.
+TEST(File, InspectingOpensRegularFilesAloneAndNeverWaits) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "INIT.SRV").c_str(), 0600), 0);
+  write_file(dir / "MOTPAS.TXT", "ABC\r\n");
+  ASSERT_EQ(::chmod((dir / "MOTPAS.TXT").c_str(), 0400), 0);
+  File file;
+  EXPECT_EQ(file.open(dir / "INIT.SRV", OpenMode::inspect), kAccessDenied) << "a FIFO without a writer";
+  EXPECT_EQ(file.open("/dev/zero", OpenMode::inspect), kAccessDenied);
+  EXPECT_EQ(file.open(dir.path(), OpenMode::inspect), kAccessDenied);
+  ASSERT_EQ(file.open(dir / "motpas.txt", OpenMode::inspect), kOk);
+  std::array<char, 8> block{};
+  std::size_t got = 0;
+  ASSERT_EQ(file.read(block, got), kOk);
+  EXPECT_EQ(std::string(block.data(), got), "ABC\r\n");
+  EXPECT_EQ(file.write("x"), kFileNotOpenForOutput);
 }
 
 TEST(File, AMovedFileKeepsItsOpeningAndOneReplacedIsClosed) {

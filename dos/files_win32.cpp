@@ -66,7 +66,7 @@ class OwnerOnly {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE open_for(const std::wstring& path, OpenMode mode, Privacy privacy) {
-  if (mode == OpenMode::read) {
+  if (mode == OpenMode::read || mode == OpenMode::inspect) {
     // Attribute writing too, so that a file's date and time can be given through a read-only
     // opening, as DOS allows; a file that refuses it still opens for reading.
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
@@ -134,10 +134,16 @@ int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   std::wstring path = wide_from_cp437(name);
   if (auto attributes = attributes_of(path)) {
     if (*attributes & FILE_ATTRIBUTE_DIRECTORY) return error_from_win32(ERROR_ACCESS_DENIED);
-    if (mode != OpenMode::read && (*attributes & FILE_ATTRIBUTE_READONLY)) return error_from_win32(ERROR_ACCESS_DENIED);
+    bool writing = mode == OpenMode::create || mode == OpenMode::append;
+    if (writing && (*attributes & FILE_ATTRIBUTE_READONLY)) return error_from_win32(ERROR_ACCESS_DENIED);
   }
   HANDLE handle = open_for(path, mode, privacy);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
+  // A pipe or a device (CON, COM1) would be read from the device itself.
+  if (mode == OpenMode::inspect && GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return error_from_win32(ERROR_ACCESS_DENIED);
+  }
   handle_.reset(reinterpret_cast<std::intptr_t>(handle));
   mode_ = mode;
   return kOk;

@@ -10,6 +10,7 @@
 #include "dos/error_codes.h"
 #include "dos/files.h"
 #include "dos/text_file.h"
+#include "station_file.h"
 
 namespace stationcheck {
 namespace {
@@ -31,9 +32,9 @@ std::vector<std::string> list_files() {
   return names;
 }
 
-int read_list(const std::string& file_name, ListReading& list) {
+int read_list(const std::string& file_name, ListReading& list, dos::FileKind& kind) {
   dos::File file;
-  if (int error = file.open(file_name, dos::OpenMode::read); error != dos::kOk) return error;
+  if (int error = open_station_file(file_name, file, kind); error != dos::kOk) return error;
   dos::TextReader reader(file);
   distserver::MemberWords words;
   std::string chunk;
@@ -100,8 +101,11 @@ void check_lists(Findings& findings) {
       continue;
     }
     ListReading list;
-    if (int error = read_list(name, list); error != dos::kOk) {
-      findings.error(name, "cannot be read (" + error_words(error) + "): a request to this list ends with status 1");
+    dos::FileKind kind = dos::FileKind::regular;
+    if (int error = read_list(name, list, kind); error != dos::kOk) {
+      findings.error(name, kind != dos::FileKind::regular
+                               ? not_a_file_text(kind, "every request to this list")
+                               : "cannot be read (" + error_words(error) + "): a request to this list ends with status 1");
       continue;
     }
     judge_list(name, list, findings);

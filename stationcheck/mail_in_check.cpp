@@ -1,5 +1,6 @@
 #include "mail_in_check.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "dos/file_status.h"
 #include "dos/files.h"
 #include "dos/text_file.h"
+#include "station_file.h"
 
 namespace stationcheck {
 namespace {
@@ -20,12 +22,7 @@ constexpr std::string_view kMailInSetting = "settings line 14, the mail-in path"
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The directory a path's file is made in, and its name there, as this host splits a path.
-std::string directory_part(std::string_view path) {
-  std::string parent = std::filesystem::path(path).parent_path().string();
-  return parent.empty() ? "." : parent;
-}
-
+// A file's name in its directory, as this host splits a path.
 std::string last_part(std::string_view path) { return std::filesystem::path(path).filename().string(); }
 
 bool is_station_directory(const std::string& directory) {
@@ -76,6 +73,8 @@ bool check_directory(const std::string& path, const MailInSetting& setting, bool
     problem = "is not a directory";
   } else if (file_missing && status.may_write == false) {
     problem = "may not be written by this user";
+  } else if (status.may_enter == false) {
+    problem = "may not be entered by this user";
   }
   if (problem.empty()) return true;
   findings.error(settings,
@@ -96,21 +95,56 @@ void note_unknown_creation(const std::string& path, const MailInSetting& setting
               setting.file_line);
 }
 
-// A missing mail-in file, and a file of the station named on the settings line just before or
-// after: the lines have moved, and distserver is about to start a new mail-in file.
-void check_neighbours(const MailInSetting& setting, Findings& findings) {
-  for (const SettingWord& neighbour : setting.neighbours) {
-    dos::FileStatus status;
-    if (dos::file_status(neighbour.word, status) != dos::kOk || status.kind != dos::FileKind::regular) continue;
-    if (!station_file_named(neighbour.word).empty()) continue;
-    bool added = neighbour.settings_line > distserver::SettingsLines::kMailInLine;
-    findings.warning(std::string(distserver::kSettingsFile),
-                     "settings line " + std::to_string(neighbour.settings_line) + " names " + neighbour.word +
-                         ", which exists: if that is the mail-in file, a line has been " +
-                         (added ? "added before" : "lost from before") +
-                         " settings line 14 (a blank line counts; only a line that begins with \"#\" does not)",
-                     neighbour.file_line);
+bool is_existing_file(const std::string& name) {
+  dos::FileStatus status;
+  return !name.empty() && dos::file_status(name, status) == dos::kOk && status.kind == dos::FileKind::regular;
+}
+
+// With no mail-in file to go by, the lines around line 14 as they stand show a slip at once.
+void show_lines_around(const MailInSetting& setting, Findings& findings) {
+  std::vector<SettingWord> lines = setting.neighbours;
+  lines.push_back({distserver::SettingsLines::kMailInLine, setting.file_line, setting.path, setting.text});
+  std::ranges::sort(lines, {}, &SettingWord::settings_line);
+  for (const SettingWord& line : lines) {
+    findings.ok(std::string(distserver::kSettingsFile),
+                "settings line " + std::to_string(line.settings_line) + " as it stands: " + in_quotes(line.text),
+                line.file_line);
   }
+}
+
+// A missing mail-in file while settings line 13 or 15 names a file that exists, or gives a
+// file name where line 14 gives none: a line added or lost above line 14, the commonest slip
+// in INIT.SRV, and distserver about to start a mail-in file that the BBS never imports.
+// True when said.
+bool check_shift(const MailInSetting& setting, Findings& findings) {
+  const std::string settings(distserver::kSettingsFile);
+  auto moved = [](const SettingWord& neighbour) {
+    return neighbour.settings_line > distserver::SettingsLines::kMailInLine ? "added before" : "lost from before";
+  };
+  const std::string counts = " settings line 14 (a blank line counts; only a line that begins with \"#\" does not)";
+  bool said = false;
+  for (const SettingWord& neighbour : setting.neighbours) {
+    if (!is_existing_file(neighbour.word) || !station_file_named(neighbour.word).empty()) continue;
+    findings.warning(settings,
+                     "settings line " + std::to_string(neighbour.settings_line) + " names " + neighbour.word +
+                         ", which exists: if that is the mail-in file, a line has been " + moved(neighbour) + counts,
+                     neighbour.file_line);
+    said = true;
+  }
+  if (said || looks_like_file_name(setting.path)) return said;
+  for (const SettingWord& neighbour : setting.neighbours) {
+    if (!looks_like_file_name(neighbour.word)) continue;
+    findings.warning(settings,
+                     std::string(kMailInSetting) + ", is " + in_quotes(setting.path) +
+                         ", which does not look like a file name, while settings line " +
+                         std::to_string(neighbour.settings_line) + " gives " + in_quotes(neighbour.word) +
+                         ", which does: a line has probably been " + moved(neighbour) + counts +
+                         ", and distserver would start a mail-in file " + in_quotes(setting.path) +
+                         " that the BBS never imports",
+                     setting.file_line);
+    return true;
+  }
+  return false;
 }
 
 // Reads the whole file once: a Ctrl-Z far from its end matters as much as one near it.
@@ -160,6 +194,16 @@ void check_file(const std::string& path, const std::string& shown, Findings& fin
 
 }  // namespace
 
+bool looks_like_file_name(std::string_view word) {
+  auto slash = word.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? word : word.substr(slash + 1);
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  std::string_view extension = name.substr(dot + 1);
+  return !extension.empty() && extension.size() <= 3 &&
+         std::ranges::all_of(extension, [](char c) { return is_letter(c) || (c >= '0' && c <= '9'); });
+}
+
 std::string foreign_path_reason(std::string_view path, bool host_uses_drive_letters) {
   if (host_uses_drive_letters) return {};
   if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') return "a path with a DOS drive letter";
@@ -194,10 +238,11 @@ void check_mail_in(const MailInSetting& setting, Findings& findings) {
   if (!check_directory(found, setting, missing, findings)) return;
   const std::string settings(distserver::kSettingsFile);
   if (missing) {
+    show_lines_around(setting, findings);
+    if (check_shift(setting, findings)) return;
     findings.ok(settings, std::string(kMailInSetting) + ": " + path + " (not there yet: distserver creates it)",
                 setting.file_line);
     note_unknown_creation(found, setting, findings);
-    check_neighbours(setting, findings);
     return;
   }
   findings.ok(settings, std::string(kMailInSetting) + ": " + found, setting.file_line);
@@ -206,7 +251,12 @@ void check_mail_in(const MailInSetting& setting, Findings& findings) {
     case dos::FileKind::directory:
       findings.error(found, "a directory: distserver cannot append to it and ends every run with status 1");
       return;
+    case dos::FileKind::fifo:
+      findings.error(found, not_a_file_text(status.kind, "every distserver run", true));
+      return;
     case dos::FileKind::device:
+    case dos::FileKind::block_device:
+    case dos::FileKind::socket:
     case dos::FileKind::other:
       findings.warning(found, "not a regular file: distserver writes its messages there, but the BBS imports no file");
       return;

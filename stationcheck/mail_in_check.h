@@ -17,6 +17,11 @@ namespace stationcheck {
 // nothing, "C:\ORVIK\MAIL.IN" is one file name in the station directory.
 std::string foreign_path_reason(std::string_view path, bool host_uses_drive_letters);
 
+// Whether a word of INIT.SRV looks like a file name the BBS would give: a name with an
+// extension of one to three letters or digits ("MAIL.IN", "C:\ORVIK\MAIL.IN"), not "3" or
+// "C:\ORVIK\LOG".
+bool looks_like_file_name(std::string_view word);
+
 // What a mail-in file holds that decides where the next run's messages go.
 struct MailInContent {
   std::uint64_t length = 0;

@@ -33,6 +33,20 @@ TEST(MailInCheck, PathsOfAnotherHost) {
   for (const Case& c : cases) EXPECT_EQ(foreign_path_reason(c.path, c.drive_letters), c.reason) << c.path;
 }
 
+// The words of INIT.SRV that pass for the BBS's file names, against its other settings.
+TEST(MailInCheck, WordsThatLookLikeFileNames) {
+  struct Case {
+    std::string word;
+    bool file_name;
+  } cases[] = {
+      {"MAIL.IN", true},   {"C:\\ORVIK\\MAIL.IN", true}, {"/var/spool/orvik/mail.in", true}, {"MAIL.IN2", true},
+      {"3", false},        {"9600", false},             {"C:\\ORVIK\\LOG", false},    {"COM1", false},
+      {".profile", false}, {"MAIL.", false},            {"MAIL.INBOX", false},         {"C:\\ORVIK.D\\LOG", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(looks_like_file_name(c.word), c.file_name) << c.word;
+}
+
 // Where the next run's messages go, as the findings say it, for the file's last bytes.
 TEST(MailInCheck, HowTheNextRunJoinsTheFile) {
   const std::string messages = "SP LA2C < LA1B\r\nhi\r\n/EX\r\n";  // 25 bytes

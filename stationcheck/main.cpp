@@ -1,5 +1,6 @@
 // stationcheck: checks a station's setup as distserver, tncclock, reltak and update will find
 // it, before the BBS finds out, and changes nothing.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "dos/command_line.h"
 #include "dos/console.h"
+#include "dos/host_user.h"
 #include "dos/system_log.h"
 #include "finding.h"
 #include "printable.h"
@@ -22,10 +24,12 @@ constexpr int kError = 1;
 constexpr int kWrongCommandLine = 2;
 
 constexpr std::string_view kUsage =
-    "Usage: stationcheck [DIRECTORY]\n"
+    "Usage: stationcheck [--user NAME] [DIRECTORY]\n"
     "Checks the Orvik station in DIRECTORY (default: the current directory) as its programs\n"
     "will find it: INIT.SRV, the mail-in file, the list files, file.tem, the password files,\n"
     "COM1 and COM2. Opens every file for reading only and changes nothing.\n"
+    "--user NAME judges the station by the rights of user NAME and its groups, in a child\n"
+    "process that has become that user (root only); by default, by the rights of whoever runs it.\n"
     "Exit status: 0 when nothing is an error, 1 when something is, 2 on a wrong command line.\n";
 
 // The report on standard output: one line each, shown as the terminal can show it.
@@ -56,7 +60,7 @@ void log_summary(const std::string& directory, const Findings& findings) {
   log.write(priority, "checked " + directory + ": " + counts_text(findings));
 }
 
-int check(const std::string& directory) {
+int check(const std::string& directory, bool user_named) {
   Report report;
   std::error_code error;
   if (!directory.empty()) std::filesystem::current_path(directory, error);
@@ -65,22 +69,33 @@ int check(const std::string& directory) {
     return kError;
   }
   const std::string here = std::filesystem::current_path().string();
-  report.line("Station " + here);
-  Findings findings = check_station();
+  const dos::HostUser user = dos::current_user();
+  report.line(station_heading(here, user));
+  Findings findings = check_station(user, user_named);
   for (const Finding& finding : findings.all()) report.line(finding_line(finding));
   report.line(counts_text(findings));
   log_summary(here, findings);
   return findings.count(Level::error) > 0 ? kError : kNoError;
 }
 
-int run(const std::vector<std::string>& args) {
+int run(std::vector<std::string> args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     Report().text(kUsage);
     return kNoError;
   }
+  std::string user;
+  if (auto named = std::ranges::find(args, "--user"); named != args.end()) {
+    if (named + 1 == args.end()) return wrong_command_line("--user needs a user's name");
+    user = *(named + 1);
+    args.erase(named, named + 2);
+  }
   if (args.size() > 1) return wrong_command_line("one directory at most");
   if (args.size() == 1 && args[0].starts_with('-')) return wrong_command_line("unknown option " + args[0]);
-  return check(args.empty() ? std::string() : args[0]);
+  const std::string directory = args.empty() ? std::string() : args[0];
+  if (user.empty()) return check(directory, false);
+  std::string why;
+  int status = dos::run_as_user(user, [&] { return check(directory, true); }, why);
+  return status >= 0 ? status : wrong_command_line(why);
 }
 
 }  // namespace

@@ -1,78 +1,125 @@
 #include "password_check.h"
 
 #include <array>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
 #include "dos/files.h"
 #include "dos/text_file.h"
+#include "passtools/common/bounded_text.h"
 #include "passtools/daily_shift/daily_shift.h"
 #include "passtools/update/default_names.h"
+#include "station_file.h"
+#include "timer_settings.h"
 
 namespace stationcheck {
 namespace {
 
-// The rest of a first line beyond what read_first_line takes: up to a CR, a Ctrl-Z or the end.
-int count_rest_of_line(dos::File& file, std::uint64_t& length) {
-  std::array<char, 4096> block{};
-  for (;;) {
-    std::size_t got = 0;
-    if (int error = file.read(block, got); error != dos::kOk) return error;
-    for (std::size_t i = 0; i < got; ++i) {
-      if (block[i] == '\r' || block[i] == dos::kEndOfFile) return dos::kOk;
-      ++length;
-    }
-    if (got == 0) return dos::kOk;
-  }
+constexpr std::string_view kNotFound = "update answers \"sourcename non trouve\"";
+// A settings file of a few lines: what lies beyond this is not one.
+constexpr std::size_t kTimerSettingsMax = 65536;
+
+// The source and the destination that update is given.
+struct UpdateNames {
+  std::string source;
+  std::string destination;  // empty: update writes none
+};
+
+UpdateNames default_names() { return {update::default_source_name(), update::default_destination_name()}; }
+
+// One byte past the 255 that the tools take tells whether the line goes on.
+int read_password_line(const std::string& name, PasswordLine& password, dos::FileKind& kind) {
+  dos::File file;
+  if (int error = open_station_file(name, file, kind); error != dos::kOk) return error;
+  if (int error = dos::read_first_line(file, password.line); error != dos::kOk) return error;
+  if (password.line.size() < dos::kLineMax) return dos::kOk;
+  std::array<char, 1> next{};
+  std::size_t got = 0;
+  if (int error = file.read(next, got); error != dos::kOk) return error;
+  password.longer = got == 1 && next[0] != '\r' && next[0] != dos::kEndOfFile;
+  return dos::kOk;
 }
 
-int read_password_line(const std::string& name, PasswordLine& password) {
-  dos::File file;
-  if (int error = file.open(name, dos::OpenMode::read); error != dos::kOk) return error;
-  if (int error = dos::read_first_line(file, password.line); error != dos::kOk) return error;
-  password.length = password.line.size();
-  if (password.line.size() < dos::kLineMax) return dos::kOk;
-  return count_rest_of_line(file, password.length);
+// A password file that others may read gives them every day's password.
+void check_privacy(const std::string& name, const dos::FileStatus& status, std::string_view given, Findings& findings) {
+  if (status.others_may_read == true) {
+    findings.warning(name, "readable by users other than its owner: they can read " + std::string(given) +
+                               " (chmod 600 it)");
+  } else if (!status.others_may_read) {
+    findings.ok(name, "who besides its owner may read it cannot be told on this host");
+  }
 }
 
 std::optional<PasswordLine> check_source(const std::string& name, Findings& findings) {
   PasswordLine source;
-  if (int error = read_password_line(name, source); error != dos::kOk) {
-    if (error == dos::kFileNotFound) {
-      findings.warning(name, "missing: update without arguments answers \"sourcename non trouve\"");
+  dos::FileKind kind = dos::FileKind::regular;
+  if (int error = read_password_line(name, source, kind); error != dos::kOk) {
+    if (kind != dos::FileKind::regular) {
+      findings.error(name, not_a_file_text(kind, "reltak and update"));
+    } else if (error == dos::kFileNotFound) {
+      findings.warning(name, "missing: " + std::string(kNotFound));
     } else {
       findings.error(name, "cannot be read (" + error_words(error) + "): reltak and update answer as for a missing file");
     }
     return std::nullopt;
   }
-  const std::string length = "its first line has " + counted(source.length, "character", "characters");
-  if (source.length == 0) {
+  if (source.line.empty()) {
     findings.warning(name, "its first line is empty: so is the day's password, and reltak answers no position "
                            "but 0 from it");
-  } else if (source.length > dos::kLineMax) {
-    findings.warning(name, length + ": reltak and update use only its first " + std::to_string(dos::kLineMax));
+  } else if (source.longer) {
+    findings.warning(name, "its first line has more than " + std::to_string(dos::kLineMax) +
+                               " characters: reltak and update use only its first " + std::to_string(dos::kLineMax));
   } else {
-    findings.ok(name, length);
+    findings.ok(name, "its first line has " + counted(source.line.size(), "character", "characters"));
   }
+  if (source.line.find('\n') != std::string::npos) {
+    findings.warning(name, "its first line holds a line feed: the file has Linux line ends, and reltak and update "
+                           "read the first line up to a carriage return, so the day's password holds the line feed "
+                           "and what follows it; write the file with CR LF line ends");
+  }
+  dos::FileStatus status;
+  if (dos::file_status(name, status) == dos::kOk) check_privacy(name, status, "every day's password from it", findings);
   return source;
+}
+
+// Whether update can write the destination: it empties one that is there, or makes it.
+bool check_destination_rights(const std::string& name, const dos::FileStatus& status, Findings& findings) {
+  if (status.kind != dos::FileKind::regular) {
+    findings.error(name, not_a_file_text(status.kind, "update", true));
+    return false;
+  }
+  std::uint8_t attributes = 0;
+  bool read_only = dos::get_attributes(name, attributes) == dos::kOk && (attributes & dos::kReadOnly);
+  // update takes a read-only mark off first, which only the file's owner can.
+  if (status.may_write == false && !(read_only && status.owned == true)) {
+    findings.error(name, "this user may not write it: " + std::string(kNotFound) + " and the day's password stays as it was");
+    return false;
+  }
+  return true;
 }
 
 void check_destination(const std::string& name, const std::string& source_name,
                        const std::optional<PasswordLine>& source, Findings& findings) {
   dos::FileStatus status;
   if (dos::file_status(name, status) != dos::kOk) {
-    findings.ok(name, "not written yet: update without arguments writes it");
+    const std::string directory = directory_part(name);
+    if (std::string refused = cannot_create_in(directory); !refused.empty()) {
+      const std::string where = directory == "." ? "the station directory" : in_quotes(directory);
+      findings.error(name, "not written yet, and this user cannot make it in " + where + " (" + refused +
+                               "): " + std::string(kNotFound));
+    } else {
+      findings.ok(name, "not written yet: update writes it");
+    }
     return;
   }
-  if (status.others_may_read == true) {
-    findings.warning(name, "readable by users other than its owner: they can read the day's password "
-                           "(update gives a destination it creates to its owner alone; chmod 600 it)");
-  } else if (!status.others_may_read) {
-    findings.ok(name, "who besides its owner may read it cannot be told on this host");
-  }
+  if (!check_destination_rights(name, status, findings)) return;
+  check_privacy(name, status, "the day's password (update gives a destination it creates to its owner alone)", findings);
   PasswordLine written;
-  if (int error = read_password_line(name, written); error != dos::kOk) {
+  dos::FileKind kind = dos::FileKind::regular;
+  if (int error = read_password_line(name, written, kind); error != dos::kOk) {
     findings.error(name, "cannot be read (" + error_words(error) + ")");
     return;
   }
@@ -87,12 +134,72 @@ void check_destination(const std::string& name, const std::string& source_name,
   }
 }
 
+bool is_station_directory(const std::string& directory) {
+  std::error_code error;
+  return !directory.empty() && std::filesystem::equivalent(directory, ".", error);
+}
+
+int read_timer_settings(const std::string& path, std::string& text, dos::FileKind& kind) {
+  dos::File file;
+  if (int error = open_station_file(path, file, kind); error != dos::kOk) return error;
+  std::array<char, 4096> block{};
+  while (text.size() < kTimerSettingsMax) {
+    std::size_t got = 0;
+    if (int error = file.read(block, got); error != dos::kOk) return error;
+    if (got == 0) break;
+    text.append(block.data(), got);
+  }
+  return dos::kOk;
+}
+
+// The names that the timer's settings file gives update, when it exists and is about this
+// station; update's built-in names otherwise.
+UpdateNames update_names(const std::string& user, Findings& findings) {
+  const std::string path = timer_settings_path(user);
+  dos::FileStatus status;
+  if (dos::file_status(path, status) != dos::kOk) return default_names();
+  std::string text;
+  dos::FileKind kind = dos::FileKind::regular;
+  if (int error = read_timer_settings(path, text, kind); error != dos::kOk) {
+    findings.warning(path, (kind != dos::FileKind::regular ? not_a_file_text(kind, "the timer")
+                                                           : "cannot be read (" + error_words(error) + ")") +
+                               ": update's built-in names are checked instead of the timer's");
+    return default_names();
+  }
+  TimerSettings settings = parse_timer_settings(text);
+  if (!is_station_directory(settings.station_directory)) {
+    findings.ok(path, "the timer runs update in " +
+                          (settings.station_directory.empty() ? std::string("no STATION_DIRECTORY")
+                                                              : in_quotes(settings.station_directory)) +
+                          ", not in this station directory: update's built-in names are checked");
+    return default_names();
+  }
+  const std::vector<std::string>& words = settings.update_arguments;
+  if (words.empty()) {
+    findings.warning(path, "gives update no file names: every day it prints its usage line and works on its "
+                           "built-in names");
+    return default_names();
+  }
+  if (words.size() == 1) {
+    findings.error(path, "gives update one file name only, " + words[0] + ": it writes no day's password file");
+    return {passtools::cut(words[0], passtools::kFileNameMax), {}};
+  }
+  UpdateNames names{passtools::cut(words[0], passtools::kFileNameMax), passtools::cut(words[1], passtools::kFileNameMax)};
+  if (words.size() > 2) {
+    findings.warning(path, counted(words.size(), "word", "words") + " for update's two file names (a name with a "
+                           "blank?): update takes " + names.source + " and " + names.destination + " and ignores the rest");
+  } else {
+    findings.ok(path, "the timer runs update on " + names.source + " and " + names.destination);
+  }
+  return names;
+}
+
 }  // namespace
 
-void check_password_files(Findings& findings) {
-  const std::string source_name = update::default_source_name();
-  auto source = check_source(source_name, findings);
-  check_destination(update::default_destination_name(), source_name, source, findings);
+void check_password_files(const std::string& user, Findings& findings) {
+  const UpdateNames names = update_names(user, findings);
+  auto source = check_source(names.source, findings);
+  if (!names.destination.empty()) check_destination(names.destination, names.source, source, findings);
   if (daily_shift::uses_public_key()) {
     findings.warning("reltak, update",
                      "built with the public default key: anyone who reads the README can work out the day's "

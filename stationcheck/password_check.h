@@ -1,22 +1,23 @@
-// The daily password tools' files as update and reltak will read them: the default source and
-// destination, who may read the day's password, whether update ran today, and the key the
-// build was made with. Never a character of a password: lengths and yes or no only.
+// The daily password tools' files as update and reltak will read them: the source and the
+// destination that update is given (by the timer's settings file, or its built-in defaults),
+// who may read them, whether update ran today, and the key the build was made with. Never a
+// character of a password: lengths and yes or no only.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "finding.h"
 
 namespace stationcheck {
 
-// The first line of a password file by the first-line rule, and its whole length: the tools
-// use only the first 255 characters of it.
+// The first line of a password file as the tools read it, by the first-line rule, and
+// whether the line goes on beyond the 255 characters they take.
 struct PasswordLine {
   std::string line;
-  std::uint64_t length = 0;
+  bool longer = false;
 };
 
-void check_password_files(Findings& findings);
+// `user`: the user whose timer settings file names update's files.
+void check_password_files(const std::string& user, Findings& findings);
 
 }  // namespace stationcheck

@@ -6,6 +6,7 @@
 #include "dos/error_codes.h"
 #include "dos/files.h"
 #include "dos/text_file.h"
+#include "station_file.h"
 
 namespace stationcheck {
 namespace {
@@ -23,9 +24,14 @@ struct Reading {
   std::vector<SettingWord> neighbours;
 };
 
+// Past settings line 14 only line 15 is looked for, and no further than this: distserver
+// reads nothing after line 14.
+constexpr int kChunksAfterMailIn = 16;
+
 void keep_word(std::vector<SettingWord>& words, int settings_line, int file_line, std::string_view chunk) {
   auto found = distserver::line_words(chunk);
-  if (!found.empty()) words.push_back({settings_line, file_line, std::string(found.front())});
+  words.push_back({settings_line, file_line, found.empty() ? std::string() : std::string(found.front()),
+                   std::string(distserver::line_text(chunk))});
 }
 
 void note_long_line(Findings& findings, int file_line, int settings_line) {
@@ -62,10 +68,12 @@ bool read_lines(dos::File& file, Reading& reading, Findings& findings) {
   Place place;
   // The settings line after line 14, which distserver never reads, counted as it would count it.
   SettingsLines after;
-  while (after.count() == 0 && reader.read_chunk(chunk, distserver::kChunkMax)) {
+  int chunks_after = 0;
+  while (after.count() == 0 && chunks_after < kChunksAfterMailIn && reader.read_chunk(chunk, distserver::kChunkMax)) {
     if (!reading.lines.complete()) {
       take_settings_chunk(reading, chunk, place, findings);
     } else {
+      ++chunks_after;
       after.take(chunk);
       if (after.count() == 1) keep_word(reading.neighbours, SettingsLines::kMailInLine + 1, place.file_line, chunk);
     }
@@ -101,7 +109,12 @@ void check_call(const Reading& reading, Findings& findings) {
 
 std::optional<MailInSetting> check_settings(Findings& findings) {
   dos::File file;
-  if (int error = file.open(kFile, dos::OpenMode::read); error != dos::kOk) {
+  dos::FileKind kind = dos::FileKind::regular;
+  if (int error = open_station_file(kFile, file, kind); error != dos::kOk) {
+    if (kind != dos::FileKind::regular) {
+      findings.error(kFile, not_a_file_text(kind, "distserver"));
+      return std::nullopt;
+    }
     std::string what = error == dos::kFileNotFound ? "missing" : "cannot be opened (" + error_words(error) + ")";
     findings.error(kFile, what + ": every distserver run ends with status 1");
     return std::nullopt;
@@ -120,7 +133,8 @@ std::optional<MailInSetting> check_settings(Findings& findings) {
                        "and without it every run ends with status 1");
     return std::nullopt;
   }
-  MailInSetting setting{reading.lines.settings().mail_in_path, reading.mail_in_line, reading.neighbours};
+  MailInSetting setting{reading.lines.settings().mail_in_path, reading.mail_in_line, reading.mail_in_text,
+                        reading.neighbours};
   if (setting.path.empty()) {
     findings.error(kFile,
                    "settings line 14, the mail-in path, is this line, and it is " +

@@ -10,18 +10,20 @@
 
 namespace stationcheck {
 
-// A settings line's first word and where it stands in INIT.SRV, comments and blank lines
-// counted.
+// A settings line as it stands, its first word, and where it stands in INIT.SRV, comments and
+// blank lines counted.
 struct SettingWord {
   int settings_line = 0;
   int file_line = 0;
-  std::string word;
+  std::string word;  // empty for a line without one
+  std::string text;  // the line without its line end
 };
 
 struct MailInSetting {
   std::string path;   // the first word of settings line 14
   int file_line = 0;
-  // Settings lines 13 and 15, where they have a word: a mail-in path found there tells of a
+  std::string text;   // settings line 14 as it stands
+  // Settings lines 13 and 15, where the file has them: a mail-in path found there tells of a
   // line added or lost before line 14.
   std::vector<SettingWord> neighbours;
 };

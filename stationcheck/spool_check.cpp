@@ -6,6 +6,7 @@
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
 #include "dos/files.h"
+#include "station_file.h"
 
 namespace stationcheck {
 namespace {
@@ -35,7 +36,7 @@ std::string age_text(std::int64_t seconds) {
 bool check_station_lock(Findings& findings) {
   const std::string settings(distserver::kSettingsFile);
   dos::File file;
-  if (file.open(settings, dos::OpenMode::read) != dos::kOk) return false;  // said with INIT.SRV
+  if (file.open(settings, dos::OpenMode::inspect) != dos::kOk) return false;  // said with INIT.SRV
   int error = file.try_lock();
   if (error == dos::kLockViolation) {
     findings.warning(settings, "a distserver run holds the station's lock now: file.tem and the mail-in file may "
@@ -52,17 +53,32 @@ bool check_station_lock(Findings& findings) {
 
 void check_spool_file(bool run_in_progress, Findings& findings) {
   dos::FileStatus status;
+  // distserver makes file.tem in the station directory and removes it after each run.
+  const std::string refused = cannot_create_in(".");
   if (dos::file_status(kSpool, status) != dos::kOk) {
-    findings.ok(kSpool, "none left behind");
+    if (refused.empty()) {
+      findings.ok(kSpool, "none left behind");
+    } else {
+      findings.error(kSpool, "this user cannot make it in the station directory (" + refused +
+                                 "): every distserver run ends with status 1");
+    }
     return;
   }
   const std::string found = dos::find_name(kSpool);
   std::uint8_t attributes = 0;
-  if (status.kind != dos::FileKind::regular ||
+  if (status.kind == dos::FileKind::fifo) {
+    findings.error(found, not_a_file_text(status.kind, "every distserver run", true));
+    return;
+  }
+  if (status.kind != dos::FileKind::regular || status.may_write == false ||
       (dos::get_attributes(found, attributes) == dos::kOk && (attributes & dos::kReadOnly))) {
     findings.error(found, std::string(status.kind == dos::FileKind::directory ? "a directory" : "not a writable file") +
                               ": distserver cannot make its spool file there and ends every run with status 1");
     return;
+  }
+  if (!refused.empty()) {
+    findings.warning(found, "this user cannot remove it from the station directory (" + refused +
+                                "): every distserver run leaves its message there");
   }
   dos::File file;
   std::uint64_t size = 0;

@@ -2,11 +2,18 @@
 // file, the lists, the traces of runs, the password files, the serial ports.
 #pragma once
 
+#include <string>
+
+#include "dos/host_user.h"
 #include "finding.h"
 
 namespace stationcheck {
 
-// Checks the station in the current directory.
-Findings check_station();
+// The report's first line: the station, and the user whose rights it was judged by.
+std::string station_heading(const std::string& directory, const dos::HostUser& user);
+
+// Checks the station in the current directory by the rights of `user`, who runs the check;
+// `user_named` when the operator chose that user.
+Findings check_station(const dos::HostUser& user, bool user_named);
 
 }  // namespace stationcheck

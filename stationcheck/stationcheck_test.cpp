@@ -2,7 +2,9 @@
 // fault each, and never a change to the station's files.
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// A station's own user: no file mode gives way to it as it gives way to root.
+const std::string kStationUser = "nobody";
+const std::string kStationGroup = "nogroup";
+
+// A check whose count of warnings matters judges as root by choice, which asks for no --user.
+std::vector<std::string> as_root_by_choice() {
+  return testkit::windows_programs() ? std::vector<std::string>{} : std::vector<std::string>{"--user", "root"};
+}
 
 // One entry of the station directory as a check must leave it.
 struct EntryState {
@@ -51,8 +62,11 @@ class Station {
  public:
   Station() {
     fs::copy(STATIONCHECK_EXAMPLE_STATION, dir_.path(), fs::copy_options::recursive);
+    // As a station keeps its password source: its owner's alone.
+    fs::permissions(path("MOTPAS.TXT"), fs::perms::owner_read | fs::perms::owner_write);
     com1_ = dir_ / "no-com1";
     com2_ = dir_ / "no-com2";
+    fs::create_directory(timer_settings_dir());
   }
 
   std::string path(const std::string& name) const { return dir_ / name; }
@@ -65,6 +79,22 @@ class Station {
     ASSERT_NE(at, std::string::npos) << from;
     write(name, bytes.replace(at, from.size(), to));
   }
+  // Where the check looks for the timer's settings instead of /etc/orvik-station.
+  std::string timer_settings_dir() const { return dir_ / "etc"; }
+  void timer_settings(const std::string& user, const std::string& text) const {
+    testkit::write_file(timer_settings_dir() + "/update-" + user + ".conf", text);
+  }
+  // The station's files, and its directory, become the station user's, as on a station.
+  void give_to_station_user() const {
+    fs::permissions(dir_.path(), fs::perms(0755));
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) own(entry.path(), kStationUser);
+    own(dir_.path(), kStationUser);
+  }
+  void own(const std::string& path, const std::string& user) const {
+    const passwd* account = ::getpwnam(user.c_str());
+    ASSERT_NE(account, nullptr) << user;
+    ASSERT_EQ(::lchown(path.c_str(), account->pw_uid, account->pw_gid), 0) << path;
+  }
   void ports(const std::string& com1, const std::string& com2) {
     com1_ = com1;
     com2_ = com2;
@@ -73,13 +103,22 @@ class Station {
   testkit::RunOptions options() const {
     testkit::RunOptions options;
     options.cwd = dir_.path();
-    options.env = {{"TNCCLOCK_COM1", com1_}, {"TNCCLOCK_COM2", com2_}};
+    options.env = {{"TNCCLOCK_COM1", com1_}, {"TNCCLOCK_COM2", com2_},
+                   {"STATIONCHECK_TIMER_SETTINGS", timer_settings_dir()}};
     return options;
   }
   testkit::RunResult check(testkit::RunOptions options, const std::vector<std::string>& args = {}) const {
     return testkit::run("stationcheck", args, options);
   }
   testkit::RunResult check() const { return check(options()); }
+  // The check, or another program, run as the station's user with that user's group alone.
+  testkit::RunResult run_as_station_user(const std::string& program, const std::vector<std::string>& args = {}) const {
+    std::vector<std::string> command = {"setpriv", "--reuid=" + kStationUser, "--regid=" + kStationGroup,
+                                        "--clear-groups"};
+    for (const std::string& word : testkit::program_command(program)) command.push_back(word);
+    command.insert(command.end(), args.begin(), args.end());
+    return testkit::run_command(command, options());
+  }
 
  private:
   testkit::TempDir dir_;
@@ -110,7 +149,24 @@ struct BrokenStation {
   std::string finding;  // a line of the report, or its start
   int status;
   bool posix_only = false;  // modes, device files, the port table of the environment
+  // Judged by the rights of the station's own user, to whom the station is given first: run as
+  // that user, and run by root naming it with --user.
+  bool as_station_user = false;
+  std::string also = {};   // one more line of the report, or its start
+  std::string never = {};  // what the report must not say
 };
+
+// A station whose directory stays root's while its files are the station user's.
+void directory_left_to_root(Station& s) {
+  s.own(s.dir(), "root");
+  s.write("MAIL.IN", "");
+  s.own(s.path("MAIL.IN"), kStationUser);
+}
+
+void make_fifo(Station& s, const std::string& name) {
+  fs::remove(s.path(name));
+  ASSERT_EQ(::mkfifo(s.path(name).c_str(), 0644), 0) << name;
+}
 
 const std::string kLongLine(300, 'x');
 
@@ -180,7 +236,74 @@ const BrokenStation kBrokenStations[] = {
      0},
     {"password file with a 300-character first line",
      [](Station& s) { s.write("MOTPAS.TXT", kLongLine + "\r\nsecond line\r\n"); },
-     "warning  MOTPAS.TXT: its first line has 300 characters: reltak and update use only its first 255", 0},
+     "warning  MOTPAS.TXT: its first line has more than 255 characters: reltak and update use only its first 255", 0},
+    {"password file with Linux line ends", [](Station& s) { s.write("MOTPAS.TXT", "SECRETWORD\nsecond line\n"); },
+     "warning  MOTPAS.TXT: its first line holds a line feed: the file has Linux line ends", 0, false, false, "",
+     "SECRETWORD"},
+    {"world-readable password source", [](Station& s) { fs::permissions(s.path("MOTPAS.TXT"), fs::perms(0644)); },
+     "warning  MOTPAS.TXT: readable by users other than its owner: they can read every day's password from it", 0,
+     true},
+    {"timer settings naming other files",
+     [](Station& s) {
+       s.write("SECRET.TXT", "SECRETWORD\nsecond line\n");
+       s.timer_settings("root", "STATION_DIRECTORY=" + s.dir() + "\nPASSWORD_FILE=SECRET.TXT\nDAY_PASSWORD_FILE=JOUR.TXT\n");
+     },
+     "warning  SECRET.TXT: its first line holds a line feed", 0, true, false,
+     "ok       JOUR.TXT: not written yet: update writes it", "MOTPAS.TXT"},
+    {"timer settings giving update one name",
+     [](Station& s) { s.timer_settings("root", "STATION_DIRECTORY=" + s.dir() + "\nPASSWORD_FILE=MOTPAS.TXT\n"); },
+     "error    DIR/etc/update-root.conf: gives update one file name only, MOTPAS.TXT: it writes no day's password file",
+     1, true},
+    {"FIFO as INIT.SRV", [](Station& s) { make_fifo(s, "INIT.SRV"); },
+     "error    INIT.SRV: a FIFO: distserver would wait on it for ever", 1, true},
+    {"FIFO as a list file", [](Station& s) { make_fifo(s, "DXNEWS.DAT"); },
+     "error    DXNEWS.DAT: a FIFO: every request to this list would wait on it for ever", 1, true},
+    {"FIFO as the password source", [](Station& s) { make_fifo(s, "MOTPAS.TXT"); },
+     "error    MOTPAS.TXT: a FIFO: reltak and update would wait on it for ever", 1, true},
+    {"FIFO as the day's password file", [](Station& s) { make_fifo(s, "MOTDEPASSEDUJOUR.TXT"); },
+     "error    MOTDEPASSEDUJOUR.TXT: a FIFO: update would wait on it for ever", 1, true},
+    {"FIFO as file.tem", [](Station& s) { make_fifo(s, "file.tem"); },
+     "error    file.tem: a FIFO: every distserver run would wait on it for ever", 1, true},
+    {"list file linked to /dev/zero", [](Station& s) { fs::create_symlink("/dev/zero", s.path("ZERO.DAT")); },
+     "error    ZERO.DAT: a device, not a file: every request to this list would read the device itself", 1, true},
+    {"blank line above line 14, no mail-in file yet", [](Station& s) { s.replace("INIT.SRV", "Oslo\r\n", "Oslo\r\n\r\n"); },
+     "warning  INIT.SRV:17: settings line 14, the mail-in path, is \"3\", which does not look like a file name, while "
+     "settings line 15 gives \"MAIL.IN\", which does: a line has probably been added before settings line 14",
+     0, false, false, "ok       INIT.SRV:19: settings line 15 as it stands: \"MAIL.IN          imported by the BBS",
+     "the mail-in path: 3"},
+    {"line lost above line 14, no mail-in file yet",
+     [](Station& s) {
+       s.replace("INIT.SRV", "Oslo\r\n", "");
+       s.replace("INIT.SRV", "C:\\ORVIK\\LOG", "LOG");
+     },
+     "warning  INIT.SRV:19: settings line 14, the mail-in path, is \"LOG\", which does not look like a file name, while "
+     "settings line 13 gives \"MAIL.IN\", which does: a line has probably been lost from before settings line 14",
+     0, false, false, "ok       INIT.SRV:17: settings line 13 as it stands: \"MAIL.IN", "the mail-in path: LOG"},
+    {"station directory the station user may not write", directory_left_to_root,
+     "error    file.tem: this user cannot make it in the station directory (this user may not write in it): every "
+     "distserver run ends with status 1",
+     1, true, true,
+     "error    MOTDEPASSEDUJOUR.TXT: not written yet, and this user cannot make it in the station directory (this "
+     "user may not write in it): update answers \"sourcename non trouve\""},
+    {"INIT.SRV the station user may not read",
+     [](Station& s) {
+       s.own(s.path("INIT.SRV"), "root");
+       fs::permissions(s.path("INIT.SRV"), fs::perms::owner_read | fs::perms::owner_write);
+     },
+     "error    INIT.SRV: cannot be opened (access denied): every distserver run ends with status 1", 1, true, true},
+    {"mail-in file the station user may not write",
+     [](Station& s) {
+       s.write("MAIL.IN", "");
+       s.own(s.path("MAIL.IN"), "root");
+     },
+     "error    MAIL.IN: this user may not write it: distserver cannot append to it", 1, true, true},
+    {"day's password file the station user may not write",
+     [](Station& s) {
+       s.write("MOTDEPASSEDUJOUR.TXT", "x\r\n");
+       s.own(s.path("MOTDEPASSEDUJOUR.TXT"), "root");
+     },
+     "error    MOTDEPASSEDUJOUR.TXT: this user may not write it: update answers \"sourcename non trouve\"", 1, true,
+     true},
     {"world-readable destination",
      [](Station& s) {
        s.write("MOTDEPASSEDUJOUR.TXT", "ABCDEFGHIJKLMNOP\r\n");
@@ -198,17 +321,43 @@ const BrokenStation kBrokenStations[] = {
      "error    COM1: stands for ", 1, true},
 };
 
+// DIR in an expected line stands for the station directory.
+std::string in_station(std::string line, const Station& station) {
+  if (auto at = line.find("DIR"); at != std::string::npos) line.replace(at, 3, fs::canonical(station.dir()).string());
+  return line;
+}
+
+void expect_finding(const BrokenStation& broken, const Station& station, const testkit::RunResult& result) {
+  EXPECT_EQ(result.status, broken.status) << result;
+  for (const std::string& line : {broken.finding, broken.also}) {
+    if (line.empty()) continue;
+    EXPECT_NE(result.out.find("\n" + in_station(line, station)), std::string::npos) << "expected: " << line << "\n"
+                                                                                      << result;
+  }
+  if (!broken.never.empty()) {
+    EXPECT_EQ(result.out.find(broken.never), std::string::npos) << result;
+  }
+}
+
 TEST(Stationcheck, BrokenStationsGiveTheirFindingAndChangeNothing) {
   for (const BrokenStation& broken : kBrokenStations) {
     SCOPED_TRACE(broken.name);
     if (broken.posix_only && testkit::windows_programs()) continue;
     Station station;
+    if (broken.as_station_user) station.give_to_station_user();
     broken.fault(station);
     auto before = snapshot(station.dir());
-    testkit::RunResult result = station.check();
-    EXPECT_EQ(result.status, broken.status) << result;
-    EXPECT_NE(result.out.find("\n" + broken.finding), std::string::npos) << "expected: " << broken.finding << "\n"
-                                                                          << result;
+    if (broken.as_station_user) {
+      testkit::RunResult as_user = station.run_as_station_user("stationcheck");
+      expect_finding(broken, station, as_user);
+      EXPECT_TRUE(as_user.out.starts_with(in_station("Station DIR, checked as user " + kStationUser + " (", station)))
+          << as_user;
+      testkit::RunResult named = station.check(station.options(), {station.dir(), "--user", kStationUser});
+      expect_finding(broken, station, named);
+      EXPECT_EQ(named.out, as_user.out) << "root naming the user judges as that user does";
+    } else {
+      expect_finding(broken, station, station.check());
+    }
     EXPECT_TRUE(snapshot(station.dir()) == before) << "the check changed the station";
   }
 }
@@ -219,7 +368,7 @@ TEST(Stationcheck, ExampleStationPassesWithTheDefaultKeyAsItsOnlyWarning) {
   Station station;
   station.ports(com1.device(), com2.device());
   auto before = snapshot(station.dir());
-  testkit::RunResult result = station.check();
+  testkit::RunResult result = station.check(station.options(), as_root_by_choice());
   EXPECT_EQ(result.status, 0) << result;
   EXPECT_TRUE(lines_at(result.out, "error").empty()) << result;
   for (const std::string& warning : lines_at(result.out, "warning")) {
@@ -249,6 +398,57 @@ TEST(Stationcheck, StationAfterRealRunsChecksClean) {
       << result;
   EXPECT_EQ(result.out.find("readable by users other than its owner"), std::string::npos) << result;
   EXPECT_EQ(result.out.find("MAIL.IN: its last line"), std::string::npos) << result;
+}
+
+// The station user's rights as distserver and update meet them: where the check finds a fault,
+// the real runs as that user fail, and once it is mended both the check and the runs pass.
+TEST(Stationcheck, StationUsersRightsAreJudgedAsTheProgramsMeetThem) {
+  TESTKIT_POSIX_ONLY("file modes and another user");
+  Station station;
+  station.give_to_station_user();
+  directory_left_to_root(station);
+  const std::vector<std::string> update_args = {"MOTPAS.TXT", "MOTDEPASSEDUJOUR.TXT"};
+  testkit::RunResult refused = station.run_as_station_user("stationcheck");
+  EXPECT_EQ(refused.status, 1) << refused;
+  EXPECT_NE(refused.out.find("\nerror    file.tem: this user cannot make it"), std::string::npos) << refused;
+  EXPECT_NE(refused.out.find("\nerror    MOTDEPASSEDUJOUR.TXT: not written yet, and this user cannot make it"),
+            std::string::npos)
+      << refused;
+  EXPECT_EQ(station.run_as_station_user("distserver", {"REQUEST.MSG"}).status, 1);
+  EXPECT_EQ(station.run_as_station_user("update", update_args).status, 1);
+  EXPECT_EQ(station.read("MAIL.IN"), "");
+  EXPECT_EQ(station.run_as_station_user("stationcheck", {"--user", kStationUser}).out, refused.out)
+      << "naming oneself changes nothing";
+  testkit::RunResult not_root = station.run_as_station_user("stationcheck", {"--user", "root"});
+  EXPECT_EQ(not_root.status, 2) << not_root;
+  EXPECT_NE(not_root.err.find("stationcheck: only root can check as another user\n"), std::string::npos) << not_root;
+
+  station.own(station.dir(), kStationUser);
+  testkit::RunResult mended = station.run_as_station_user("stationcheck");
+  EXPECT_EQ(mended.status, 0) << mended;
+  EXPECT_TRUE(lines_at(mended.out, "error").empty()) << mended;
+  testkit::RunResult delivered = station.run_as_station_user("distserver", {"REQUEST.MSG"});
+  EXPECT_EQ(delivered.status, 0) << delivered;
+  testkit::RunResult updated = station.run_as_station_user("update", update_args);
+  EXPECT_EQ(updated.status, 0) << updated;
+  EXPECT_NE(station.read("MAIL.IN"), "");
+}
+
+// Run by root without --user, the report says whom it judged, and that root is no judge.
+TEST(Stationcheck, CheckAsRootSaysSoAndOffersTheStationUser) {
+  TESTKIT_POSIX_ONLY("root's rights");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  Station station;
+  testkit::RunResult result = station.check();
+  EXPECT_TRUE(result.out.starts_with("Station " + fs::canonical(station.dir()).string() +
+                                     ", checked as user root (uid 0; groups root"))
+      << result;
+  EXPECT_NE(result.out.find("\nwarning  stationcheck: checked as root, whom no file mode refuses: what the station's "
+                            "own user may read and write is not judged; name that user with --user NAME\n"),
+            std::string::npos)
+      << result;
+  EXPECT_EQ(station.check(station.options(), {"--user", "root"}).out.find("whom no file mode refuses"),
+            std::string::npos);
 }
 
 TEST(Stationcheck, DestinationFromAnotherDayIsSeenAsStale) {
@@ -299,12 +499,13 @@ TEST(Stationcheck, CommandLine) {
   Station station;
   testkit::RunResult help = station.check(station.options(), {"--help"});
   EXPECT_EQ(help.status, 0) << help;
-  EXPECT_TRUE(help.out.starts_with("Usage: stationcheck [DIRECTORY]\n")) << help;
-  for (const std::vector<std::string>& wrong : {std::vector<std::string>{"a", "b"}, {"--verbose"}}) {
+  EXPECT_TRUE(help.out.starts_with("Usage: stationcheck [--user NAME] [DIRECTORY]\n")) << help;
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"a", "b"}, {"--verbose"}, {"--user"}, {"--user", "no-such-station-user"}}) {
     testkit::RunResult result = station.check(station.options(), wrong);
     EXPECT_EQ(result.status, 2) << result;
     EXPECT_EQ(result.out, "") << result;
-    EXPECT_NE(result.err.find("Usage: stationcheck [DIRECTORY]"), std::string::npos) << result;
+    EXPECT_NE(result.err.find("Usage: stationcheck [--user NAME] [DIRECTORY]"), std::string::npos) << result;
   }
 }
 
@@ -333,7 +534,7 @@ TEST(Stationcheck, LogsOneSummaryLine) {
   testkit::LogSocket log;
   testkit::RunOptions options = station.options();
   options.log = &log;
-  testkit::RunResult result = station.check(options);
+  testkit::RunResult result = station.check(options, as_root_by_choice());
   ASSERT_EQ(result.status, 0) << result;
   auto messages = log.messages();
   ASSERT_EQ(messages.size(), 1u) << result;

@@ -1,0 +1,50 @@
+#include "station_file.h"
+
+#include <filesystem>
+
+#include "dos/error_codes.h"
+
+namespace stationcheck {
+
+std::string not_a_file_text(dos::FileKind kind, std::string_view programs, bool writing) {
+  const std::string who(programs);
+  const std::string verb = writing ? "write" : "read";
+  switch (kind) {
+    case dos::FileKind::regular: break;
+    case dos::FileKind::directory: return "a directory: " + who + " cannot open it";
+    case dos::FileKind::fifo: return "a FIFO: " + who + " would wait on it for ever";
+    case dos::FileKind::device:
+      return "a device, not a file: " + who + " would " + verb + " the device itself, without end or waiting on it";
+    case dos::FileKind::block_device: return "a block device, not a file: " + who + " would " + verb + " the disk itself";
+    case dos::FileKind::socket: return "a socket: " + who + " cannot open it";
+    case dos::FileKind::other: break;
+  }
+  return "not a regular file: " + who + " cannot use it";
+}
+
+int open_station_file(std::string_view name, dos::File& file, dos::FileKind& kind) {
+  dos::FileStatus status;
+  if (int error = dos::file_status(name, status); error != dos::kOk) return error;
+  kind = status.kind;
+  if (kind != dos::FileKind::regular) return dos::kAccessDenied;
+  // A file put in its place since is refused by the opening itself.
+  int error = file.open(name, dos::OpenMode::inspect);
+  if (error != dos::kOk && dos::file_status(name, status) == dos::kOk) kind = status.kind;
+  return error;
+}
+
+std::string directory_part(std::string_view path) {
+  std::string parent = std::filesystem::path(path).parent_path().string();
+  return parent.empty() ? "." : parent;
+}
+
+std::string cannot_create_in(const std::string& directory) {
+  dos::FileStatus status;
+  if (dos::file_status(directory, status) != dos::kOk) return "it does not exist";
+  if (status.kind != dos::FileKind::directory) return "it is not a directory";
+  if (status.may_write == false) return "this user may not write in it";
+  if (status.may_enter == false) return "this user may not enter it";
+  return {};
+}
+
+}  // namespace stationcheck

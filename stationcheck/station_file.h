@@ -1,0 +1,29 @@
+// A file of the station as a check must open it: its kind looked at first, and then opened
+// for reading without ever waiting, so that a FIFO or a device named in the station's place
+// can neither hold the check up nor feed it without end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "dos/file_status.h"
+#include "dos/files.h"
+
+namespace stationcheck {
+
+// What `programs` ("distserver") would do with a name of this kind in place of a file they
+// read or, when `writing`, write: "a FIFO: distserver would wait on it for ever".
+std::string not_a_file_text(dos::FileKind kind, std::string_view programs, bool writing = false);
+
+// Opens `name` for reading if it is a regular file. Returns a DOS error number; `kind` is what
+// the name stands for when it exists (a kind other than regular leaves the file closed).
+int open_station_file(std::string_view name, dos::File& file, dos::FileKind& kind);
+
+// The directory a path's file is made in, as this host splits a path: "." for a bare name.
+std::string directory_part(std::string_view path);
+
+// Why the user the check runs as cannot make (or remove) a file in `directory`: "" when it
+// can, or when the host cannot tell without trying.
+std::string cannot_create_in(const std::string& directory);
+
+}  // namespace stationcheck
