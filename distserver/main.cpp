@@ -1,7 +1,9 @@
 // distserver: the BBS's distribution server. Started with the path of a message addressed to
 // a distribution list, it appends one copy for every member of the list and an
 // acknowledgement to the sender to the BBS's mail-in file.
+#include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -85,13 +87,20 @@ bool append_messages(Run& run) {
   dos::FileIdentity spool_file;
   if (dos::identify(kSpoolFile, spool_file) == dos::kOk) own_files.push_back({kSpoolFile, spool_file});
   MailInFile mail_in(run.failure);
-  bool delivered = mail_in.open(run.settings.mail_in_path, own_files) && append_copies(run, mail_in) &&
-                   append_acknowledgement(run, mail_in) && mail_in.commit();
+  bool delivered = false;
+  try {
+    delivered = mail_in.open(run.settings.mail_in_path, own_files) && append_copies(run, mail_in) &&
+                append_acknowledgement(run, mail_in) && mail_in.commit();
+  } catch (const std::bad_alloc&) {
+    // A member name or a subject too long for the memory left: a failure like any other.
+    mail_in.fail("write", "out of memory");
+  }
   if (delivered) {
     run.report.appended = mail_in.appended();
   } else {
-    run.report.copies = mail_in.kept_messages();
+    run.report.mail_in = mail_in.give_back();
   }
+  run.report.mail_in_reached = true;
   return delivered;
 }
 
@@ -110,6 +119,10 @@ int deliver(const std::string& request_path, dos::SystemLog& log) {
   Run run;
   run.report.request_path = request_path;
   if (!distribute(run, request_path)) {
+    std::uint8_t attributes = 0;
+    if (!run.report.mail_in_reached && !run.report.mail_in_path.empty()) {
+      run.report.mail_in.existed = dos::get_attributes(run.report.mail_in_path, attributes) == dos::kOk;
+    }
     log.write(dos::LogPriority::error, failed_line(run.report, run.failure));
     return kFailed;
   }

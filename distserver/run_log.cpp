@@ -1,5 +1,7 @@
 #include "run_log.h"
 
+#include <algorithm>
+
 #include "station.h"
 
 namespace distserver {
@@ -14,16 +16,43 @@ std::string addressing_text(const RunReport& report) {
   return " (list " + report.list_name + ", sender " + report.sender + ")";
 }
 
+// The run's complete messages that a failed undo leaves in the mail-in file.
+std::string stayed_text(const RunReport& report) {
+  const MailInLeft& left = report.mail_in;
+  int copies = std::min(left.complete_messages, report.copies);
+  std::string text;
+  if (copies > 0) text = std::to_string(copies) + (copies == 1 ? " complete copy" : " complete copies");
+  if (left.complete_messages > copies) text += text.empty() ? "the acknowledgement" : " and the acknowledgement";
+  if (left.partial) text += text.empty() ? "a partial message" : " and a partial one";
+  return text.empty() ? "nothing of the run's" : text;
+}
+
+// What a failed run left in the mail-in file, exactly: the operator retries only a run whose
+// copies are not there.
+std::string mail_in_text(const RunReport& report) {
+  const std::string& path = report.mail_in_path;
+  const MailInLeft& left = report.mail_in;
+  switch (left.state) {
+    case MailInLeft::State::as_found: return left.existed ? path + " as it was" : "no " + path + ", as before";
+    case MailInLeft::State::kept_copies:
+      return path + " keeps " + copies_text(left.complete_messages) + ", no acknowledgement";
+    case MailInLeft::State::not_cut: return path + ": " + stayed_text(report) + " stayed: the undo could not cut the file";
+    case MailInLeft::State::mark_lost:
+      return path + " cut back, but the end-of-file mark and the " + std::to_string(left.mark_bytes - 1) +
+             " bytes after it could not be put back";
+    case MailInLeft::State::not_removed: return path + " cut back to empty, but this run made it and could not remove it";
+    case MailInLeft::State::changed:
+      return path + " " + left.found + ": changed by another hand, nothing more undone";
+  }
+  return path;
+}
+
 // What a failed run leaves for the operator to look at: the mail-in file as the run found
 // it, or with the complete copies, and the spool file with the body.
 std::string left_text(const RunReport& report) {
   if (!report.spool_made) return "nothing changed";
   std::string left;
-  if (!report.mail_in_path.empty()) {
-    left = report.mail_in_path;
-    left += report.copies > 0 ? " keeps " + copies_text(report.copies) + ", no acknowledgement" : " as it was";
-    left += ", ";
-  }
+  if (!report.mail_in_path.empty()) left = mail_in_text(report) + ", ";
   return left + std::string(kSpoolFile) + " kept";
 }
 

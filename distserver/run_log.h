@@ -8,6 +8,7 @@
 #include <string>
 
 #include "failure.h"
+#include "mail_in_file.h"
 
 namespace distserver {
 
@@ -18,8 +19,10 @@ struct RunReport {
   std::string sender;
   std::string mail_in_path;  // empty until INIT.SRV is read
   bool spool_made = false;
-  int copies = 0;            // appended by a complete run, or kept by a failed one
+  int copies = 0;            // copies appended, complete
   std::uint64_t appended = 0;
+  bool mail_in_reached = false;  // the run tried to open the mail-in file
+  MailInLeft mail_in;            // a failed run: what it left in the mail-in file
 };
 
 std::string delivered_line(const RunReport& report);

@@ -86,18 +86,18 @@ TEST(DistserverLog, FailureLogsTheFileTheOperationTheHostsWordsAndWhatTheRunLeft
        {"cannot open file.tem: Is a directory", "left: nothing changed"}},
       {"no request message", [](const Station&) {}, "NOSUCH.MSG",
        {"NOSUCH.MSG not delivered: cannot open NOSUCH.MSG: No such file or directory",
-        "left: MAIL.IN as it was, file.tem kept"}},
+        "left: no MAIL.IN, as before, file.tem kept"}},
       {"request message cannot be read", [](const Station&) {}, "/proc/self/mem",
        {"cannot read /proc/self/mem: Input/output error", "file.tem kept"}},
       {"no list file", [](const Station& s) { s.write("REQUEST.MSG", dos_text("SP NOLIST < LA9XYZ\nsubject\n")); },
        "REQUEST.MSG",
        {"(list NOLIST, sender LA9XYZ)", "cannot open NOLIST.DAT: No such file or directory",
-        "left: MAIL.IN as it was, file.tem kept"}},
+        "left: no MAIL.IN, as before, file.tem kept"}},
       {"list name leading out of the station",
        [](const Station& s) { s.write("REQUEST.MSG", dos_text("SP ../OUT < LA9XYZ\nsubject\n")); }, "REQUEST.MSG",
        {"cannot open ../OUT.DAT: not a file of the station directory"}},
       {"mail-in directory missing", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "NODIR/MAIL.IN")); },
-       "REQUEST.MSG", {"cannot open NODIR/MAIL.IN: No such file or directory", "left: NODIR/MAIL.IN as it was"}},
+       "REQUEST.MSG", {"cannot open NODIR/MAIL.IN: No such file or directory", "left: no NODIR/MAIL.IN, as before"}},
       {"mail-in path naming INIT.SRV", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "init.srv")); },
        "REQUEST.MSG", {"cannot open init.srv: it is the run's own INIT.SRV", "left: init.srv as it was, file.tem kept"}},
       {"mail-in path naming file.tem", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "FILE.TEM")); },
@@ -125,12 +125,12 @@ TEST(DistserverLog, FailureAmongTheCopiesSaysWhatTheMailInFileKeeps) {
   };
   const Case cases[] = {
       {"file.tem cannot be opened again for copy 1", run_without_spool_for_copy_1, 0,
-       {"cannot open file.tem: Is a directory", "left: MAIL.IN as it was, file.tem kept"}},
+       {"cannot open file.tem: Is a directory", "left: no MAIL.IN, as before, file.tem kept"}},
       {"file.tem cannot be opened again for copy 2", run_without_spool_for_copy_2, 0,
        {"cannot open file.tem: Is a directory", "left: MAIL.IN keeps 1 copy, no acknowledgement, file.tem kept"}},
       {"the file-size limit",
        [](const Station&, const testkit::RunOptions& o) { return testkit::run("distserver", {"REQUEST.MSG"}, o); },
-       100000, {"cannot write MAIL.IN: File too large", "left: MAIL.IN as it was, file.tem kept"}},
+       100000, {"cannot write MAIL.IN: File too large", "left: no MAIL.IN, as before, file.tem kept"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

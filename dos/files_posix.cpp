@@ -132,8 +132,14 @@ int File::read(std::span<char> buffer, std::size_t& count) {
 }
 
 int File::write(std::string_view bytes) {
+  std::size_t written = 0;
+  return write(bytes, written);
+}
+
+int File::write(std::string_view bytes, std::size_t& written) {
+  written = 0;
   if (int error = check_output()) return error;
-  return write_all(descriptor(handle_), bytes);
+  return write_all(descriptor(handle_), bytes, &written);
 }
 
 int File::sync() {

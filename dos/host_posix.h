@@ -2,6 +2,7 @@
 // numbers, and all of a text written out, as host_win32.h does for Windows.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,7 @@ std::string directory_of(std::string_view path);
 void send_break_log_line();
 
 // Writes all of `bytes` to an open descriptor (a file, a pipe, a terminal). Returns a DOS
-// error number.
-int write_all(int fd, std::string_view bytes);
+// error number; `written`, if given, counts the bytes that went, also when it fails.
+int write_all(int fd, std::string_view bytes, std::size_t* written = nullptr);
 
 }  // namespace dos
