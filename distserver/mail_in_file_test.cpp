@@ -2,10 +2,16 @@
 // run that fails at each step gives back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "station_fixture.h"
+#include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
@@ -144,6 +150,78 @@ TEST(DistserverMailIn, RunWaitingForAMailInFileThatIsRemovedAppendsToTheFileItsN
   testkit::RunResult result = run.wait();
   EXPECT_EQ(result.status, 0) << result;
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier + kMainCopies + kMainAcknowledgement));
+}
+
+// The BBS's importer takes no lock: while a run is held in its first copy (file.tem a FIFO,
+// the mail-in file open and locked), the importer does its work, then the run fails at its
+// first write past the file-size limit. The run's undo must not touch what the importer left.
+struct HeldRun {
+  testkit::LogSocket log;
+  testkit::RunResult result;
+  std::vector<testkit::LogMessage> lines;
+};
+
+void run_held_in_copy_1(const Station& station, std::uint64_t file_size_limit, const std::function<void()>& importer,
+                        HeldRun& held) {
+  ASSERT_EQ(::mkfifo(station.path("file.tem").c_str(), 0600), 0);
+  Descriptor spooled(::open(station.path("file.tem").c_str(), O_RDONLY | O_NONBLOCK));
+  testkit::RunOptions options = station.options();
+  options.log = &held.log;
+  options.file_size_limit = file_size_limit;
+  testkit::Child run("distserver", {"REQUEST.MSG"}, options);
+  const std::string body = read_fifo(spooled.get());
+  spooled.close();
+  Descriptor copy_1(open_fifo_for_writing(station.path("file.tem")));
+  ASSERT_GE(copy_1.get(), 0) << "the run never opened file.tem for its first copy";
+  importer();
+  write_all(copy_1.get(), body);
+  copy_1.close();
+  held.result = run.wait();
+  held.lines = held.log.messages();
+}
+
+TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterRenamedAwayAndAnotherRunMadeAnew) {
+  TESTKIT_POSIX_ONLY("a FIFO holds the run, a file-size limit fails it");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station, other;
+  // The other station appends to this station's mail-in file.
+  const std::string shared = "../" + std::filesystem::path(station.path("MAIL.IN")).parent_path().filename().string() +
+                             "/MAIL.IN";
+  other.write("INIT.SRV", settings_text("LA1B", shared));
+  HeldRun held;
+  run_held_in_copy_1(station, 10, [&] {
+    std::filesystem::rename(station.path("MAIL.IN"), station.path("MAIL.OLD"));
+    EXPECT_TRUE(other.delivers());
+  }, held);
+  EXPECT_EQ(held.result.status, 1) << held.result;
+  ASSERT_TRUE(station.is_file("MAIL.IN")) << "the undo removed the other station's messages";
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
+  EXPECT_EQ(visible(station.read("MAIL.OLD")), visible(copy_for("LA1AB").substr(0, 10)));
+  ASSERT_EQ(held.lines.size(), 1u);
+  EXPECT_NE(held.lines[0].text.find("cannot write MAIL.IN: File too large; left: MAIL.IN no longer names the file the "
+                                    "run wrote to: changed by another hand, nothing more undone"),
+            std::string::npos)
+      << held.lines[0].text;
+}
+
+TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterEmptiedInPlace) {
+  TESTKIT_POSIX_ONLY("a FIFO holds the run, a file-size limit fails it");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  station.write("MAIL.IN", kEarlier);
+  const std::uint64_t limit = kEarlier.size() + 30;
+  HeldRun held;
+  run_held_in_copy_1(station, limit, [&] { std::filesystem::resize_file(station.path("MAIL.IN"), 0); }, held);
+  EXPECT_EQ(held.result.status, 1) << held.result;
+  // The run's bytes from the start, up to the limit: the next run's line-end rule keeps its
+  // messages apart from them.
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(copy_for("LA1AB").substr(0, limit)));
+  ASSERT_EQ(held.lines.size(), 1u);
+  EXPECT_NE(held.lines[0].text.find("left: MAIL.IN is " + std::to_string(limit) + " bytes where the run left " +
+                                    std::to_string(kEarlier.size() + limit) +
+                                    ": changed by another hand, nothing more undone"),
+            std::string::npos)
+      << held.lines[0].text;
 }
 
 }  // namespace
