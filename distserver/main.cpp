@@ -9,6 +9,7 @@
 
 #include "dos/command_line.h"
 #include "dos/console.h"
+#include "dos/directory_lock.h"
 #include "dos/error_codes.h"
 #include "dos/error_report.h"
 #include "dos/files.h"
@@ -37,18 +38,21 @@ struct Run {
   RunReport report;
 };
 
-// One run at a time in a station directory: the lock on INIT.SRV, held through a handle of
-// its own until the run ends, comes before any file is made.
-bool lock_station(Run& run, dos::File& lock) {
-  if (lock.open(kSettingsFile, dos::OpenMode::read) != dos::kOk) return failed(run.failure, kSettingsFile, "open");
-  if (lock.identity(run.settings_file) != dos::kOk) return failed(run.failure, kSettingsFile, "open");
-  if (lock.lock() != dos::kOk) return failed(run.failure, kSettingsFile, "lock");
+// One run at a time in a station directory: the station's lock, held until the run ends,
+// comes before any file is made. It is the directory's, not INIT.SRV's: an edit of INIT.SRV
+// that puts a new file under its name would give the next run a lock of its own.
+bool lock_station(Run& run, dos::DirectoryLock& lock) {
+  if (lock.lock(kStationDirectory, kStationLockFile) != dos::kOk) {
+    return failed(run.failure, "the station directory", "lock");
+  }
   return true;
 }
 
 bool take_settings(Run& run) {
   dos::File file;
-  if (file.open(kSettingsFile, dos::OpenMode::read) != dos::kOk) return failed(run.failure, kSettingsFile, "open");
+  if (file.open(kSettingsFile, dos::OpenMode::read) != dos::kOk || file.identity(run.settings_file) != dos::kOk) {
+    return failed(run.failure, kSettingsFile, "open");
+  }
   if (!read_settings(file, run.settings, run.failure)) return false;
   run.report.mail_in_path = run.settings.mail_in_path;
   return true;
@@ -105,7 +109,7 @@ bool append_messages(Run& run) {
 }
 
 bool distribute(Run& run, const std::string& request_path) {
-  dos::File station_lock;
+  dos::DirectoryLock station_lock;
   if (!lock_station(run, station_lock) || !take_settings(run) || !take_request(run, request_path) ||
       !read_member_list(run.request.list_name, run.members, run.failure) || !append_messages(run)) {
     return false;

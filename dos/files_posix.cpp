@@ -67,16 +67,6 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy) {
 
 int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
-// flock's answer as DOS's: a lock that another holds, asked for without waiting, is a lock
-// violation.
-int take_lock(int fd, int operation) {
-  while (::flock(fd, operation) != 0) {
-    if (errno == EWOULDBLOCK) return kLockViolation;
-    if (errno != EINTR) return last_error();
-  }
-  return kOk;
-}
-
 }  // namespace
 
 std::string find_name(std::string_view path) {
@@ -189,12 +179,12 @@ int File::truncate(std::uint64_t bytes) {
 
 int File::lock() {
   if (int error = check_open()) return error;
-  return take_lock(descriptor(handle_), LOCK_EX);
+  return lock_descriptor(descriptor(handle_), true);
 }
 
 int File::try_lock() {
   if (int error = check_open()) return error;
-  return take_lock(descriptor(handle_), LOCK_EX | LOCK_NB);
+  return lock_descriptor(descriptor(handle_), false);
 }
 
 int File::get_time(FileTime& time) {

@@ -1,5 +1,6 @@
 #include "host_posix.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,14 @@ int error_from_errno(int host_error, std::string_view path) {
     case EIO:
     default: return kReadFault;
   }
+}
+
+int lock_descriptor(int fd, bool wait) {
+  while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return kLockViolation;
+    if (errno != EINTR) return error_from_errno(errno);
+  }
+  return kOk;
 }
 
 int write_all(int fd, std::string_view bytes, std::size_t* written_so_far) {

@@ -21,6 +21,10 @@ std::string directory_of(std::string_view path);
 // Sends the line that a BreakLogLine holds, if one does; safe in a signal handler.
 void send_break_log_line();
 
+// An exclusive flock on an open descriptor, waited for or not: a lock that another holds,
+// asked for without waiting, is DOS's lock violation. Returns a DOS error number.
+int lock_descriptor(int fd, bool wait);
+
 // Writes all of `bytes` to an open descriptor (a file, a pipe, a terminal). Returns a DOS
 // error number; `written`, if given, counts the bytes that went, also when it fails.
 int write_all(int fd, std::string_view bytes, std::size_t* written = nullptr);

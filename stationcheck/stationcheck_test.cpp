@@ -267,7 +267,7 @@ TEST(Stationcheck, RunHoldingTheLockIsReportedAndItsSpoolFileIsNoLeftover) {
   TESTKIT_POSIX_ONLY("flock, which Windows' locks do not see");
   Station station;
   station.write("file.tem", "Hello all,\r\n");
-  int held = ::open(station.path("INIT.SRV").c_str(), O_RDONLY | O_CLOEXEC);
+  int held = ::open(station.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   testkit::RunResult result = station.check();
