@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -222,6 +224,43 @@ TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterEmptiedInPlace) {
                                     ": changed by another hand, nothing more undone"),
             std::string::npos)
       << held.lines[0].text;
+}
+
+// A mail-in file that the station's user may write but not read: the run cannot see how the
+// file ends (an end-of-file mark, a last line without its end), so it fails at once, where a
+// retry of the opening would fail for ever.
+TEST(DistserverMailIn, MailInFileThatTheUserMayWriteButNotReadFailsTheRun) {
+  TESTKIT_POSIX_ONLY("file modes and an unprivileged user");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  station.write("MAIL.IN", kEarlier);
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  // The station is the unprivileged user's; the mail-in file is root's, writable by others only.
+  ASSERT_EQ(::chown(station.path(".").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  for (const std::string& name : station.names()) {
+    ASSERT_EQ(::chown(station.path(name).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  ASSERT_EQ(::chown(station.path("MAIL.IN").c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(station.path("MAIL.IN").c_str(), 0602), 0);
+  testkit::LogSocket log;
+  ASSERT_EQ(::chmod(std::filesystem::path(log.path()).parent_path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(log.path().c_str(), 0666), 0);
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  options.timeout = std::chrono::seconds(5);
+  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  testkit::RunResult result = testkit::run_command(command, options);
+  EXPECT_FALSE(result.timed_out) << "the run kept opening the file again";
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier));
+  std::vector<testkit::LogMessage> lines = log.messages();
+  ASSERT_EQ(lines.size(), 1u) << result;
+  EXPECT_NE(lines[0].text.find("cannot open MAIL.IN: Permission denied; left: MAIL.IN as it was, file.tem kept"),
+            std::string::npos)
+      << lines[0].text;
 }
 
 }  // namespace

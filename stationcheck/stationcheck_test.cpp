@@ -1,6 +1,7 @@
 // stationcheck run as an operator runs it: on a fresh copy of the example station, with one
 // fault each, and never a change to the station's files.
 #include <sys/file.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -342,6 +343,29 @@ TEST(Stationcheck, LogsOneSummaryLine) {
   EXPECT_EQ(messages[0].severity, 4);  // warning: the missing ports, the default key if the build has it
   const std::string warnings = daily_shift::uses_public_key() ? "3 warnings" : "2 warnings";
   EXPECT_EQ(messages[0].text, "checked " + fs::canonical(station.dir()).string() + ": 0 errors, " + warnings);
+}
+
+// Run as the station's unprivileged user: root may read any file.
+TEST(Stationcheck, MailInFileThatMayBeWrittenButNotReadIsAnError) {
+  TESTKIT_POSIX_ONLY("file modes and an unprivileged user");
+  Station station;
+  station.write("MAIL.IN", "/EX\r\n");
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  for (const auto& entry : fs::recursive_directory_iterator(station.dir())) {
+    ASSERT_EQ(::chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  ASSERT_EQ(::chown(station.dir().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chown(station.path("MAIL.IN").c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(station.path("MAIL.IN").c_str(), 0602), 0);
+  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  for (const std::string& word : testkit::program_command("stationcheck")) command.push_back(word);
+  testkit::RunResult result = testkit::run_command(command, station.options());
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_NE(result.out.find("\nerror    MAIL.IN: this user may write it but not read it: distserver reads how the file "
+                            "ends before it appends, and ends every run with status 1"),
+            std::string::npos)
+      << result;
 }
 
 }  // namespace
