@@ -263,4 +263,31 @@ TEST(DistserverMailIn, MailInFileThatTheUserMayWriteButNotReadFailsTheRun) {
       << lines[0].text;
 }
 
+// Memory that runs out in the middle of the copies (a member name of 15 MB, under an
+// address-space limit that the list's reading stays within) is a failure like any other:
+// the file given back, the end-of-file mark put back, the run logged.
+TEST(DistserverMailIn, MemoryRunningOutAmongTheCopiesGivesTheFileBack) {
+  TESTKIT_POSIX_ONLY("an address-space limit");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  const std::string found = kEarlier + "\x1a" + "old tail\r\n";
+  station.write("MAIL.IN", found);
+  station.write("DXNEWS.DAT", "LA1AB\r\n" + std::string(15 << 20, 'M') + "\r\n");
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  std::vector<std::string> command = {"prlimit", "--as=" + std::to_string(80 << 20)};
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  testkit::RunResult result = testkit::run_command(command, options);
+  if (result.err.find("AddressSanitizer") != std::string::npos) GTEST_SKIP() << "ASan cannot start under the limit";
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(found));
+  std::vector<testkit::LogMessage> lines = log.messages();
+  ASSERT_EQ(lines.size(), 1u) << result;
+  EXPECT_NE(lines[0].text.find("cannot write MAIL.IN: out of memory; left: MAIL.IN as it was, file.tem kept"),
+            std::string::npos)
+      << lines[0].text;
+}
+
 }  // namespace
