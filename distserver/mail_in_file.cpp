@@ -86,18 +86,33 @@ bool MailInFile::take_end(dos::File& named) {
   std::uint64_t length = 0;
   if (file_.size(length) != dos::kOk) return failed(failure_, path_, "open");
   created_ = created_ && length == 0;
-  std::uint64_t tail_start = length - std::min<std::uint64_t>(length, kMailInTailMax);
+  std::uint64_t tail_start = length - std::min<std::uint64_t>(length, kMailInTailRead);
   std::string tail;
   if (!read_from(named, tail_start, length, tail)) return failed(failure_, path_, "read");
   MailInEnd end = find_mail_in_end(tail, length);
   append_at_ = end.append_at;
   length_ = length;
   replaced_ = tail.substr(static_cast<std::size_t>(append_at_ - tail_start));
-  // A cut that fails changes nothing: there is nothing to undo yet.
-  if (!replaced_.empty() && file_.truncate(append_at_) != dos::kOk) return failed(failure_, path_, "write");
-  length_ = append_at_;
+  if (!replaced_.empty() && !cut_at_mark()) return false;
   undo_ready_ = true;
   if (end.needs_line_end) write("\n");
+  return true;
+}
+
+// The run's bytes go over the mark, and a failed run writes the mark and what followed it back
+// in the same place. Before anything is cut, the file shows that it takes both: an
+// append-only file refuses the cut, a file-size limit below the file's length the write.
+// A failure then leaves the file as it was, never shorter.
+bool MailInFile::cut_at_mark() {
+  if (file_.truncate(length_) != dos::kOk) return failed(failure_, path_, "write");
+  std::size_t written = 0;
+  if (file_.write(std::string(1, dos::kEndOfFile), written) != dos::kOk) return failed(failure_, path_, "write");
+  if (file_.truncate(append_at_) != dos::kOk) {
+    failed(failure_, path_, "write");
+    if (file_.truncate(length_) != dos::kOk) left_ = {MailInLeft::State::changed, true, 0, false, 0, "has one Ctrl-Z more"};
+    return false;
+  }
+  length_ = append_at_;
   return true;
 }
 

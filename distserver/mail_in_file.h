@@ -87,6 +87,7 @@ class MailInFile {
  private:
   bool open_named_file(std::span<const RunFile> run_files, dos::File& named);
   bool take_end(dos::File& named);
+  bool cut_at_mark();
   bool flush();
   bool put(std::string_view bytes);
   bool write_failed(std::string_view operation);

@@ -40,6 +40,8 @@ const Opening kOpenings[] = {
     {"an end mark with old bytes after it", true, kEarlier + kEndMark + "old tail\r\n" + kEndMark, kEarlier},
     {"a torn line before an end mark", true, kEarlier + "half" + kEndMark, kEarlier + "half\r\n"},
     {"an end mark alone", true, kEndMark, ""},
+    {"an end mark opening the last 128 bytes, after a line end", true,
+     kEarlier + kEndMark + std::string(127, 'y'), kEarlier},
 };
 
 const std::string kLongBody = long_body(1000);  // far more than a pipe holds
@@ -283,6 +285,20 @@ TEST(DistserverMailIn, MemoryRunningOutAmongTheCopiesGivesTheFileBack) {
   EXPECT_EQ(result.status, 1) << result;
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(found));
   EXPECT_TRUE(logged_once_with(log.messages(), "cannot write MAIL.IN: out of memory; left: MAIL.IN as it was"));
+}
+
+// A file-size limit below the file's length: the run's first write fails, and the end-of-file
+// mark and the bytes after it, which the run's messages would have replaced, must not be
+// lost to a write-back that the same limit refuses.
+TEST(DistserverMailIn, FileSizeLimitBelowTheFilesLengthLeavesItWhole) {
+  TESTKIT_POSIX_ONLY("a file-size limit");
+  Station station;
+  const std::string found = std::string(908, 'x') + "\r\n" + kEndMark + std::string(17, 'y') + "\r\n";  // 930 bytes
+  station.write("MAIL.IN", found);
+  testkit::RunResult result = station.run_with_room(900);
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(station.read("MAIL.IN").size(), found.size());
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(found));
 }
 
 }  // namespace

@@ -33,7 +33,6 @@ struct Run {
   Settings settings;
   Request request;
   std::vector<std::string> members;
-  dos::FileIdentity settings_file;
   Failure failure;
   RunReport report;
 };
@@ -50,9 +49,7 @@ bool lock_station(Run& run, dos::DirectoryLock& lock) {
 
 bool take_settings(Run& run) {
   dos::File file;
-  if (file.open(kSettingsFile, dos::OpenMode::read) != dos::kOk || file.identity(run.settings_file) != dos::kOk) {
-    return failed(run.failure, kSettingsFile, "open");
-  }
+  if (file.open(kSettingsFile, dos::OpenMode::read) != dos::kOk) return failed(run.failure, kSettingsFile, "open");
   if (!read_settings(file, run.settings, run.failure)) return false;
   run.report.mail_in_path = run.settings.mail_in_path;
   return true;
@@ -84,12 +81,14 @@ bool append_acknowledgement(const Run& run, MailInFile& mail_in) {
 
 // The mail-in file is given back (or kept with its complete copies) when this ends.
 bool append_messages(Run& run) {
-  // The mail-in path must not name the run's own files. The spool file is looked up by its
-  // name now, not when it was made: a file that took its place since would otherwise take its
-  // old identity too.
-  std::vector<RunFile> own_files{{kSettingsFile, run.settings_file}};
-  dos::FileIdentity spool_file;
-  if (dos::identify(kSpoolFile, spool_file) == dos::kOk) own_files.push_back({kSpoolFile, spool_file});
+  // The mail-in path must not name the run's own files. They are looked up by their names
+  // now, not when the run opened them: INIT.SRV may have been replaced since (an editor's
+  // save), and a file that took a name's place would otherwise take its old identity too.
+  std::vector<RunFile> own_files;
+  for (std::string_view name : {kSettingsFile, kSpoolFile}) {
+    dos::FileIdentity identity;
+    if (dos::identify(name, identity) == dos::kOk) own_files.push_back({name, identity});
+  }
   MailInFile mail_in(run.failure);
   bool delivered = false;
   try {

@@ -125,10 +125,9 @@ int scan(dos::File& file, MailInContent& content) {
       if (auto mark = bytes.find(dos::kEndOfFile); mark != std::string_view::npos) content.first_mark = content.length + mark;
     }
     content.length += got;
-    content.tail += bytes.substr(bytes.size() > distserver::kMailInTailMax ? bytes.size() - distserver::kMailInTailMax : 0);
-    if (content.tail.size() > distserver::kMailInTailMax) {
-      content.tail.erase(0, content.tail.size() - distserver::kMailInTailMax);
-    }
+    constexpr std::size_t kTail = distserver::kMailInTailRead;
+    content.tail += bytes.substr(bytes.size() > kTail ? bytes.size() - kTail : 0);
+    if (content.tail.size() > kTail) content.tail.erase(0, content.tail.size() - kTail);
   }
 }
 

@@ -368,4 +368,15 @@ TEST(Stationcheck, MailInFileThatMayBeWrittenButNotReadIsAnError) {
       << result;
 }
 
+// A Ctrl-Z that opens the file's last 128 bytes: the byte before it, a line end, is read too.
+TEST(Stationcheck, EndMarkOpeningTheLast128BytesAfterALineEndIsNoOpenLine) {
+  Station station;
+  station.write("MAIL.IN", "SP LA2C < LA1B\r\nhi\r\n/EX\r\n\x1a" + std::string(127, 'y'));
+  testkit::RunResult result = station.check();
+  EXPECT_NE(result.out.find("ok       MAIL.IN: 153 bytes; an end-of-file mark (Ctrl-Z) at byte 25, near its end"),
+            std::string::npos)
+      << result;
+  EXPECT_EQ(result.out.find("MAIL.IN: its last line has no line end"), std::string::npos) << result;
+}
+
 }  // namespace
