@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "failure.h"
 #include "mail_in_file.h"
@@ -14,6 +15,7 @@ namespace distserver {
 
 // What a run had done when it ended.
 struct RunReport {
+  std::string station;       // the station directory, as the host names it
   std::string request_path;
   std::string list_name;     // empty until the request is read
   std::string sender;
@@ -27,6 +29,10 @@ struct RunReport {
 
 std::string delivered_line(const RunReport& report);
 std::string failed_line(const RunReport& report, const Failure& failure);
-std::string wrong_command_line(std::size_t arguments);
+std::string wrong_command_line(const std::string& station, std::size_t arguments);
+
+// A name as a log line shows it: a name too long for a line keeps its start and its end, and
+// says how much was left out between them, so that every run's line reaches the log.
+std::string shown_name(std::string_view name);
 
 }  // namespace distserver
