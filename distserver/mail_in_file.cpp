@@ -109,7 +109,8 @@ bool MailInFile::cut_at_mark() {
   if (file_.write(std::string(1, dos::kEndOfFile), written) != dos::kOk) return failed(failure_, path_, "write");
   if (file_.truncate(append_at_) != dos::kOk) {
     failed(failure_, path_, "write");
-    if (file_.truncate(length_) != dos::kOk) left_ = {MailInLeft::State::changed, true, 0, false, 0, "has one Ctrl-Z more"};
+    // The trial byte goes again by a cut to the length the trial cut kept.
+    file_.truncate(length_);
     return false;
   }
   length_ = append_at_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -51,6 +52,14 @@ int strace_position(const std::vector<std::string>& calls, const InjectedFault& 
   return 0;
 }
 
+// LeakSanitizer cannot work in a traced process, and fails it at its end.
+RunOptions traceable(RunOptions options) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string value = asan && *asan ? std::string(asan) + ":detect_leaks=0" : "detect_leaks=0";
+  options.env.emplace_back("ASAN_OPTIONS", value);
+  return options;
+}
+
 std::vector<std::string> strace_command(const RunOptions& options, const std::string& path) {
   std::vector<std::string> strace = {"strace", "-f", "-qq"};
   for (const std::string& word : path_filter(options, path)) strace.push_back(word);
@@ -67,7 +76,7 @@ std::vector<std::string> traced_calls(const std::string& name, const std::vector
   strace.insert(strace.end(), {"-y", "-e", "signal=none"});
   strace.insert(strace.end(), injected.begin(), injected.end());
   // Only the last run is the test's: the traced ones log nothing to it.
-  RunOptions unlogged = options;
+  RunOptions unlogged = traceable(options);
   unlogged.log = nullptr;
   RunResult traced = run_command(under_strace(strace, name, args), unlogged);
   std::vector<std::string> calls;
@@ -118,7 +127,7 @@ RunResult run_with_faults(const std::string& name, const std::vector<std::string
   std::vector<std::string> strace = strace_command(options, path);
   strace.insert(strace.end(), {"-o", "/dev/null"});
   strace.insert(strace.end(), injected.begin(), injected.end());
-  return run_command(under_strace(strace, name, args), options);
+  return run_command(under_strace(strace, name, args), traceable(options));
 }
 
 std::string fault_injection_unavailable() {
