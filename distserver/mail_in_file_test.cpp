@@ -301,4 +301,32 @@ TEST(DistserverMailIn, FileSizeLimitBelowTheFilesLengthLeavesItWhole) {
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(found));
 }
 
+// An append-only mail-in file (chattr +a) and a file-size limit: the run fails in its third
+// copy and cannot cut its bytes away. The log line says what stayed, not "as it was", so that
+// no one retries the run into duplicates unknowingly.
+TEST(DistserverMailIn, UndoThatCannotCutAnAppendOnlyFileSaysWhatStayed) {
+  TESTKIT_POSIX_ONLY("an append-only file and a file-size limit");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  station.write("MAIL.IN", kEarlier);
+  station.write("REQUEST.MSG", kLongRequest);
+  if (testkit::run_command({"chattr", "+a", station.path("MAIL.IN")}).status != 0) {
+    GTEST_SKIP() << "no append-only files here";
+  }
+  const std::string copy = long_copy("LA1AB");
+  const std::uint64_t limit = kEarlier.size() + 2 * copy.size() + copy.size() / 2;
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  options.file_size_limit = limit;
+  testkit::RunResult result = testkit::run("distserver", {"REQUEST.MSG"}, options);
+  const std::string left = station.read("MAIL.IN");
+  testkit::run_command({"chattr", "-a", station.path("MAIL.IN")});
+  EXPECT_EQ(result.status, 1) << result;
+  const std::string messages = long_copy("LA1AB") + long_copy("LA2C") + long_copy("LA3D");
+  EXPECT_TRUE(left == kEarlier + messages.substr(0, limit - kEarlier.size())) << left.size() << " bytes";
+  EXPECT_TRUE(logged_once_with(log.messages(), "cannot write MAIL.IN: File too large; left: MAIL.IN: 2 complete "
+                                               "copies and a partial one stayed: the undo could not cut the file"));
+}
+
 }  // namespace
