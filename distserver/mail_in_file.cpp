@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dos/file_status.h"
 #include "dos/text_file.h"
 #include "mail_in_end.h"
 
@@ -86,6 +87,8 @@ bool MailInFile::take_end(dos::File& named) {
   std::uint64_t length = 0;
   if (file_.size(length) != dos::kOk) return failed(failure_, path_, "open");
   created_ = created_ && length == 0;
+  dos::FileStatus status;
+  regular_ = dos::file_status(path_, status) != dos::kOk || status.kind == dos::FileKind::regular;
   std::uint64_t tail_start = length - std::min<std::uint64_t>(length, kMailInTailRead);
   std::string tail;
   if (!read_from(named, tail_start, length, tail)) return failed(failure_, path_, "read");
@@ -227,6 +230,10 @@ void MailInFile::undo_failed(MailInLeft::State state) {
 }
 
 void MailInFile::undo(dos::File& file) {
+  if (!regular_) {
+    if (length_ != append_at_) left_.state = MailInLeft::State::not_a_file;
+    return;
+  }
   const bool keep = keep_complete_ && !write_failed_ && complete_length_;
   const std::uint64_t target = keep ? *complete_length_ : append_at_;
   if (length_ != target) {

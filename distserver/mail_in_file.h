@@ -33,6 +33,7 @@ struct MailInLeft {
     mark_lost,    // cut back, but the end-of-file mark and what followed it are not back
     not_removed,  // cut back to empty, but the file that the run made is still there
     changed,      // another hand changed the file since the run wrote: nothing more undone
+    not_a_file,   // a device or a pipe, which cannot be cut back: what the run wrote went
   };
   State state = State::as_found;
   bool existed = true;           // the file was there when the run came
@@ -103,6 +104,7 @@ class MailInFile {
   std::vector<char> block_;  // one for the run: every copy goes through it
   dos::FileIdentity held_;
   bool identified_ = false;
+  bool regular_ = true;      // a file, not a device or a pipe
   bool created_ = false;
   bool undo_ready_ = false;  // the run knows where its bytes start, and has changed the file
   std::uint64_t append_at_ = 0;
