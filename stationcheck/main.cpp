@@ -9,6 +9,7 @@
 
 #include "dos/command_line.h"
 #include "dos/console.h"
+#include "dos/program_info.h"
 #include "dos/system_log.h"
 #include "finding.h"
 #include "printable.h"
@@ -23,10 +24,12 @@ constexpr int kWrongCommandLine = 2;
 
 constexpr std::string_view kUsage =
     "Usage: stationcheck [DIRECTORY]\n"
-    "Checks the Orvik station in DIRECTORY (default: the current directory) as its programs\n"
-    "will find it: INIT.SRV, the mail-in file, the list files, file.tem, the password files,\n"
-    "COM1 and COM2. Opens every file for reading only and changes nothing.\n"
-    "Exit status: 0 when nothing is an error, 1 when something is, 2 on a wrong command line.\n";
+    "       stationcheck --help | --version\n"
+    "Checks the Orvik station in DIRECTORY (default: the current directory) as its\n"
+    "programs will find it: INIT.SRV, the mail-in file, the list files, file.tem, the\n"
+    "password files, COM1 and COM2. Opens every file for reading only and changes\n"
+    "nothing. Exit status: 0 when nothing is an error, 1 when something is, 2 on a\n"
+    "wrong command line.\n";
 
 // The report on standard output: one line each, shown as the terminal can show it.
 class Report {
@@ -75,7 +78,11 @@ int check(const std::string& directory) {
 
 int run(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    Report().text(kUsage);
+    Report().text(std::string(kUsage) + dos::manual_line("stationcheck"));
+    return kNoError;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    Report().text(dos::version_text("stationcheck"));
     return kNoError;
   }
   if (args.size() > 1) return wrong_command_line("one directory at most");
