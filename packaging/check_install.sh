@@ -72,6 +72,94 @@ output=$(set -a && . "$doc/examples/update.conf" && STATION_DIRECTORY=$daily && 
 status=$?
 [ "$status" -eq 0 ] && [ -s "$daily/MOTDEPASSEDUJOUR.TXT" ] ||
   fail "the service's command with the example settings: status $status, no MOTDEPASSEDUJOUR.TXT:"$'\n'"$output"
+# The service's sandbox, as far as a host without a running systemd shows it: the command as
+# an unprivileged user without capabilities, in namespaces of its own without a network, on a
+# read-only root but for the station directory (ProtectSystem=strict, ReadWritePaths=), traced.
+# The day's password file must appear, and every system call be one that SystemCallFilter=
+# lets through, with sockets of AF_UNIX alone and no memory both writable and executable.
+sandbox=$scratch/sandbox
+mkdir "$sandbox"
+cp -r "$doc/examples/station" "$sandbox/station"
+chmod 755 "$scratch"
+chown -R nobody:nogroup "$sandbox"
+check_sandboxed_run() {
+  local trace=$sandbox/trace status output calls refused
+  # Read-only from here: the root and the file system that holds the scratch directory.
+  local inner='mount --make-rprivate / && mount --bind "$1" "$1" &&
+    mount -o remount,bind,ro / && mount -o remount,bind,ro "$(findmnt -n -o TARGET -T "$2")" &&
+    shift 2 && exec "$@"'
+  output=$(set -a && . "$doc/examples/update.conf" && STATION_DIRECTORY=$sandbox/station &&
+           eval "set -- $command" &&
+           unshare --mount --net --ipc --uts --fork sh -c "$inner" sh "$sandbox" "$scratch" \
+             setpriv --reuid=nobody --regid=nogroup --clear-groups --bounding-set=-all \
+               --inh-caps=-all --no-new-privs strace -f -qq -o "$trace" "$@" 2>&1)
+  status=$?
+  if [ "$status" -ne 0 ] || [ ! -s "$sandbox/station/MOTDEPASSEDUJOUR.TXT" ]; then
+    fail "the service's command in its sandbox: status $status, no MOTDEPASSEDUJOUR.TXT:"$'\n'"$output"
+    return
+  fi
+  # A sanitizer's runtime makes calls of its own, which the installed program never makes.
+  if grep -q '^SANITIZE:BOOL=ON$' "$build_dir/CMakeCache.txt"; then
+    echo "the sandboxed run's system calls are not checked in a sanitizer build"
+    return
+  fi
+  if ! grep -q '^SystemCallFilter=' "$units/orvik-update@bbs.service"; then
+    fail "the service filters no system calls"
+    return
+  fi
+  calls=$(sed -n 's/^[0-9]* *\([a-z0-9_]*\)(.*/\1/p' "$trace" | sort -u)
+  refused=$(comm -23 <(echo "$calls") <(filtered_calls "$units/orvik-update@bbs.service"))
+  [ -z "$refused" ] || fail "SystemCallFilter= would refuse what the service's command calls:"$'\n'"$refused"
+  output=$(grep -E '^[0-9]+ +socket\(' "$trace" | grep -v 'socket(AF_UNIX,')
+  [ -z "$output" ] || fail "the service's command opens a socket that RestrictAddressFamilies= refuses:"$'\n'"$output"
+  output=$(grep -E '^[0-9]+ +(mmap|mprotect)\(.*PROT_WRITE\|PROT_EXEC' "$trace")
+  [ -z "$output" ] || fail "the service's command maps memory that MemoryDenyWriteExecute= refuses:"$'\n'"$output"
+}
+
+# Every system call that a unit's SystemCallFilter= lines let through: the allowed groups
+# expanded, less those of the lines that begin with "~".
+filtered_calls() {
+  local allowed=() denied=() line
+  while read -r line; do
+    if [[ $line == "~"* ]]; then denied+=(${line#"~"}); else allowed+=($line); fi
+  done < <(sed -n 's/^SystemCallFilter=//p' "$1")
+  comm -23 <(syscall_set "${allowed[@]}") <(syscall_set "${denied[@]}")
+}
+
+# The system calls of the named groups (@system-service) and single calls, sorted.
+syscall_set() {
+  systemd-analyze syscall-filter 2>/dev/null | awk -v names="$*" '
+    function expand(name,   count, list, i) {
+      if (name in seen) return
+      seen[name] = 1
+      if (name !~ /^@/) { calls[name] = 1; return }
+      count = split(members[name], list, " ")
+      for (i = 1; i <= count; i++) expand(list[i])
+    }
+    /^@/ { group = $1; next }
+    /^ +[^ #]/ { members[group] = members[group] " " $1 }
+    END {
+      count = split(names, list, " ")
+      for (i = 1; i <= count; i++) expand(list[i])
+      for (call in calls) print call
+    }' | sort -u
+}
+
+if [ "$(id -u)" -eq 0 ]; then
+  check_sandboxed_run
+else
+  echo "the service's sandbox is tried as root only"
+fi
+
+# The exposure that systemd-analyze security gives the service, at most 2.0 of 10.
+output=$(systemd-analyze security --offline=true "$units/orvik-update@bbs.service" 2>&1)
+exposure=$(sed -n 's/^→ Overall exposure level for .*: \([0-9.]*\) .*/\1/p' <<<"$output")
+if [ -z "$exposure" ]; then
+  fail "systemd-analyze security gave no exposure level:"$'\n'"$output"
+elif ! awk -v level="$exposure" 'BEGIN { exit !(level <= 2.0) }'; then
+  fail "systemd-analyze security: exposure $exposure, above 2.0:"$'\n'"$(grep '✗' <<<"$output")"
+fi
+
 # verify only warns about a misspelt key: any word of it is a failure.
 output=$(MANPATH=$prefix/share/man systemd-analyze verify "$units/orvik-update@bbs.service" \
          "$units/orvik-update@bbs.timer" 2>&1)
