@@ -26,7 +26,12 @@ check() {
   return "$status"
 }
 
-check "cmake --install" cmake --install "$build_dir" --prefix "$prefix" --strip || exit 1
+# Under a group-writable umask, as a tarball's files come: the modes must be Debian's anyway.
+check "cmake --install" sh -c 'umask 002 && exec cmake --install "$@"' sh "$build_dir" --prefix "$prefix" --strip ||
+  exit 1
+output=$(cd "$prefix" && find . \( -type d ! -perm 0755 \) -o \( -type f -path './bin/*' ! -perm 0755 \) \
+         -o \( -type f ! -path './bin/*' ! -perm 0644 \) | xargs -r stat -c '%a %n')
+[ -z "$output" ] || fail "installed with modes other than 0755 (programs, directories) and 0644:"$'\n'"$output"
 
 doc=$prefix/share/doc/orvik-station-tools
 page_files=("${pages[@]/%/.gz}")
