@@ -44,6 +44,14 @@ done
 for program in "${programs[@]}"; do
   file "$prefix/bin/$program" | grep -q 'not stripped' && fail "installed unstripped: bin/$program"
 done
+# apropos finds every page by the NAME line, in a man database of the installed pages alone.
+output=$(mandb -q "$prefix/share/man" 2>&1) || fail "mandb on the installed pages: $output"
+found=$(apropos -M "$prefix/share/man" orvik 2>&1)
+for page in "${pages[@]}"; do
+  page=$(basename "$page")
+  grep -qF "${page%.*} (${page##*.})" <<<"$found" ||
+    fail "apropos orvik does not find ${page%.*}(${page##*.}):"$'\n'"$found"
+done
 output=$(diff -r "$source_dir/examples/station" "$doc/examples/station" 2>&1) ||
   fail "the installed example station differs from examples/station:"$'\n'"$output"
 
