@@ -164,6 +164,21 @@ else
   echo "the service's sandbox is tried as root only"
 fi
 
+# Each page a unit's Documentation= names is installed and describes the unit.
+for unit in service timer; do
+  for page in $(sed -n 's/^Documentation=//p' "$units/orvik-update@bbs.$unit"); do
+    name=${page#man:}            # update(1)
+    section=${name#*(}
+    section=${section%)}
+    file=$prefix/share/man/man$section/${name%(*}.$section.gz
+    if [ ! -f "$file" ]; then
+      fail "orvik-update@.$unit: Documentation= names $page, which is not installed"
+    elif ! zcat "$file" | grep -q 'orvik\\-update@'; then
+      fail "orvik-update@.$unit: Documentation= names $page, which does not describe the unit"
+    fi
+  done
+done
+
 # The exposure that systemd-analyze security gives the service, at most 2.0 of 10.
 output=$(systemd-analyze security --offline=true "$units/orvik-update@bbs.service" 2>&1)
 exposure=$(sed -n 's/^→ Overall exposure level for .*: \([0-9.]*\) .*/\1/p' <<<"$output")
