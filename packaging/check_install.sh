@@ -96,7 +96,12 @@ cp -r "$doc/examples/station" "$sandbox/station"
 chmod 755 "$scratch"
 chown -R nobody:nogroup "$sandbox"
 check_sandboxed_run() {
-  local trace=$sandbox/trace status output calls refused
+  local trace=$sandbox/trace status output calls refused tracer=()
+  # A sanitizer's runtime makes calls of its own, which the installed program never makes, and
+  # its leak check cannot run traced: such a build runs untraced.
+  local sanitized=false
+  grep -q '^SANITIZE:BOOL=ON$' "$build_dir/CMakeCache.txt" && sanitized=true
+  $sanitized || tracer=(strace -f -qq -o "$trace")
   # Read-only from here: the root and the file system that holds the scratch directory.
   local inner='mount --make-rprivate / && mount --bind "$1" "$1" &&
     mount -o remount,bind,ro / && mount -o remount,bind,ro "$(findmnt -n -o TARGET -T "$2")" &&
@@ -105,14 +110,13 @@ check_sandboxed_run() {
            eval "set -- $command" &&
            unshare --mount --net --ipc --uts --fork sh -c "$inner" sh "$sandbox" "$scratch" \
              setpriv --reuid=nobody --regid=nogroup --clear-groups --bounding-set=-all \
-               --inh-caps=-all --no-new-privs strace -f -qq -o "$trace" "$@" 2>&1)
+               --inh-caps=-all --no-new-privs "${tracer[@]}" "$@" 2>&1)
   status=$?
   if [ "$status" -ne 0 ] || [ ! -s "$sandbox/station/MOTDEPASSEDUJOUR.TXT" ]; then
     fail "the service's command in its sandbox: status $status, no MOTDEPASSEDUJOUR.TXT:"$'\n'"$output"
     return
   fi
-  # A sanitizer's runtime makes calls of its own, which the installed program never makes.
-  if grep -q '^SANITIZE:BOOL=ON$' "$build_dir/CMakeCache.txt"; then
+  if $sanitized; then
     echo "the sandboxed run's system calls are not checked in a sanitizer build"
     return
   fi
