@@ -72,7 +72,7 @@ synopsis() {
 }
 
 # A page as man shows it on an 80-column terminal, without its bold and underlining.
-man_output() { LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING= man -l "$1" 2>&1 | col -bx; }
+man_output() { LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$1" 2>&1 | col -bx; }
 
 # Lines wider than 80 characters (not bytes: a UTF-8 sequence counts once), with their widths.
 wide_lines() {
