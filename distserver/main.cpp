@@ -9,7 +9,7 @@
 
 #include "dos/command_line.h"
 #include "dos/console.h"
-#include "dos/current_directory.h"
+#include "dos/station_directory.h"
 #include "dos/directory_lock.h"
 #include "dos/error_codes.h"
 #include "dos/error_report.h"
@@ -129,7 +129,7 @@ bool distribute(Run& run, const std::string& request_path) {
 
 int deliver(const std::string& request_path, dos::SystemLog& log) {
   Run run;
-  run.report.station = dos::current_directory();
+  run.report.station = dos::station_directory_for_log();
   run.report.request_path = request_path;
   if (!distribute(run, request_path)) {
     std::uint8_t attributes = 0;
@@ -147,7 +147,7 @@ int show_banner(std::size_t arguments, dos::SystemLog& log) {
   dos::Console console;
   console.write(kBanner);
   console.line_end();
-  log.write(dos::LogPriority::error, wrong_command_line(dos::current_directory(), arguments));
+  log.write(dos::LogPriority::error, wrong_command_line(dos::station_directory_for_log(), arguments));
   return kFailed;
 }
 
