@@ -339,7 +339,7 @@ TEST(WindowsBuild, TncclocksEventLogLineNamesTheStationDirectory) {
     EXPECT_EQ(result.status, 0) << args << result;
     std::vector<std::string> lines = testkit::wine_event_texts(result.err);
     ASSERT_EQ(lines.size(), 1u) << args << result;
-    const std::string in = "in " + testkit::wine_directory(station.dir.path()) + words;
+    const std::string in = "in " + testkit::wine_directory_as_logged(station.dir.path()) + words;
     EXPECT_NE(lines[0].find(in), std::string::npos) << args << ": no \"" << in << "\" in " << lines[0];
   }
 }
