@@ -84,16 +84,6 @@ int sync_path(const std::string& path, int flags) {
   return error;
 }
 
-// flock's answer as DOS's: a lock that another holds, asked for without waiting, is a lock
-// violation.
-int take_lock(int fd, int operation) {
-  while (::flock(fd, operation) != 0) {
-    if (errno == EWOULDBLOCK) return kLockViolation;
-    if (errno != EINTR) return last_error();
-  }
-  return kOk;
-}
-
 }  // namespace
 
 std::string find_name(std::string_view path) {
@@ -172,8 +162,14 @@ int File::read(std::span<char> buffer, std::size_t& count) {
 }
 
 int File::write(std::string_view bytes) {
+  std::size_t written = 0;
+  return write(bytes, written);
+}
+
+int File::write(std::string_view bytes, std::size_t& written) {
+  written = 0;
   if (int error = check_output()) return error;
-  return write_all(descriptor(handle_), bytes);
+  return write_all(descriptor(handle_), bytes, &written);
 }
 
 int File::sync() {
@@ -220,12 +216,12 @@ int File::truncate(std::uint64_t bytes) {
 
 int File::lock() {
   if (int error = check_open()) return error;
-  return take_lock(descriptor(handle_), LOCK_EX);
+  return lock_descriptor(descriptor(handle_), true);
 }
 
 int File::try_lock() {
   if (int error = check_open()) return error;
-  return take_lock(descriptor(handle_), LOCK_EX | LOCK_NB);
+  return lock_descriptor(descriptor(handle_), false);
 }
 
 int File::get_time(FileTime& time) {

@@ -1,5 +1,6 @@
 #include "host_posix.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +56,15 @@ int error_from_errno(int host_error, std::string_view path) {
   }
 }
 
-int write_all(int fd, std::string_view bytes) {
+int lock_descriptor(int fd, bool wait) {
+  while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return kLockViolation;
+    if (errno != EINTR) return error_from_errno(errno);
+  }
+  return kOk;
+}
+
+int write_all(int fd, std::string_view bytes, std::size_t* written_so_far) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -64,6 +73,7 @@ int write_all(int fd, std::string_view bytes) {
     }
     // Nothing written and no error: the device takes no more, and the loop would never end.
     if (written == 0) return kDiskWriteError;
+    if (written_so_far) *written_so_far += static_cast<std::size_t>(written);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return kOk;
