@@ -179,7 +179,7 @@ void check_file(const std::string& path, const std::string& shown, Findings& fin
   if (status.may_write == dos::Answer::cannot_tell) {
     findings.ok(shown, "whether this user may append to it cannot be told on this host without opening it for writing");
   }
-  if (status.may_read == false) {
+  if (status.may_read == dos::Answer::no) {
     findings.error(shown, "this user may write it but not read it: distserver reads how the file ends before it "
                           "appends, and ends every run with status 1");
     return;
