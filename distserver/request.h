@@ -33,15 +33,20 @@ class RouteFilter {
   bool may_be_route_;
 };
 
-// Reads the request message at `path` and writes its body, without route lines, to the spool
-// file, which is created (or emptied) first. False, with `failure` said, when the spool file
-// cannot be created or written, or the message cannot be opened or read.
-bool spool_request(std::string_view path, Request& request, Failure& failure);
+enum class Spooled {
+  not_made,    // the spool file could not be created or emptied: nothing changed
+  unfinished,  // the spool file was made, but the message could not be read or the body written
+  complete,
+};
 
-// The same, for a caller that wants only the answer.
+// Reads the request message at `path` and writes its body, without route lines, to the spool
+// file, which is created (or emptied) first. `failure` is said unless it is complete.
+Spooled spool_request(std::string_view path, Request& request, Failure& failure);
+
+// Whether the body was spooled, for a caller that wants only the answer.
 inline bool spool_request(std::string_view path, Request& request) {
   Failure failure;
-  return spool_request(path, request, failure);
+  return spool_request(path, request, failure) == Spooled::complete;
 }
 
 }  // namespace distserver
