@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "station_fixture.h"
+#include "test_support.h"
 #include "testkit/fault_injection.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
