@@ -1,6 +1,5 @@
-// distserver: the BBS's distribution server. Started with the path of a message addressed to
-// a distribution list, it appends one copy for every member of the list and an
-// acknowledgement to the sender to the BBS's mail-in file.
+// distserver: the BBS's distribution server. Given a message to a distribution list, it appends
+// a copy for every member and an acknowledgement to the sender to the BBS's mail-in file.
 #include <cstdint>
 #include <exception>
 #include <new>

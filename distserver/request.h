@@ -18,10 +18,9 @@ struct Request {
 // Takes the list name (second word) and the sender (fourth word) from the addressing line.
 void take_addressing(std::string_view chunk, Request& request);
 
-// Tells the route lines of a body, which the BBSs on the way put there and no member wants,
-// from the lines that go into the copies. A route line begins with "R:"; only the first chunk
-// of a line, or a chunk that goes on with a route line, can be one, so the tail of a long
-// ordinary line is never taken for a route line.
+// Tells a body's route lines ("R:", put there by the BBSs on the way) from the lines that the
+// copies carry. Only a chunk that starts a line, or goes on with a route line, can be one: the
+// tail of a long line never is.
 class RouteFilter {
  public:
   // `at_line_start`: the chunk before the body ended its line.

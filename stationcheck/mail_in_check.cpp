@@ -111,10 +111,8 @@ void show_lines_around(const MailInSetting& setting, Findings& findings) {
   }
 }
 
-// A missing mail-in file while settings line 13 or 15 names a file that exists, or gives a
-// file name where line 14 gives none: a line added or lost above line 14, the commonest slip
-// in INIT.SRV, and distserver about to start a mail-in file that the BBS never imports.
-// True when said.
+// A missing mail-in file beside a neighbour of line 14 that names one: a line added or lost
+// above line 14, the commonest slip in INIT.SRV. True when said.
 bool check_shift(const MailInSetting& setting, Findings& findings) {
   const std::string settings(distserver::kSettingsFile);
   auto moved = [](const SettingWord& neighbour) {

@@ -9,8 +9,7 @@
 
 namespace testkit {
 
-// CR as "\r", LF as "\n" and a line break, "\" and every other byte outside printable ASCII
-// as "\xNN".
+// LF also breaks the line, so that text reads as its lines.
 inline std::string visible(std::string_view bytes) {
   std::string shown;
   for (unsigned char c : bytes) {

@@ -1,7 +1,5 @@
-// The TNC2 stand-in: a pseudo-terminal that answers as a TNC2 in command mode does. It
-// prints the device to give the program as its COM port, answers every carriage return with
-// a few lines and the command prompt, takes "DA " and ten digits as its clock, and tells on
-// its standard output what it heard and the clock it was given.
+// The TNC2 stand-in: a pseudo-terminal that answers as a TNC2 in command mode does, and
+// tells on its standard output what it heard and the clock it was given.
 //
 //   tnc2sim [--link NAME] [--once]
 //     --link NAME  also make NAME a symbolic link to the device (removed at the end)
