@@ -52,6 +52,7 @@ man/reltak.1.txt reltak MOTPAS.TXT 0312$A0107
 man/reltak.1.txt echo %ERRORLEVEL%
 man/distserver.1.txt echo %ERRORLEVEL%
 man/update.1.txt echo %ERRORLEVEL%
+man/stationcheck.1.txt stationcheck C:\ORVIK
 README.txt tncclock 2,$4B0
 README.txt set TNCCLOCK_COM1=COM5
 README.txt reltak MOTPAS.TXT 0312$A0107
