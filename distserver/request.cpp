@@ -17,11 +17,11 @@ constexpr std::string_view kRouteMark = "R:";
 bool read_request(dos::File& message, std::string_view path, dos::File& spool, Request& request,
                   Failure& failure) {
   dos::TextReader reader(message);
-  auto read_failed = [&] { return reader.error() == dos::kOk || failed(failure, path, "read"); };
+  auto no_read_error = [&] { return reader.error() == dos::kOk || failed(failure, path, "read"); };
   std::string chunk;
-  if (!reader.read_chunk(chunk, kChunkMax)) return read_failed();
+  if (!reader.read_chunk(chunk, kChunkMax)) return no_read_error();
   take_addressing(chunk, request);
-  if (!reader.read_chunk(chunk, kChunkMax)) return read_failed();
+  if (!reader.read_chunk(chunk, kChunkMax)) return no_read_error();
   request.subject = line_text(chunk);
 
   dos::TextWriter writer(spool);
@@ -30,7 +30,7 @@ bool read_request(dos::File& message, std::string_view path, dos::File& spool, R
     if (filter.keep(chunk)) writer.write(chunk);
   }
   if (writer.flush() != dos::kOk) return failed(failure, kSpoolFile, "write");
-  return reader.error() == dos::kOk || read_failed();
+  return no_read_error();
 }
 
 }  // namespace
@@ -47,16 +47,21 @@ bool RouteFilter::keep(std::string_view chunk) {
   return !route;
 }
 
-bool spool_request(std::string_view path, Request& request, Failure& failure) {
+Spooled spool_request(std::string_view path, Request& request, Failure& failure) {
   dos::File spool;
-  if (spool.open(kSpoolFile, dos::OpenMode::create) != dos::kOk) return failed(failure, kSpoolFile, "open");
+  if (spool.open(kSpoolFile, dos::OpenMode::create) != dos::kOk) {
+    failed(failure, kSpoolFile, "open");
+    return Spooled::not_made;
+  }
   dos::File message;
-  if (message.open(path, dos::OpenMode::read) != dos::kOk) return failed(failure, path, "open");
-
+  if (message.open(path, dos::OpenMode::read) != dos::kOk) {
+    failed(failure, path, "open");
+    return Spooled::unfinished;
+  }
   bool spooled = read_request(message, path, spool, request, failure);
   message.close();
-  if (spool.close() != dos::kOk) return failed(failure, kSpoolFile, "close");
-  return spooled;
+  if (spool.close() != dos::kOk) spooled = failed(failure, kSpoolFile, "close");
+  return spooled ? Spooled::complete : Spooled::unfinished;
 }
 
 }  // namespace distserver

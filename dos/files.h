@@ -18,6 +18,10 @@ namespace dos {
 // The directories of the path are taken as written.
 std::string find_name(std::string_view path);
 
+// Whether two entries of a directory are one name to DOS: ASCII letters match either case,
+// every other byte only itself.
+bool same_file_name(std::string_view a, std::string_view b);
+
 enum class OpenMode {
   read,     // reading only; the file must exist
   inspect,  // reading only, never waiting (a FIFO with no writer, a device): a regular file alone

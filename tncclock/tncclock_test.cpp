@@ -356,7 +356,7 @@ TEST(Tncclock, SetsTheStandInsClock) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(visible(result.out), visible(switch_on_request("1") + done_message("1")));
   EXPECT_NE(told.out.find("line: 4800 bit/s\n"), std::string::npos) << told.out;
-  EXPECT_NE(told.out.find("in : DA 0301050704<CR>\n"), std::string::npos) << told.out;
+  EXPECT_NE(told.out.find("in : DA 0301050704\\r\n"), std::string::npos) << told.out;
   EXPECT_NE(told.out.find("clock set to 0301050704"), std::string::npos) << told.out;
   EXPECT_EQ(told.status, 0) << told.err;
   EXPECT_FALSE(testkit::exists(dir / "TNC2")) << "the stand-in removes its link";
