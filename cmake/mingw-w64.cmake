@@ -16,7 +16,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# The test executables run under Wine: gtest_discover_tests lists them and ctest starts them through it.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# The test executables run under Wine: gtest_discover_tests lists them and ctest starts them
+# through it. Through the 64-bit loader itself where Debian has it: once 32-bit Wine is
+# installed too, the `wine` command goes through the 32-bit loader first.
+if(EXISTS /usr/lib/wine/wine64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+endif()
 # Listed when ctest runs, not while building: the build itself needs no Wine.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -5,6 +5,7 @@
 #   check_zip.sh ARCHIVE.zip
 set -uo pipefail
 . "$(dirname "$0")/station_files.sh"
+. "$(dirname "$0")/../scripts/wine.sh"
 zip=$(realpath "${1:?the .zip to check}")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/station-zip-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -42,7 +43,7 @@ output=$(diff -r "$source_dir/examples/station" "$top/examples/station" 2>&1) ||
 if command -v wine >/dev/null; then
   station=$scratch/station
   cp -r "$top/examples/station" "$station"
-  output=$(cd "$station" && wine "$top/distserver.exe" REQUEST.MSG 2>&1)
+  output=$(cd "$station" && "$(wine_loader x64)" "$top/distserver.exe" REQUEST.MSG 2>&1)
   status=$?
   if [ "$status" -ne 0 ] || ! grep -q $'^SP LA1AB < LA1B\r$' "$station/MAIL.IN" 2>/dev/null; then
     fail "the archive's distserver.exe on its example station: status $status:"$'\n'"$output"

@@ -165,6 +165,12 @@ std::vector<std::string> program_command(const std::string& name) {
   return command;
 }
 
+std::vector<std::string> windows_command(const std::vector<std::string>& words) {
+  std::vector<std::string> command{env_or("TESTKIT_RUNNER", "wine")};
+  command.insert(command.end(), words.begin(), words.end());
+  return command;
+}
+
 bool windows_programs() { return env_or("TESTKIT_EXE_SUFFIX", "") == ".exe"; }
 
 Child::Child(const std::string& name, const std::vector<std::string>& args, const RunOptions& options)

@@ -54,12 +54,16 @@ std::vector<std::string> program_command(const std::string& name);
 // started through a runner such as Wine.
 bool windows_programs();
 
+// A command of the Windows host itself (`{"attrib", NAME}`), started through the runner of the
+// programs under test (TESTKIT_RUNNER, else "wine"), so that it sees the same Wine they do.
+std::vector<std::string> windows_command(const std::vector<std::string>& words);
+
 // Runs `name` with `args` and waits for it.
 RunResult run(const std::string& name, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
 // Runs a host command as it stands (its first word found on PATH), not a built program:
-// "wine attrib NAME" to see a file as Windows sees it, say.
+// windows_command({"attrib", NAME}) to see a file as Windows sees it, say.
 RunResult run_command(const std::vector<std::string>& command, const RunOptions& options = {});
 
 // A child started without waiting: for tests that hold a run at a step.
