@@ -265,8 +265,8 @@ TEST(Distserver, LongListWordsAndLongListsAreKeptWhole) {
   std::string list = std::string(100, 'l') + "\n";
   std::string cc = "cc  :" + std::string(100, 'L') + "  ";
   for (int i = 2; i <= 120; ++i) {
-    list += "M" + std::to_string(i) + " ";
-    cc += "M" + std::to_string(i) + "  ";
+    list.append("M").append(std::to_string(i)).append(" ");
+    cc.append("M").append(std::to_string(i)).append("  ");
     if (i % 5 == 0) cc += "\n     ";
   }
   station.write("DXNEWS.DAT", dos_text(list));

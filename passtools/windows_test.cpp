@@ -33,7 +33,7 @@ std::string windows_attributes(const testkit::TempDir& dir, const std::string& n
     if (c >= 'A' && c <= 'Z') letters += c;
   }
   // The last letter is the drive of the path that follows the attributes.
-  return letters.empty() ? "<" + visible(result.out) + ">" : letters.substr(0, letters.size() - 1);
+  return letters.empty() ? std::string("<").append(visible(result.out)).append(">") : letters.substr(0, letters.size() - 1);
 }
 
 // The attribute byte as Samba, Wine and the Linux build keep it.
