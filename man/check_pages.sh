@@ -3,7 +3,7 @@
 #   check_pages.sh lint                renders every page with warnings on; any warning fails
 #   check_pages.sh synopsis BIN_DIR    each page's SYNOPSIS against its program's usage line
 # The programs run as the process tests run them: TESTKIT_BIN_DIR, TESTKIT_EXE_SUFFIX and
-# TESTKIT_RUNNER (wine) choose the Windows build.
+# TESTKIT_RUNNER (wine, or a cross build's emulator) choose the build.
 set -uo pipefail
 pages_dir=$(cd "$(dirname "$0")" && pwd)
 pages=("$pages_dir"/*.[1-8])
@@ -35,7 +35,8 @@ rendered_synopsis() {
 usage_output() {
   local program=$1 arguments=$2 bin_dir=$3
   local command=("${TESTKIT_BIN_DIR:-$bin_dir}/$program${TESTKIT_EXE_SUFFIX:-}")
-  [ -z "${TESTKIT_RUNNER:-}" ] || command=("$TESTKIT_RUNNER" "${command[@]}")
+  # The runner's words (an emulator's options too) split at blanks.
+  [ -z "${TESTKIT_RUNNER:-}" ] || command=($TESTKIT_RUNNER "${command[@]}")
   [ "$arguments" = - ] || command+=($arguments)
   local scratch
   scratch=$(mktemp -d)

@@ -46,8 +46,9 @@ struct RunResult {
 std::ostream& operator<<(std::ostream& out, const RunResult& result);
 
 // The path of a built program by its name ("distserver"). TESTKIT_BIN_DIR overrides the
-// build's own directory; TESTKIT_EXE_SUFFIX (".exe") is appended; TESTKIT_RUNNER ("wine")
-// is the command that starts it. The tests' own tools (tnc2sim) always run from this build.
+// build's own directory; TESTKIT_EXE_SUFFIX (".exe") is appended; TESTKIT_RUNNER ("wine",
+// "qemu-arm -L /usr/arm-linux-gnueabihf") is the command that starts it, by default the
+// emulator of a cross build. The tests' own tools (tnc2sim) always run from this build.
 std::vector<std::string> program_command(const std::string& name);
 
 // True when the programs under test are the Windows build (TESTKIT_EXE_SUFFIX ".exe"),
