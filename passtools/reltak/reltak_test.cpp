@@ -83,7 +83,7 @@ TEST(Reltak, FileThatCannotBeOpenedIsNamedAsCut) {
 TEST(Reltak, AnswersWithTheCharactersOfTheDaysShiftedFirstLine) {
   testkit::TempDir dir;
   testkit::write_file(dir / "PW", "Password\r\nOther line\r\n");
-  for (const auto* day : {&kSunday, &kMonday}) {
+  for (const auto* day : {&kSunday, &kMonday, &passtools_test::kAfter2038}) {
     const std::string shifted = passtools_test::shifted_on(*day, "Password");
     auto result = reltak(dir, {"PW", "0108030301"}, day->fake_time);
     EXPECT_EQ(result.status, 0) << result;
