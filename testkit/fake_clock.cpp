@@ -1,7 +1,7 @@
 // A wall clock for the programs under test that starts at FAKETIME ("@2038-06-01 00:00:00",
 // local time) and runs on, preloaded as libfaketime is. It stands in for Debian's libfaketime
-// on a 32-bit build with 64-bit time, whose calls (__time64, __clock_gettime64) that library
-// does not wrap. Built with the project's own time definitions, each function below is the C
+// where a 32-bit program calls the 64-bit time functions (__time64, __clock_gettime64), which
+// that library does not wrap: a 32-bit build of ours, and 32-bit Wine's loader. Built with the project's own time definitions, each function below is the C
 // library's entry of that build: clock_gettime is __clock_gettime64 under _TIME_BITS=64. Only
 // the wall clock moves; file times and the monotonic clock are the host's.
 #include <dlfcn.h>
