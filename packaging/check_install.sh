@@ -157,7 +157,11 @@ syscall_set() {
     }' | sort -u
 }
 
-if [ "$(id -u)" -eq 0 ]; then
+# Under an emulator or Wine the trace would be the runner's, and a Wine prefix is its
+# owner's alone: the sandbox is tried on the host's own programs.
+if [ -n "$runner" ]; then
+  echo "the service's sandbox is tried on the host's own programs only, not under $runner"
+elif [ "$(id -u)" -eq 0 ]; then
   check_sandboxed_run
 else
   echo "the service's sandbox is tried as root only"
