@@ -12,35 +12,34 @@ constexpr std::size_t kWriteBlock = 64 * 1024;
 
 }  // namespace
 
-// Keeps at least two characters ahead when the file has them, so a CR can see its LF.
+// Called only once the block is used up, so each fill starts the block afresh.
 bool TextReader::fill() {
   if (ended_) return false;
-  buffer_.erase(0, pos_);
+  if (buffer_.empty()) buffer_.resize(kReadBlock);
   pos_ = 0;
-  std::size_t old_size = buffer_.size();
-  buffer_.resize(old_size + kReadBlock);
-  std::size_t got = 0;
-  int error = file_.read(std::span<char>(buffer_.data() + old_size, kReadBlock), got);
-  buffer_.resize(old_size + got);
+  end_ = 0;
+  int error = file_.read(std::span<char>(buffer_.data(), buffer_.size()), end_);
   if (error != kOk) {
     error_ = error;
+    end_ = 0;
     ended_ = true;
     return false;
   }
-  if (got == 0) {
+  if (end_ == 0) {
     ended_ = true;
     return false;
   }
   // Nothing after an end-of-file mark belongs to the file.
-  if (auto mark = buffer_.find(kEndOfFile, old_size); mark != std::string::npos) {
-    buffer_.resize(mark);
+  if (auto mark = std::string_view(buffer_.data(), end_).find(kEndOfFile);
+      mark != std::string_view::npos) {
+    end_ = mark;
     ended_ = true;
   }
   return true;
 }
 
 int TextReader::peek() {
-  while (pos_ >= buffer_.size()) {
+  while (pos_ >= end_) {
     if (!fill()) return -1;
   }
   return static_cast<unsigned char>(buffer_[pos_]);

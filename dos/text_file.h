@@ -30,8 +30,9 @@ class TextReader {
   int take();
 
   File& file_;
-  std::string buffer_;
+  std::string buffer_;  // one block, allocated at the first fill and kept
   std::size_t pos_ = 0;
+  std::size_t end_ = 0;
   bool ended_ = false;
   int error_ = 0;
 };
