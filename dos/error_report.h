@@ -6,19 +6,22 @@
 #include <source_location>
 #include <string>
 
+#include "status.h"
+
 namespace dos {
 
 // Raised by must(); caught by run_program(), which prints the report.
 struct RuntimeError {
   int code;
   std::string place;
+  std::string host_words;  // the host's words for the failure, for the log; not in the report
 };
 
 // "file:line" of a place in the sources, the place shown in the report.
 std::string place_of(const std::source_location& where);
 
-// Ends the run with the run-time error report when `error` is not 0.
-void must(int error, std::source_location where = std::source_location::current());
+// Ends the run with the run-time error report when `status` is a failure.
+void must(const Status& status, std::source_location where = std::source_location::current());
 
 // The report's line, line end included: "Runtime error 103 at update/main.cpp:40.\r\n".
 std::string runtime_error_line(const RuntimeError& error);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "status.h"
+
 namespace dos {
 
 // `device` is a character device (a serial port, /dev/null); a FIFO opened for reading waits
@@ -27,7 +29,7 @@ struct FileStatus {
 
 // The status of `name` (found as find_name finds it). Returns a DOS error number:
 // kFileNotFound or kPathNotFound when there is nothing under that name.
-int file_status(std::string_view name, FileStatus& status);
+Status file_status(std::string_view name, FileStatus& status);
 
 // True where a path may begin with a drive letter and "\" separates its directories.
 bool host_uses_drive_letters();

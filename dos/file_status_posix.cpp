@@ -29,7 +29,7 @@ bool may(const std::string& path, int what) { return ::faccessat(AT_FDCWD, path.
 
 }  // namespace
 
-int file_status(std::string_view name, FileStatus& status) {
+Status file_status(std::string_view name, FileStatus& status) {
   status = {};
   std::string path = find_name(name);
   struct stat info {};

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "handle.h"
+#include "status.h"
 
 namespace dos {
 
@@ -56,42 +57,42 @@ class File {
 
   // Opens `name` (found as find_name finds it). A directory never opens: it is
   // kAccessDenied, as DOS reports it. Returns a DOS error number.
-  int open(std::string_view name, OpenMode mode, Privacy privacy = Privacy::shared);
+  Status open(std::string_view name, OpenMode mode, Privacy privacy = Privacy::shared);
   // Creates, for writing and for its owner alone, a file under a name that no file has yet,
   // in the directory that holds `name`: the new content of `name` before it takes its place.
   // `made` is the new file's name.
-  int create_beside(std::string_view name, std::string& made);
+  Status create_beside(std::string_view name, std::string& made);
   bool is_open() const { return handle_.is_open(); }
 
   // Reads up to buffer.size() bytes; `count` is 0 at the end of the file.
-  int read(std::span<char> buffer, std::size_t& count);
-  int write(std::string_view bytes);
+  Status read(std::span<char> buffer, std::size_t& count);
+  Status write(std::string_view bytes);
   // Makes what was written durable. A file that cannot be synced (a pipe, a device) is no failure.
-  int sync();
-  int size(std::uint64_t& bytes);
+  Status sync();
+  Status size(std::uint64_t& bytes);
   // Moves the position of the next read to `offset` bytes from the start.
-  int seek(std::uint64_t offset);
-  int identity(FileIdentity& identity);
+  Status seek(std::uint64_t offset);
+  Status identity(FileIdentity& identity);
   // Cuts the file back to `bytes`.
-  int truncate(std::uint64_t bytes);
+  Status truncate(std::uint64_t bytes);
   // Waits for, then holds until closed, an exclusive lock that only other lockers respect:
   // readers of the file are never refused.
-  int lock();
+  Status lock();
   // Takes that same lock only if no other locker holds it, without waiting: kLockViolation
   // when one does. Held until closed, as lock() holds it.
-  int try_lock();
-  int get_time(FileTime& time);
-  int set_time(const FileTime& time);
+  Status try_lock();
+  Status get_time(FileTime& time);
+  Status set_time(const FileTime& time);
   // Gives this new file the mode and owner of the file `name`, where the host keeps such
   // things and allows it; where it does not, the file keeps the access it was made with.
-  int take_access_of(std::string_view name);
-  int close();
+  Status take_access_of(std::string_view name);
+  Status close();
 
  private:
   // DOS's answer for a file that is not open, or not open in the direction asked; 0 if it is.
-  int check_open() const;
-  int check_input() const;
-  int check_output() const;
+  Status check_open() const;
+  Status check_input() const;
+  Status check_output() const;
 
   Handle handle_;
   OpenMode mode_ = OpenMode::read;
@@ -99,20 +100,20 @@ class File {
 
 // The identity of the file that `name` stands for, found without opening it for reading or
 // writing, so that a FIFO or a device is never disturbed. Returns a DOS error number.
-int identify(std::string_view name, FileIdentity& identity);
+Status identify(std::string_view name, FileIdentity& identity);
 
 // Deletes a file. Returns a DOS error number.
-int remove_file(std::string_view name);
+Status remove_file(std::string_view name);
 
 // What a power cut cannot take back. A file's own sync() makes its content durable; on some
 // hosts its name in its directory needs the directory's own sync besides.
 
 // Makes durable the entry that names `name` in its directory, after the file was made there
 // or put in another's place.
-int sync_entry(std::string_view name);
+Status sync_entry(std::string_view name);
 // Makes durable what `name` holds, its date, time and attributes, and its entry: for a file
 // written where it stands. A device has nothing to make durable and is no failure.
-int sync_file(std::string_view name);
+Status sync_file(std::string_view name);
 // Whether a new file can take the place of `name` without harm to anything else: true when
 // there is no such file yet in a directory that exists, or a file that no other name (a hard
 // or symbolic link) shares.
@@ -121,7 +122,7 @@ bool replaceable(std::string_view name);
 // Puts the closed file `replacement`, made by create_beside(name, ...), in the place of
 // `name` in one step, made durable: after a power cut `name` is the old file or the new one,
 // whole, never neither. Returns a DOS error number; on failure `name` is untouched.
-int replace_file(std::string_view replacement, std::string_view name);
+Status replace_file(std::string_view replacement, std::string_view name);
 
 // The DOS attribute bits. Setting replaces all of them at once.
 enum Attribute : std::uint8_t {
@@ -132,7 +133,7 @@ enum Attribute : std::uint8_t {
   kArchive = 0x20,
 };
 
-int get_attributes(std::string_view name, std::uint8_t& attributes);
-int set_attributes(std::string_view name, std::uint8_t attributes);
+Status get_attributes(std::string_view name, std::uint8_t& attributes);
+Status set_attributes(std::string_view name, std::uint8_t attributes);
 
 }  // namespace dos

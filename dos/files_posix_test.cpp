@@ -231,7 +231,7 @@ TEST(File, ANewFileBesideAnotherIsForItsOwnerAloneUntilItTakesTheOthersMode) {
   mode_t old_mask = ::umask(0);
   File file;
   std::string name;
-  int created = file.create_beside(dir / "DEST", name);
+  Status created = file.create_beside(dir / "DEST", name);
   ::umask(old_mask);
   ASSERT_EQ(created, kOk);
   EXPECT_EQ(mode_of(name), 0600u);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "error_codes.h"
 
@@ -23,10 +24,10 @@ std::string directory_of(std::string_view path) {
   return slash == 0 ? "/" : std::string(path.substr(0, slash));
 }
 
-int error_from_errno(int host_error, std::string_view path) {
-  if (host_error != 0) note_host_error(host_error);
+namespace {
+
+int dos_number(int host_error, std::string_view path) {
   switch (host_error) {
-    case 0: return kOk;
     case ENOENT:
       if (!path.empty() && !exists(directory_of(path))) return kPathNotFound;
       return kFileNotFound;
@@ -55,7 +56,15 @@ int error_from_errno(int host_error, std::string_view path) {
   }
 }
 
-int write_all(int fd, std::string_view bytes) {
+}  // namespace
+
+Status error_from_errno(int host_error, std::string_view path) {
+  if (host_error == 0) return kOk;
+  note_host_error(host_error);
+  return {dos_number(host_error, path), std::strerror(host_error)};
+}
+
+Status write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {

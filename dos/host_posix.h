@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "status.h"
+
 namespace dos {
 
 // The DOS error number for an errno value, kept for last_host_error_text(). `path` is the
 // name the call was given, when it had one: a missing file whose directory is missing too is
 // "path not found", as DOS tells them apart.
-int error_from_errno(int host_error, std::string_view path = {});
+Status error_from_errno(int host_error, std::string_view path = {});
 // Keeps a failed call's host error for last_host_error_text(); error_from_errno does it too.
 void note_host_error(int host_error);
 
@@ -22,6 +24,6 @@ void send_break_log_line();
 
 // Writes all of `bytes` to an open descriptor (a file, a pipe, a terminal). Returns a DOS
 // error number.
-int write_all(int fd, std::string_view bytes);
+Status write_all(int fd, std::string_view bytes);
 
 }  // namespace dos

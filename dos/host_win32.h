@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "status.h"
+
 namespace dos {
 
 // A name or text of the programs as the wide characters Windows takes.
@@ -13,14 +15,14 @@ std::wstring wide_from_cp437(std::string_view cp437);
 std::string cp437_from_wide(std::wstring_view wide);
 
 // The DOS error number for a Win32 error code, kept for last_host_error_text().
-int error_from_win32(unsigned long host_error);
+Status error_from_win32(unsigned long host_error);
 void note_host_error(unsigned long host_error);
 
 // Reports the line that a BreakLogLine holds, if one does; for the break handler's thread.
 void send_break_log_line();
 
 // Writes all of `bytes` to an open handle (a file, a pipe, a console). Returns a DOS error number.
-int write_all(void* handle, std::string_view bytes);
+Status write_all(void* handle, std::string_view bytes);
 
 // What follows the program's name on a Windows command line: the raw command tail.
 std::wstring_view command_tail(std::wstring_view command_line);

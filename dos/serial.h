@@ -5,6 +5,7 @@
 #include <string>
 
 #include "handle.h"
+#include "status.h"
 
 namespace dos {
 
@@ -42,11 +43,11 @@ class SerialPort {
   // or a port server keeps what the TNC2 said after the last run, and an old prompt must not
   // pass for an answer to this one. Returns a DOS error number; on an error the port stays
   // closed.
-  int open(int port_number, const LineSettings& settings);
+  Status open(int port_number, const LineSettings& settings);
   bool is_open() const { return handle_.is_open(); }
 
   // Sends one character. Returns a DOS error number.
-  int send(char c);
+  Status send(char c);
   // Takes one received character, waiting about a second for one. False when none came.
   bool receive(char& c);
   // A received character is waiting; it is not taken.

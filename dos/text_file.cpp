@@ -18,8 +18,8 @@ bool TextReader::fill() {
   if (buffer_.empty()) buffer_.resize(kReadBlock);
   pos_ = 0;
   end_ = 0;
-  int error = file_.read(std::span<char>(buffer_.data(), buffer_.size()), end_);
-  if (error != kOk) {
+  Status error = file_.read(std::span<char>(buffer_.data(), buffer_.size()), end_);
+  if (error) {
     error_ = error;
     end_ = 0;
     ended_ = true;
@@ -67,18 +67,18 @@ bool TextReader::read_chunk(std::string& chunk, std::size_t max) {
     }
     chunk += static_cast<char>(c);
   }
-  if (error_ != kOk) return false;
+  if (error_) return false;
   return !chunk.empty();
 }
 
-int read_first_line(File& file, std::string& line) {
+Status read_first_line(File& file, std::string& line) {
   line.clear();
   std::array<char, kLineMax> block{};
   while (line.size() < kLineMax) {
     std::size_t got = 0;
     // Never read past what the line can still take.
-    int error = file.read(std::span<char>(block.data(), kLineMax - line.size()), got);
-    if (error != kOk) return error;
+    Status error = file.read(std::span<char>(block.data(), kLineMax - line.size()), got);
+    if (error) return error;
     if (got == 0) return kOk;
     for (std::size_t i = 0; i < got; ++i) {
       if (block[i] == '\r' || block[i] == kEndOfFile) return kOk;
@@ -93,12 +93,16 @@ void TextWriter::write(std::string_view text) {
     if (c == '\n') buffer_ += '\r';
     buffer_ += c;
   }
-  if (buffer_.size() >= kWriteBlock) flush();
+  if (buffer_.size() >= kWriteBlock) write_out();
 }
 
-int TextWriter::flush() {
-  if (error_ == kOk && !buffer_.empty()) error_ = file_.write(buffer_);
+void TextWriter::write_out() {
+  if (error_.ok() && !buffer_.empty()) error_ = file_.write(buffer_);
   buffer_.clear();
+}
+
+Status TextWriter::flush() {
+  write_out();
   return error_;
 }
 

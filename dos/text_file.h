@@ -22,7 +22,7 @@ class TextReader {
   // characters (a line end counts as one). False at the end of the file or on an error.
   bool read_chunk(std::string& chunk, std::size_t max);
   // The DOS error number of a failed read, 0 if none.
-  int error() const { return error_; }
+  Status error() const { return error_; }
 
  private:
   bool fill();
@@ -34,7 +34,7 @@ class TextReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
-  int error_ = 0;
+  Status error_;
 };
 
 inline constexpr std::size_t kLineMax = 255;
@@ -42,7 +42,7 @@ inline constexpr std::size_t kLineMax = 255;
 // The first line of an open file: the characters up to the first CR, at most kLineMax of them;
 // Ctrl-Z and the end of the file end it too; LF is an ordinary character.
 // Returns a DOS error number.
-int read_first_line(File& file, std::string& line);
+Status read_first_line(File& file, std::string& line);
 
 // Writes text to a file opened for writing, every "\n" as CR LF. Write errors are kept:
 // the first one is reported by error(), flush() and close().
@@ -51,16 +51,19 @@ class TextWriter {
   explicit TextWriter(File& file) : file_(file) {}
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
-  ~TextWriter() { flush(); }
+  ~TextWriter() { write_out(); }
 
   void write(std::string_view text);
-  int flush();
-  int error() const { return error_; }
+  Status flush();
+  Status error() const { return error_; }
 
  private:
+  // Writes what is buffered; a failure is kept in error_.
+  void write_out();
+
   File& file_;
   std::string buffer_;
-  int error_ = 0;
+  Status error_;
 };
 
 }  // namespace dos
