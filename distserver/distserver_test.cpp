@@ -294,39 +294,57 @@ TEST(Distserver, FilesWithLoneLineFeedsReadAsDosText) {
 // What a run that should be waiting does in this time: if it is not held, it ends.
 constexpr auto kWaitShown = 300ms;
 
+// The second run waits while the first holds the station, also when an editor's safe save
+// (or `sed -i`) has put a new INIT.SRV in place meanwhile: else both spool into one file.tem.
 TEST(Distserver, SecondRunInTheStationWaitsForTheFirst) {
   TESTKIT_POSIX_ONLY("a FIFO holds the first run at its request message");
-  Station station;
-  ASSERT_EQ(::mkfifo(station.path("FIRST.MSG").c_str(), 0600), 0);
-  station.write("SECOND.MSG", dos_text("SP dxnews < la9xyz\nsecond\nsecond body\n"));
+  struct Case {
+    const char* what;
+    void (*while_first_held)(const Station&);
+  };
+  const Case cases[] = {
+      {"nothing else happens", [](const Station&) {}},
+      {"an editor replaces INIT.SRV",
+       [](const Station& s) {
+         s.write("INIT.SRV~", s.read("INIT.SRV"));
+         std::filesystem::rename(s.path("INIT.SRV~"), s.path("INIT.SRV"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    ASSERT_EQ(::mkfifo(station.path("FIRST.MSG").c_str(), 0600), 0);
+    station.write("SECOND.MSG", dos_text("SP dxnews < la9xyz\nsecond\nsecond body\n"));
 
-  // The first run is held at its request message, after it has taken the station's lock.
-  testkit::Child first("distserver", {"FIRST.MSG"}, station.options());
-  Descriptor request(open_fifo_for_writing(station.path("FIRST.MSG")));
-  ASSERT_GE(request.get(), 0) << "the first run never opened its request message";
-  testkit::Child second("distserver", {"SECOND.MSG"}, station.options());
-  std::this_thread::sleep_for(kWaitShown);
-  EXPECT_TRUE(second.running());
-  EXPECT_FALSE(station.is_file("MAIL.IN"));
+    // The first run is held at its request message, after it has taken the station's lock.
+    testkit::Child first("distserver", {"FIRST.MSG"}, station.options());
+    Descriptor request(open_fifo_for_writing(station.path("FIRST.MSG")));
+    ASSERT_GE(request.get(), 0) << "the first run never opened its request message";
+    c.while_first_held(station);
+    testkit::Child second("distserver", {"SECOND.MSG"}, station.options());
+    std::this_thread::sleep_for(kWaitShown);
+    EXPECT_TRUE(second.running()) << "the second run did not wait for the first";
+    EXPECT_FALSE(station.is_file("MAIL.IN"));
 
-  write_all(request.get(), kRequest);
-  request.close();
-  auto first_result = first.wait();
-  EXPECT_EQ(first_result.status, 0) << first_result;
-  auto second_result = second.wait();
-  EXPECT_EQ(second_result.status, 0) << second_result;
-  const std::string second_body = dos_text("second body\n");
-  EXPECT_EQ(visible(station.read("MAIL.IN")),
-            visible(kMainCopies + kMainAcknowledgement + copy_for("LA1AB", "second", second_body) +
-                    copy_for("LA2C", "second", second_body) + copy_for("LA3D", "second", second_body) +
-                    acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "dxnews", "second")));
-  EXPECT_FALSE(station.is_file("file.tem"));
+    write_all(request.get(), kRequest);
+    request.close();
+    auto first_result = first.wait();
+    EXPECT_EQ(first_result.status, 0) << first_result;
+    auto second_result = second.wait();
+    EXPECT_EQ(second_result.status, 0) << second_result;
+    const std::string second_body = dos_text("second body\n");
+    EXPECT_EQ(visible(station.read("MAIL.IN")),
+              visible(kMainCopies + kMainAcknowledgement + copy_for("LA1AB", "second", second_body) +
+                      copy_for("LA2C", "second", second_body) + copy_for("LA3D", "second", second_body) +
+                      acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "dxnews", "second")));
+    EXPECT_FALSE(station.is_file("file.tem"));
+  }
 }
 
 TEST(Distserver, RunTakesTheStationLockBeforeMakingAnyFile) {
   TESTKIT_POSIX_ONLY("the test holds the lock with flock, which Windows locks do not see");
   Station station;
-  Descriptor lock(hold_lock(station.path("INIT.SRV")));
+  Descriptor lock(hold_lock(station.path(".")));
   testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
   std::this_thread::sleep_for(kWaitShown);
   EXPECT_TRUE(run.running());

@@ -50,7 +50,10 @@ std::string acknowledgement(const Request& request, std::string_view bbs_call,
 bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view bbs_call,
                  const Request& request, Failure& failure) {
   dos::File spool;
-  if (spool.open(kSpoolFile, dos::OpenMode::read) != dos::kOk) return failed(failure, kSpoolFile, "open");
+  if (spool.open(kSpoolFile, dos::OpenMode::read) != dos::kOk) {
+    mail_in.keep_complete_messages();
+    return failed(failure, kSpoolFile, "open");
+  }
   mail_in.write(send_line(member, bbs_call));
   mail_in.write(request.subject);
   mail_in.write("\n");

@@ -6,7 +6,8 @@ namespace distserver {
 
 MailInEnd find_mail_in_end(std::string_view tail, std::uint64_t length) {
   const std::uint64_t tail_start = length - tail.size();
-  std::size_t mark = tail.find(dos::kEndOfFile);
+  // A first byte beyond the last 128 is only the one before them.
+  std::size_t mark = tail.find(dos::kEndOfFile, tail.size() > kMailInTailMax ? tail.size() - kMailInTailMax : 0);
   std::size_t kept = mark == std::string_view::npos ? tail.size() : mark;
   MailInEnd end;
   end.append_at = tail_start + kept;

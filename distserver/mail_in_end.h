@@ -11,6 +11,9 @@ namespace distserver {
 
 // How far back from the end DOS's text-mode append looks for an end-of-file mark.
 inline constexpr std::size_t kMailInTailMax = 128;
+// What is read from the end: those bytes and the one before them, which says whether a mark
+// that opens them follows a line end.
+inline constexpr std::size_t kMailInTailRead = kMailInTailMax + 1;
 
 // Where a run's bytes start in an existing mail-in file, as DOS's text-mode append puts them.
 struct MailInEnd {
@@ -18,9 +21,10 @@ struct MailInEnd {
   bool needs_line_end = false;  // what stands before append_at does not end with a line end
 };
 
-// `tail` is the file's last min(128, length) bytes. A Ctrl-Z that opens a full tail has its
-// byte before it outside the tail: that end is taken as open, since a line end too many is a
-// blank line, where one too few glues the first new message onto an old line.
+// `tail` is the file's last min(kMailInTailRead, length) bytes; a mark is looked for in the
+// last 128 of them only. Where the byte before the mark is not at hand (a shorter `tail` from
+// a longer file), the end is taken as open: a line end too many is a blank line, where one
+// too few glues the first new message onto an old line.
 MailInEnd find_mail_in_end(std::string_view tail, std::uint64_t length);
 
 }  // namespace distserver

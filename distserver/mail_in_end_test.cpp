@@ -12,7 +12,7 @@ namespace {
 
 // The tail and length of a whole file as the caller reads them.
 MailInEnd end_of(const std::string& file) {
-  std::size_t tail = std::min(file.size(), kMailInTailMax);
+  std::size_t tail = std::min(file.size(), kMailInTailRead);
   return find_mail_in_end(std::string_view(file).substr(file.size() - tail), file.size());
 }
 
@@ -38,7 +38,8 @@ TEST(MailInEnd, NewMessagesStartAtTheFirstEndMarkOfTheTailOnALineOfTheirOwn) {
       {"end mark with text after it", "/EX\r\n" + z + "SP LA1AB\r\n", 5, false},
       {"end mark 127 bytes from the end", line + "ab\r\n" + z + std::string(126, 'y'), 84, false},
       {"end mark 129 bytes from the end is text", line + "ab\r\n" + z + std::string(128, 'y'), 213, true},
-      {"end mark opening a full tail", line + z + std::string(127, 'y'), 80, true},
+      {"end mark opening a full tail, after a line end", line + z + std::string(127, 'y'), 80, false},
+      {"end mark opening a full tail, after a torn line", line + "ab" + z + std::string(127, 'y'), 82, true},
       {"end mark beyond the tail, line end at the end", z + line + line, 161, false},
   };
   for (const Case& c : cases) {

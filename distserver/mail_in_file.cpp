@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dos/file_status.h"
+#include "dos/text_file.h"
 #include "mail_in_end.h"
 
 namespace distserver {
@@ -11,6 +13,8 @@ namespace {
 // of the time they take in 64 KB blocks; 1 and 2 MB gain nothing more, 4 MB lose (the block no
 // longer stays in the processor's cache).
 constexpr std::size_t kCopyBlock = 512 * 1024;
+// Text (send lines, subjects, the acknowledgement) goes out in writes of this much at most.
+constexpr std::size_t kTextBlock = 64 * 1024;
 
 const RunFile* find_identity(const dos::FileIdentity& identity, std::span<const RunFile> files) {
   auto found = std::find_if(files.begin(), files.end(), [&](const RunFile& f) { return f.identity == identity; });
@@ -31,23 +35,24 @@ bool read_from(dos::File& file, std::uint64_t offset, std::uint64_t length, std:
   return true;
 }
 
+// A name that names nothing now: a run that made the file and failed has removed it again.
+bool is_gone(int error) { return error == dos::kFileNotFound || error == dos::kPathNotFound; }
+
 }  // namespace
 
 MailInFile::~MailInFile() {
-  if (committed_ || !file_.is_open()) return;
-  if (writer_.flush() != dos::kOk) write_failed("write");
-  put_back(file_);
+  if (!committed_) give_back();
 }
 
 bool MailInFile::open(std::string_view path, std::span<const RunFile> run_files) {
   path_ = path;
   dos::File named;
-  if (!open_named_file(run_files, named)) return false;
-  if (!take_end(named)) {
-    file_.close();
-    return false;
-  }
-  return true;
+  if (open_named_file(run_files, named) && take_end(named)) return true;
+  // Nothing of the run's is in the file yet; only a file that it made may have to go.
+  remove_made_file(file_);
+  file_.close();
+  given_back_ = true;
+  return false;
 }
 
 // A run that made the file and failed removes it again, perhaps while this run waited for
@@ -56,23 +61,22 @@ bool MailInFile::open_named_file(std::span<const RunFile> run_files, dos::File& 
   for (;;) {
     std::uint8_t attributes = 0;
     created_ = dos::get_attributes(path_, attributes) != dos::kOk;
+    left_.existed = !created_;
+    identified_ = false;
     if (file_.open(path_, dos::OpenMode::append) != dos::kOk) return failed(failure_, path_, "open");
-    dos::FileIdentity held;
-    if (file_.identity(held) != dos::kOk) return failed(failure_, path_, "open");
-    if (const RunFile* own = find_identity(held, run_files)) {
-      file_.close();
+    if (file_.identity(held_) != dos::kOk) return failed(failure_, path_, "open");
+    identified_ = true;
+    if (const RunFile* own = find_identity(held_, run_files)) {
       return failed(failure_, path_, "open", "it is the run's own " + std::string(own->name));
     }
-    if (file_.lock() != dos::kOk) {
-      failed(failure_, path_, "lock");
-      file_.close();
-      return false;
-    }
+    if (file_.lock() != dos::kOk) return failed(failure_, path_, "lock");
     dos::FileIdentity found;
-    if (named.open(path_, dos::OpenMode::read) == dos::kOk && named.identity(found) == dos::kOk &&
-        found == held) {
-      return true;
-    }
+    int error = named.open(path_, dos::OpenMode::read);
+    if (error == dos::kOk) error = named.identity(found);
+    if (error == dos::kOk && found == held_) return true;
+    // Gone, or another file under the name now: start again. Any other failure (a file that
+    // this user may write but not read) would fail every try.
+    if (error != dos::kOk && !is_gone(error)) return failed(failure_, path_, "open");
     file_.close();
   }
 }
@@ -83,14 +87,36 @@ bool MailInFile::take_end(dos::File& named) {
   std::uint64_t length = 0;
   if (file_.size(length) != dos::kOk) return failed(failure_, path_, "open");
   created_ = created_ && length == 0;
-  std::uint64_t tail_start = length - std::min<std::uint64_t>(length, kMailInTailMax);
+  dos::FileStatus status;
+  regular_ = dos::file_status(path_, status) != dos::kOk || status.kind == dos::FileKind::regular;
+  std::uint64_t tail_start = length - std::min<std::uint64_t>(length, kMailInTailRead);
   std::string tail;
   if (!read_from(named, tail_start, length, tail)) return failed(failure_, path_, "read");
   MailInEnd end = find_mail_in_end(tail, length);
   append_at_ = end.append_at;
+  length_ = length;
   replaced_ = tail.substr(static_cast<std::size_t>(append_at_ - tail_start));
-  if (!replaced_.empty() && file_.truncate(append_at_) != dos::kOk) return failed(failure_, path_, "write");
-  if (end.needs_line_end) writer_.write("\n");
+  if (!replaced_.empty() && !cut_at_mark()) return false;
+  undo_ready_ = true;
+  if (end.needs_line_end) write("\n");
+  return true;
+}
+
+// The run's bytes go over the mark, and a failed run writes the mark and what followed it back
+// in the same place. Before anything is cut, the file shows that it takes both: an
+// append-only file refuses the cut, a file-size limit below the file's length the write.
+// A failure then leaves the file as it was, never shorter.
+bool MailInFile::cut_at_mark() {
+  if (file_.truncate(length_) != dos::kOk) return failed(failure_, path_, "write");
+  std::size_t written = 0;
+  if (file_.write(std::string(1, dos::kEndOfFile), written) != dos::kOk) return failed(failure_, path_, "write");
+  if (file_.truncate(append_at_) != dos::kOk) {
+    failed(failure_, path_, "write");
+    // The trial byte goes again by a cut to the length the trial cut kept.
+    file_.truncate(length_);
+    return false;
+  }
+  length_ = append_at_;
   return true;
 }
 
@@ -99,18 +125,43 @@ bool MailInFile::write_failed(std::string_view operation) {
   return failed(failure_, path_, operation);
 }
 
-void MailInFile::write(std::string_view text) { writer_.write(text); }
+void MailInFile::fail(std::string_view operation, std::string reason) {
+  write_failed_ = true;
+  failed(failure_, path_, operation, std::move(reason));
+}
+
+bool MailInFile::put(std::string_view bytes) {
+  std::size_t written = 0;
+  int error = file_.write(bytes, written);
+  length_ += written;
+  return error == dos::kOk || write_failed("write");
+}
+
+bool MailInFile::flush() {
+  if (write_failed_) return false;
+  if (pending_.empty()) return true;
+  bool written = put(pending_);
+  pending_.clear();
+  return written;
+}
+
+void MailInFile::write(std::string_view text) {
+  dos::append_dos_text(pending_, text);
+  if (pending_.size() >= kTextBlock) flush();
+}
 
 void MailInFile::write_bytes(std::string_view bytes) {
-  if (write_failed_) return;
-  if (writer_.flush() != dos::kOk || file_.write(bytes) != dos::kOk) write_failed("write");
+  if (flush()) put(bytes);
 }
 
 bool MailInFile::copy_from(dos::File& source, std::string_view source_name, bool& line_open) {
   block_.resize(kCopyBlock);
   for (;;) {
     std::size_t got = 0;
-    if (source.read(block_, got) != dos::kOk) return failed(failure_, source_name, "read");
+    if (source.read(block_, got) != dos::kOk) {
+      keep_complete_messages();
+      return failed(failure_, source_name, "read");
+    }
     if (got == 0 || write_failed_) return true;  // a failed write ends the run anyway
     write_bytes(std::string_view(block_.data(), got));
     line_open = block_[got - 1] != '\n';
@@ -118,50 +169,101 @@ bool MailInFile::copy_from(dos::File& source, std::string_view source_name, bool
 }
 
 bool MailInFile::end_message() {
-  std::uint64_t length = 0;
-  if (write_failed_) return false;
-  if (writer_.flush() != dos::kOk || file_.size(length) != dos::kOk) return write_failed("write");
-  complete_length_ = length;
+  if (!flush()) return false;
+  complete_length_ = length_;
   ++complete_messages_;
   return true;
 }
 
 bool MailInFile::commit() {
-  if (write_failed_) return false;
-  if (writer_.flush() != dos::kOk) return write_failed("write");
+  if (!flush()) return false;
   if (file_.sync() != dos::kOk) return write_failed("sync");
   // The BBS removes the file after each import, so the run has often made it anew: its name
   // outlives a power cut only once its directory is synced too.
   if (dos::sync_entry(path_) != dos::kOk) return write_failed("sync");
-  std::uint64_t synced_length = 0;
-  file_.size(synced_length);
   if (file_.close() != dos::kOk) {
     write_failed("close");
-    // The handle, and the lock with it, are gone: reopen the file to take the messages back,
-    // unless another station's run has appended after them in the meantime.
+    // The handle, and the lock with it, are gone: the file is opened again to be given back.
     dos::File again;
-    std::uint64_t length = 0;
-    if (again.open(path_, dos::OpenMode::append) == dos::kOk && again.lock() == dos::kOk &&
-        again.size(length) == dos::kOk && length == synced_length) {
-      put_back(again);
+    dos::FileIdentity named;
+    if (dos::identify(path_, named) == dos::kOk && named == held_ &&
+        again.open(path_, dos::OpenMode::append) == dos::kOk && again.lock() == dos::kOk) {
+      undo(again);
+    } else {
+      left_.state = MailInLeft::State::changed;
+      left_.found = "could not be opened again after its close failed";
     }
+    given_back_ = true;
     return false;
   }
-  appended_ = synced_length - append_at_;
+  appended_ = length_ - append_at_;
   committed_ = true;
   return true;
 }
 
-void MailInFile::put_back(dos::File& file) {
-  // A device or a pipe cannot be cut back; there is nothing more to do for it.
-  if (!write_failed_ && complete_length_) {
-    file.truncate(*complete_length_);
+const MailInLeft& MailInFile::give_back() {
+  if (!given_back_ && undo_ready_ && file_.is_open()) undo(file_);
+  given_back_ = true;
+  return left_;
+}
+
+// Names what differs, for the log; the rest of the undo is then left alone.
+bool MailInFile::still_ours(dos::File& file) {
+  dos::FileIdentity named;
+  int error = dos::identify(path_, named);
+  if (error != dos::kOk || named != held_) {
+    left_.state = MailInLeft::State::changed;
+    left_.found = is_gone(error) ? "is gone" : "no longer names the file the run wrote to";
+    return false;
+  }
+  std::uint64_t length = 0;
+  if (file.size(length) != dos::kOk || length != length_) {
+    left_.state = MailInLeft::State::changed;
+    left_.found = "is " + std::to_string(length) + " bytes where the run left " + std::to_string(length_);
+    return false;
+  }
+  return true;
+}
+
+void MailInFile::undo_failed(MailInLeft::State state) {
+  left_.state = state;
+  left_.complete_messages = complete_messages_;
+  left_.partial = length_ > complete_length_.value_or(append_at_);
+  left_.mark_bytes = replaced_.size();
+}
+
+void MailInFile::undo(dos::File& file) {
+  if (!regular_) {
+    if (length_ != append_at_) left_.state = MailInLeft::State::not_a_file;
     return;
   }
-  if (file.truncate(append_at_) != dos::kOk) return;
-  // Appending: the handle writes at the end, which is now append_at_.
-  if (!replaced_.empty()) file.write(replaced_);
-  if (created_) dos::remove_file(path_);
+  const bool keep = keep_complete_ && !write_failed_ && complete_length_;
+  const std::uint64_t target = keep ? *complete_length_ : append_at_;
+  if (length_ != target) {
+    if (!still_ours(file)) return;
+    if (file.truncate(target) != dos::kOk) return undo_failed(MailInLeft::State::not_cut);
+    length_ = target;
+  }
+  if (keep) {
+    left_.state = MailInLeft::State::kept_copies;
+    left_.complete_messages = complete_messages_;
+    return;
+  }
+  if (!replaced_.empty()) {
+    if (!still_ours(file)) return;
+    std::size_t written = 0;
+    int error = file.write(replaced_, written);
+    length_ += written;
+    if (error != dos::kOk) return undo_failed(MailInLeft::State::mark_lost);
+  }
+  remove_made_file(file);
+}
+
+// Only an empty file that the run made goes, and only while the name still names it.
+void MailInFile::remove_made_file(dos::File& file) {
+  if (!created_ || !identified_ || length_ != 0 || !file.is_open()) return;
+  if (!still_ours(file)) return;
+  if (dos::remove_file(path_) != dos::kOk) left_.state = MailInLeft::State::not_removed;
 }
 
 }  // namespace distserver

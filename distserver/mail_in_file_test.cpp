@@ -2,10 +2,18 @@
 // run that fails at each step gives back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "station_fixture.h"
+#include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
@@ -32,6 +40,8 @@ const Opening kOpenings[] = {
     {"an end mark with old bytes after it", true, kEarlier + kEndMark + "old tail\r\n" + kEndMark, kEarlier},
     {"a torn line before an end mark", true, kEarlier + "half" + kEndMark, kEarlier + "half\r\n"},
     {"an end mark alone", true, kEndMark, ""},
+    {"an end mark opening the last 128 bytes, after a line end", true,
+     kEarlier + kEndMark + std::string(127, 'y'), kEarlier},
 };
 
 const std::string kLongBody = long_body(1000);  // far more than a pipe holds
@@ -144,6 +154,179 @@ TEST(DistserverMailIn, RunWaitingForAMailInFileThatIsRemovedAppendsToTheFileItsN
   testkit::RunResult result = run.wait();
   EXPECT_EQ(result.status, 0) << result;
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier + kMainCopies + kMainAcknowledgement));
+}
+
+// The run logged one line, and it holds `words`.
+testing::AssertionResult logged_once_with(const std::vector<testkit::LogMessage>& lines, const std::string& words) {
+  if (lines.size() != 1) return testing::AssertionFailure() << lines.size() << " log lines";
+  if (lines[0].text.find(words) == std::string::npos) {
+    return testing::AssertionFailure() << "no \"" << words << "\" in: " << lines[0].text;
+  }
+  return testing::AssertionSuccess();
+}
+
+// The BBS's importer takes no lock: while a run is held in its first copy (file.tem a FIFO,
+// the mail-in file open and locked), the importer does its work, then the run fails at its
+// first write past the file-size limit. The run's undo must not touch what the importer left.
+struct HeldRun {
+  testkit::LogSocket log;
+  testkit::RunResult result;
+  std::vector<testkit::LogMessage> lines;
+};
+
+void run_held_in_copy_1(const Station& station, std::uint64_t file_size_limit, const std::function<void()>& importer,
+                        HeldRun& held) {
+  ASSERT_EQ(::mkfifo(station.path("file.tem").c_str(), 0600), 0);
+  Descriptor spooled(::open(station.path("file.tem").c_str(), O_RDONLY | O_NONBLOCK));
+  testkit::RunOptions options = station.options();
+  options.log = &held.log;
+  options.file_size_limit = file_size_limit;
+  testkit::Child run("distserver", {"REQUEST.MSG"}, options);
+  const std::string body = read_fifo(spooled.get());
+  spooled.close();
+  Descriptor copy_1(open_fifo_for_writing(station.path("file.tem")));
+  ASSERT_GE(copy_1.get(), 0) << "the run never opened file.tem for its first copy";
+  importer();
+  write_all(copy_1.get(), body);
+  copy_1.close();
+  held.result = run.wait();
+  held.lines = held.log.messages();
+}
+
+TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterRenamedAwayAndAnotherRunMadeAnew) {
+  TESTKIT_POSIX_ONLY("a FIFO holds the run, a file-size limit fails it");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station, other;
+  // The other station appends to this station's mail-in file.
+  const std::string shared = "../" + std::filesystem::path(station.path("MAIL.IN")).parent_path().filename().string() +
+                             "/MAIL.IN";
+  other.write("INIT.SRV", settings_text("LA1B", shared));
+  HeldRun held;
+  run_held_in_copy_1(station, 10, [&] {
+    std::filesystem::rename(station.path("MAIL.IN"), station.path("MAIL.OLD"));
+    EXPECT_TRUE(other.delivers());
+  }, held);
+  EXPECT_EQ(held.result.status, 1) << held.result;
+  ASSERT_TRUE(station.is_file("MAIL.IN")) << "the undo removed the other station's messages";
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
+  EXPECT_EQ(visible(station.read("MAIL.OLD")), visible(copy_for("LA1AB").substr(0, 10)));
+  EXPECT_TRUE(logged_once_with(held.lines, "cannot write MAIL.IN: File too large; left: MAIL.IN no longer names the "
+                                            "file the run wrote to: changed by another hand, nothing more undone"));
+}
+
+TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterEmptiedInPlace) {
+  TESTKIT_POSIX_ONLY("a FIFO holds the run, a file-size limit fails it");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  station.write("MAIL.IN", kEarlier);
+  const std::uint64_t limit = kEarlier.size() + 30;
+  HeldRun held;
+  run_held_in_copy_1(station, limit, [&] { std::filesystem::resize_file(station.path("MAIL.IN"), 0); }, held);
+  EXPECT_EQ(held.result.status, 1) << held.result;
+  // The run's bytes from the start, up to the limit: the next run's line-end rule keeps its
+  // messages apart from them.
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(copy_for("LA1AB").substr(0, limit)));
+  EXPECT_TRUE(logged_once_with(held.lines, "left: MAIL.IN is " + std::to_string(limit) + " bytes where the run left " +
+                                                std::to_string(kEarlier.size() + limit) +
+                                                ": changed by another hand, nothing more undone"));
+}
+
+// A mail-in file that the station's user may write but not read: the run cannot see how the
+// file ends (an end-of-file mark, a last line without its end), so it fails at once, where a
+// retry of the opening would fail for ever.
+TEST(DistserverMailIn, MailInFileThatTheUserMayWriteButNotReadFailsTheRun) {
+  TESTKIT_POSIX_ONLY("file modes and an unprivileged user");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  station.write("MAIL.IN", kEarlier);
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  // The station is the unprivileged user's; the mail-in file is root's, writable by others only.
+  ASSERT_EQ(::chown(station.path(".").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  for (const std::string& name : station.names()) {
+    ASSERT_EQ(::chown(station.path(name).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  ASSERT_EQ(::chown(station.path("MAIL.IN").c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(station.path("MAIL.IN").c_str(), 0602), 0);
+  testkit::LogSocket log;
+  ASSERT_EQ(::chmod(std::filesystem::path(log.path()).parent_path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(log.path().c_str(), 0666), 0);
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  options.timeout = std::chrono::seconds(5);
+  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  testkit::RunResult result = testkit::run_command(command, options);
+  EXPECT_FALSE(result.timed_out) << "the run kept opening the file again";
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier));
+  EXPECT_TRUE(logged_once_with(log.messages(), "cannot open MAIL.IN: Permission denied; left: MAIL.IN as it was"));
+}
+
+// Memory that runs out in the middle of the copies (a member name of 15 MB, under an
+// address-space limit that the list's reading stays within) is a failure like any other:
+// the file given back, the end-of-file mark put back, the run logged.
+TEST(DistserverMailIn, MemoryRunningOutAmongTheCopiesGivesTheFileBack) {
+  TESTKIT_POSIX_ONLY("an address-space limit");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  const std::string found = kEarlier + "\x1a" + "old tail\r\n";
+  station.write("MAIL.IN", found);
+  station.write("DXNEWS.DAT", "LA1AB\r\n" + std::string(15 << 20, 'M') + "\r\n");
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  std::vector<std::string> command = {"prlimit", "--as=" + std::to_string(80 << 20)};
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  testkit::RunResult result = testkit::run_command(command, options);
+  if (result.err.find("AddressSanitizer") != std::string::npos) GTEST_SKIP() << "ASan cannot start under the limit";
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(found));
+  EXPECT_TRUE(logged_once_with(log.messages(), "cannot write MAIL.IN: out of memory; left: MAIL.IN as it was"));
+}
+
+// A file-size limit below the file's length: the run's first write fails, and the end-of-file
+// mark and the bytes after it, which the run's messages would have replaced, must not be
+// lost to a write-back that the same limit refuses.
+TEST(DistserverMailIn, FileSizeLimitBelowTheFilesLengthLeavesItWhole) {
+  TESTKIT_POSIX_ONLY("a file-size limit");
+  Station station;
+  const std::string found = std::string(908, 'x') + "\r\n" + kEndMark + std::string(17, 'y') + "\r\n";  // 930 bytes
+  station.write("MAIL.IN", found);
+  testkit::RunResult result = station.run_with_room(900);
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(station.read("MAIL.IN").size(), found.size());
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(found));
+}
+
+// An append-only mail-in file (chattr +a) and a file-size limit: the run fails in its third
+// copy and cannot cut its bytes away. The log line says what stayed, not "as it was", so that
+// no one retries the run into duplicates unknowingly.
+TEST(DistserverMailIn, UndoThatCannotCutAnAppendOnlyFileSaysWhatStayed) {
+  TESTKIT_POSIX_ONLY("an append-only file and a file-size limit");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  station.write("MAIL.IN", kEarlier);
+  station.write("REQUEST.MSG", kLongRequest);
+  if (testkit::run_command({"chattr", "+a", station.path("MAIL.IN")}).status != 0) {
+    GTEST_SKIP() << "no append-only files here";
+  }
+  const std::string copy = long_copy("LA1AB");
+  const std::uint64_t limit = kEarlier.size() + 2 * copy.size() + copy.size() / 2;
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  options.file_size_limit = limit;
+  testkit::RunResult result = testkit::run("distserver", {"REQUEST.MSG"}, options);
+  const std::string left = station.read("MAIL.IN");
+  testkit::run_command({"chattr", "-a", station.path("MAIL.IN")});
+  EXPECT_EQ(result.status, 1) << result;
+  const std::string messages = long_copy("LA1AB") + long_copy("LA2C") + long_copy("LA3D");
+  EXPECT_TRUE(left == kEarlier + messages.substr(0, limit - kEarlier.size())) << left.size() << " bytes";
+  EXPECT_TRUE(logged_once_with(log.messages(), "cannot write MAIL.IN: File too large; left: MAIL.IN: 2 complete "
+                                               "copies and a partial one stayed: the undo could not cut the file"));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // distserver: the BBS's distribution server. Started with the path of a message addressed to
 // a distribution list, it appends one copy for every member of the list and an
 // acknowledgement to the sender to the BBS's mail-in file.
+#include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "dos/command_line.h"
 #include "dos/console.h"
+#include "dos/current_directory.h"
+#include "dos/directory_lock.h"
 #include "dos/error_codes.h"
 #include "dos/error_report.h"
 #include "dos/files.h"
@@ -30,17 +34,17 @@ struct Run {
   Settings settings;
   Request request;
   std::vector<std::string> members;
-  dos::FileIdentity settings_file;
   Failure failure;
   RunReport report;
 };
 
-// One run at a time in a station directory: the lock on INIT.SRV, held through a handle of
-// its own until the run ends, comes before any file is made.
-bool lock_station(Run& run, dos::File& lock) {
-  if (lock.open(kSettingsFile, dos::OpenMode::read) != dos::kOk) return failed(run.failure, kSettingsFile, "open");
-  if (lock.identity(run.settings_file) != dos::kOk) return failed(run.failure, kSettingsFile, "open");
-  if (lock.lock() != dos::kOk) return failed(run.failure, kSettingsFile, "lock");
+// One run at a time in a station directory: the station's lock, held until the run ends,
+// comes before any file is made. It is the directory's, not INIT.SRV's: an edit of INIT.SRV
+// that puts a new file under its name would give the next run a lock of its own.
+bool lock_station(Run& run, dos::DirectoryLock& lock) {
+  if (lock.lock(kStationDirectory, kStationLockFile) != dos::kOk) {
+    return failed(run.failure, "the station directory", "lock");
+  }
   return true;
 }
 
@@ -78,25 +82,34 @@ bool append_acknowledgement(const Run& run, MailInFile& mail_in) {
 
 // The mail-in file is given back (or kept with its complete copies) when this ends.
 bool append_messages(Run& run) {
-  // The mail-in path must not name the run's own files. The spool file is looked up by its
-  // name now, not when it was made: a file that took its place since would otherwise take its
-  // old identity too.
-  std::vector<RunFile> own_files{{kSettingsFile, run.settings_file}};
-  dos::FileIdentity spool_file;
-  if (dos::identify(kSpoolFile, spool_file) == dos::kOk) own_files.push_back({kSpoolFile, spool_file});
+  // The mail-in path must not name the run's own files. They are looked up by their names
+  // now, not when the run opened them: INIT.SRV may have been replaced since (an editor's
+  // save), and a file that took a name's place would otherwise take its old identity too.
+  std::vector<RunFile> own_files;
+  for (std::string_view name : {kSettingsFile, kSpoolFile}) {
+    dos::FileIdentity identity;
+    if (dos::identify(name, identity) == dos::kOk) own_files.push_back({name, identity});
+  }
   MailInFile mail_in(run.failure);
-  bool delivered = mail_in.open(run.settings.mail_in_path, own_files) && append_copies(run, mail_in) &&
-                   append_acknowledgement(run, mail_in) && mail_in.commit();
+  bool delivered = false;
+  try {
+    delivered = mail_in.open(run.settings.mail_in_path, own_files) && append_copies(run, mail_in) &&
+                append_acknowledgement(run, mail_in) && mail_in.commit();
+  } catch (const std::bad_alloc&) {
+    // A member name or a subject too long for the memory left: a failure like any other.
+    mail_in.fail("write", "out of memory");
+  }
   if (delivered) {
     run.report.appended = mail_in.appended();
   } else {
-    run.report.copies = mail_in.kept_messages();
+    run.report.mail_in = mail_in.give_back();
   }
+  run.report.mail_in_reached = true;
   return delivered;
 }
 
 bool distribute(Run& run, const std::string& request_path) {
-  dos::File station_lock;
+  dos::DirectoryLock station_lock;
   if (!lock_station(run, station_lock) || !take_settings(run) || !take_request(run, request_path) ||
       !read_member_list(run.request.list_name, run.members, run.failure) || !append_messages(run)) {
     return false;
@@ -108,8 +121,13 @@ bool distribute(Run& run, const std::string& request_path) {
 
 int deliver(const std::string& request_path, dos::SystemLog& log) {
   Run run;
+  run.report.station = dos::current_directory();
   run.report.request_path = request_path;
   if (!distribute(run, request_path)) {
+    std::uint8_t attributes = 0;
+    if (!run.report.mail_in_reached && !run.report.mail_in_path.empty()) {
+      run.report.mail_in.existed = dos::get_attributes(run.report.mail_in_path, attributes) == dos::kOk;
+    }
     log.write(dos::LogPriority::error, failed_line(run.report, run.failure));
     return kFailed;
   }
@@ -121,7 +139,7 @@ int show_banner(std::size_t arguments, dos::SystemLog& log) {
   dos::Console console;
   console.write(kBanner);
   console.line_end();
-  log.write(dos::LogPriority::error, wrong_command_line(arguments));
+  log.write(dos::LogPriority::error, wrong_command_line(dos::current_directory(), arguments));
   return kFailed;
 }
 

@@ -6,24 +6,33 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "failure.h"
+#include "mail_in_file.h"
 
 namespace distserver {
 
 // What a run had done when it ended.
 struct RunReport {
+  std::string station;       // the station directory, as the host names it
   std::string request_path;
   std::string list_name;     // empty until the request is read
   std::string sender;
   std::string mail_in_path;  // empty until INIT.SRV is read
   bool spool_made = false;
-  int copies = 0;            // appended by a complete run, or kept by a failed one
+  int copies = 0;            // copies appended, complete
   std::uint64_t appended = 0;
+  bool mail_in_reached = false;  // the run tried to open the mail-in file
+  MailInLeft mail_in;            // a failed run: what it left in the mail-in file
 };
 
 std::string delivered_line(const RunReport& report);
 std::string failed_line(const RunReport& report, const Failure& failure);
-std::string wrong_command_line(std::size_t arguments);
+std::string wrong_command_line(const std::string& station, std::size_t arguments);
+
+// A name as a log line shows it: a name too long for a line keeps its start and its end, and
+// says how much was left out between them, so that every run's line reaches the log.
+std::string shown_name(std::string_view name);
 
 }  // namespace distserver

@@ -2,6 +2,7 @@
 // stands in for the host's log socket.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ LoggedRun run_logged(const Station& station, const std::vector<std::string>& arg
   return run;
 }
 
+// Every line opens with the station directory: two stations on one host log to one place.
+std::string station_prefix(const Station& station) {
+  return "station " + std::filesystem::canonical(station.path(".")).string() + ": ";
+}
+
 void expect_one_line(const LoggedRun& run, int severity) {
   ASSERT_EQ(run.messages.size(), 1u) << run.result;
   const testkit::LogMessage& line = run.messages[0];
@@ -63,8 +69,9 @@ TEST(DistserverLog, DeliveryLogsTheListTheSenderTheCopiesTheMailInFileAndTheByte
   expect_one_line(run, kInfoSeverity);
   const std::size_t appended = station.read("MAIL.IN").size() - before;
   if (!run.messages.empty()) {
-    EXPECT_EQ(run.messages[0].text, "REQUEST.MSG delivered (list dxnews, sender la9xyz): 3 copies and the "
-                                    "acknowledgement, " +
+    EXPECT_EQ(run.messages[0].text, station_prefix(station) +
+                                        "REQUEST.MSG delivered (list dxnews, sender la9xyz): 3 copies and the "
+                                        "acknowledgement, " +
                                         std::to_string(appended) + " bytes appended to MAIL.IN");
   }
 }
@@ -86,18 +93,18 @@ TEST(DistserverLog, FailureLogsTheFileTheOperationTheHostsWordsAndWhatTheRunLeft
        {"cannot open file.tem: Is a directory", "left: nothing changed"}},
       {"no request message", [](const Station&) {}, "NOSUCH.MSG",
        {"NOSUCH.MSG not delivered: cannot open NOSUCH.MSG: No such file or directory",
-        "left: MAIL.IN as it was, file.tem kept"}},
+        "left: no MAIL.IN, as before, file.tem kept"}},
       {"request message cannot be read", [](const Station&) {}, "/proc/self/mem",
        {"cannot read /proc/self/mem: Input/output error", "file.tem kept"}},
       {"no list file", [](const Station& s) { s.write("REQUEST.MSG", dos_text("SP NOLIST < LA9XYZ\nsubject\n")); },
        "REQUEST.MSG",
        {"(list NOLIST, sender LA9XYZ)", "cannot open NOLIST.DAT: No such file or directory",
-        "left: MAIL.IN as it was, file.tem kept"}},
+        "left: no MAIL.IN, as before, file.tem kept"}},
       {"list name leading out of the station",
        [](const Station& s) { s.write("REQUEST.MSG", dos_text("SP ../OUT < LA9XYZ\nsubject\n")); }, "REQUEST.MSG",
        {"cannot open ../OUT.DAT: not a file of the station directory"}},
       {"mail-in directory missing", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "NODIR/MAIL.IN")); },
-       "REQUEST.MSG", {"cannot open NODIR/MAIL.IN: No such file or directory", "left: NODIR/MAIL.IN as it was"}},
+       "REQUEST.MSG", {"cannot open NODIR/MAIL.IN: No such file or directory", "left: no NODIR/MAIL.IN, as before"}},
       {"mail-in path naming INIT.SRV", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "init.srv")); },
        "REQUEST.MSG", {"cannot open init.srv: it is the run's own INIT.SRV", "left: init.srv as it was, file.tem kept"}},
       {"mail-in path naming file.tem", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "FILE.TEM")); },
@@ -111,6 +118,9 @@ TEST(DistserverLog, FailureLogsTheFileTheOperationTheHostsWordsAndWhatTheRunLeft
     c.prepare(station);
     LoggedRun run = run_logged(station, {c.request});
     expect_failure_line(run, c.words);
+    if (!run.messages.empty()) {
+      EXPECT_TRUE(run.messages[0].text.starts_with(station_prefix(station))) << run.messages[0].text;
+    }
   }
 }
 
@@ -125,12 +135,12 @@ TEST(DistserverLog, FailureAmongTheCopiesSaysWhatTheMailInFileKeeps) {
   };
   const Case cases[] = {
       {"file.tem cannot be opened again for copy 1", run_without_spool_for_copy_1, 0,
-       {"cannot open file.tem: Is a directory", "left: MAIL.IN as it was, file.tem kept"}},
+       {"cannot open file.tem: Is a directory", "left: no MAIL.IN, as before, file.tem kept"}},
       {"file.tem cannot be opened again for copy 2", run_without_spool_for_copy_2, 0,
        {"cannot open file.tem: Is a directory", "left: MAIL.IN keeps 1 copy, no acknowledgement, file.tem kept"}},
       {"the file-size limit",
        [](const Station&, const testkit::RunOptions& o) { return testkit::run("distserver", {"REQUEST.MSG"}, o); },
-       100000, {"cannot write MAIL.IN: File too large", "left: MAIL.IN as it was, file.tem kept"}},
+       100000, {"cannot write MAIL.IN: File too large", "left: no MAIL.IN, as before, file.tem kept"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,6 +156,35 @@ TEST(DistserverLog, FailureAmongTheCopiesSaysWhatTheMailInFileKeeps) {
   }
 }
 
+// Whatever the names, a run's line reaches the log and says them so that they can be read back:
+// a name too long for a datagram by its start and end, a backslash escaped (a literal "\x0a"
+// is no line feed), bytes of 0x80 and above as their code page 437 characters.
+TEST(DistserverLog, NamesAreShownSoThatEveryRunIsLoggedAndReadsBackAsItWas) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  std::string long_path;
+  for (int i = 0; long_path.size() < 120000; ++i) long_path += "dir" + std::to_string(i) + "/";
+  long_path += "REQUEST.MSG";
+  struct Case {
+    const char* what;
+    std::string request;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"a request path of 120 000 characters", long_path,
+       {long_path.substr(0, 120) + "[... " + std::to_string(long_path.size() - 240) + " bytes left out ...]" +
+            long_path.substr(long_path.size() - 120) + " not delivered",
+        "cannot open " + long_path.substr(0, 120) + "[..."}},
+      {"a backslash", "RE\\x0aQ.MSG", {"RE\\\\x0aQ.MSG not delivered: cannot open RE\\\\x0aQ.MSG"}},
+      {"code page 437", "R\x82PONSE.MSG", {"R\xc3\xa9PONSE.MSG not delivered"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    LoggedRun run = run_logged(station, {c.request});
+    expect_failure_line(run, c.words);
+  }
+}
+
 TEST(DistserverLog, WrongCommandLineIsLoggedToo) {
   TESTKIT_NEEDS_LOG_SOCKET();
   Station station;
@@ -154,7 +193,8 @@ TEST(DistserverLog, WrongCommandLineIsLoggedToo) {
   expect_one_line(run, kErrorSeverity);
   if (!run.messages.empty()) {
     EXPECT_EQ(run.messages[0].text,
-              "wrong command line: 2 arguments where the path of one request message is expected; no file touched");
+              station_prefix(station) +
+                  "wrong command line: 2 arguments where the path of one request message is expected; no file touched");
   }
 }
 

@@ -10,6 +10,10 @@ namespace distserver {
 inline constexpr std::size_t kChunkMax = 79;
 
 inline constexpr std::string_view kSettingsFile = "INIT.SRV";
+// The station directory, where the run starts; the station's lock is held on it.
+inline constexpr std::string_view kStationDirectory = ".";
+// Where the host cannot lock a directory (Windows), the file that holds the station's lock.
+inline constexpr std::string_view kStationLockFile = "DISTSERV.LCK";
 inline constexpr std::string_view kSpoolFile = "file.tem";
 // Appended to the list name to name the list file.
 inline constexpr std::string_view kListSuffix = ".DAT";

@@ -67,6 +67,8 @@ class File {
   // Reads up to buffer.size() bytes; `count` is 0 at the end of the file.
   Status read(std::span<char> buffer, std::size_t& count);
   Status write(std::string_view bytes);
+  // As write(); `written` is the number of the bytes that reached the file, also when it fails.
+  Status write(std::string_view bytes, std::size_t& written);
   // Makes what was written durable. A file that cannot be synced (a pipe, a device) is no failure.
   Status sync();
   Status size(std::uint64_t& bytes);

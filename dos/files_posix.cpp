@@ -95,16 +95,6 @@ Status sync_path(const std::string& path, int flags) {
   return error;
 }
 
-// flock's answer as DOS's: a lock that another holds, asked for without waiting, is a lock
-// violation.
-Status take_lock(int fd, int operation) {
-  while (::flock(fd, operation) != 0) {
-    if (errno == EWOULDBLOCK) return kLockViolation;
-    if (errno != EINTR) return last_error();
-  }
-  return kOk;
-}
-
 }  // namespace
 
 std::string find_name(std::string_view path) {
@@ -183,8 +173,14 @@ Status File::read(std::span<char> buffer, std::size_t& count) {
 }
 
 Status File::write(std::string_view bytes) {
+  std::size_t written = 0;
+  return write(bytes, written);
+}
+
+Status File::write(std::string_view bytes, std::size_t& written) {
+  written = 0;
   if (Status error = check_output()) return error;
-  return write_all(descriptor(handle_), bytes);
+  return write_all(descriptor(handle_), bytes, &written);
 }
 
 Status File::sync() {
@@ -231,12 +227,12 @@ Status File::truncate(std::uint64_t bytes) {
 
 Status File::lock() {
   if (Status error = check_open()) return error;
-  return take_lock(descriptor(handle_), LOCK_EX);
+  return lock_descriptor(descriptor(handle_), true);
 }
 
 Status File::try_lock() {
   if (Status error = check_open()) return error;
-  return take_lock(descriptor(handle_), LOCK_EX | LOCK_NB);
+  return lock_descriptor(descriptor(handle_), false);
 }
 
 Status File::get_time(FileTime& time) {

@@ -185,11 +185,17 @@ Status File::read(std::span<char> buffer, std::size_t& count) {
 }
 
 Status File::write(std::string_view bytes) {
+  std::size_t written = 0;
+  return write(bytes, written);
+}
+
+Status File::write(std::string_view bytes, std::size_t& written) {
+  written = 0;
   if (Status error = check_output()) return error;
   HANDLE handle = handle_of(handle_);
   // Every write of an appending file goes to its end, wherever another writer left it.
   if (mode_ == OpenMode::append && !seek_to(handle, 0, FILE_END)) return last_error();
-  return write_all(handle, bytes);
+  return write_all(handle, bytes, &written);
 }
 
 Status File::sync() {

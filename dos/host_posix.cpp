@@ -1,5 +1,6 @@
 #include "host_posix.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +65,15 @@ Status error_from_errno(int host_error, std::string_view path) {
   return {dos_number(host_error, path), std::strerror(host_error)};
 }
 
-Status write_all(int fd, std::string_view bytes) {
+Status lock_descriptor(int fd, bool wait) {
+  while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return kLockViolation;
+    if (errno != EINTR) return error_from_errno(errno);
+  }
+  return kOk;
+}
+
+Status write_all(int fd, std::string_view bytes, std::size_t* written_so_far) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -73,6 +82,7 @@ Status write_all(int fd, std::string_view bytes) {
     }
     // Nothing written and no error: the device takes no more, and the loop would never end.
     if (written == 0) return kDiskWriteError;
+    if (written_so_far) *written_so_far += static_cast<std::size_t>(written);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return kOk;

@@ -2,6 +2,7 @@
 // numbers, and all of a text written out, as host_win32.h does for Windows.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,12 @@ std::string directory_of(std::string_view path);
 // Sends the line that a BreakLogLine holds, if one does; safe in a signal handler.
 void send_break_log_line();
 
+// An exclusive flock on an open descriptor, waited for or not: a lock that another holds,
+// asked for without waiting, is DOS's lock violation. Returns a DOS error number.
+Status lock_descriptor(int fd, bool wait);
+
 // Writes all of `bytes` to an open descriptor (a file, a pipe, a terminal). Returns a DOS
-// error number.
-Status write_all(int fd, std::string_view bytes);
+// error number; `written`, if given, counts the bytes that went, also when it fails.
+Status write_all(int fd, std::string_view bytes, std::size_t* written = nullptr);
 
 }  // namespace dos

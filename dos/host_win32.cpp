@@ -88,13 +88,14 @@ Status error_from_win32(unsigned long host_error) {
   return {dos_number(host_error), host_words(host_error)};
 }
 
-Status write_all(void* handle, std::string_view bytes) {
+Status write_all(void* handle, std::string_view bytes, std::size_t* written_so_far) {
   while (!bytes.empty()) {
     DWORD written = 0;
     if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
       return error_from_win32(GetLastError());
     }
     if (written == 0) return kDiskWriteError;
+    if (written_so_far) *written_so_far += written;
     bytes.remove_prefix(written);
   }
   return kOk;

@@ -2,6 +2,7 @@
 // as on the DOS machine, and Win32 failures are reported as DOS error numbers.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,9 @@ void note_host_error(unsigned long host_error);
 // Reports the line that a BreakLogLine holds, if one does; for the break handler's thread.
 void send_break_log_line();
 
-// Writes all of `bytes` to an open handle (a file, a pipe, a console). Returns a DOS error number.
-Status write_all(void* handle, std::string_view bytes);
+// Writes all of `bytes` to an open handle (a file, a pipe, a console). Returns a DOS error
+// number; `written`, if given, counts the bytes that went, also when it fails.
+Status write_all(void* handle, std::string_view bytes, std::size_t* written = nullptr);
 
 // What follows the program's name on a Windows command line: the raw command tail.
 std::wstring_view command_tail(std::wstring_view command_line);

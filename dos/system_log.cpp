@@ -9,8 +9,12 @@ std::string printable_log_text(std::string_view text) {
   shown.reserve(text.size());
   for (char c : text) {
     auto code = static_cast<unsigned char>(c);
-    if (code >= 32 && code != 127) {
+    if (code >= 32 && code != 127 && c != '\\') {
       shown += c;
+      continue;
+    }
+    if (c == '\\') {
+      shown += "\\\\";
       continue;
     }
     char escape[5];

@@ -25,7 +25,8 @@ class SystemLog {
   SystemLog& operator=(const SystemLog&) = delete;
   ~SystemLog();
 
-  // One line; control characters are shown as \xNN, so that a name cannot forge a line.
+  // One line, its text as printable_log_text shows it; where the log keeps UTF-8 (POSIX),
+  // the code page 437 characters of the programs' names and messages as the console shows them.
   void write(LogPriority priority, std::string_view line);
 
  private:
@@ -50,7 +51,8 @@ class BreakLogLine {
 // ("No such file or directory"), for a log line; empty when nothing has failed yet.
 std::string last_host_error_text();
 
-// A log line's text with its control characters shown as \xNN.
+// A log line's text with its control characters shown as \xNN and a backslash as "\\", so
+// that a name cannot forge a line or an escape.
 std::string printable_log_text(std::string_view text);
 
 }  // namespace dos

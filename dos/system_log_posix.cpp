@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "host_posix.h"
 
 namespace dos {
@@ -62,6 +63,9 @@ int log_socket() {
   return -1;
 }
 
+// Log daemons keep UTF-8: the programs' code page 437 goes as the console shows it.
+std::string log_text(std::string_view text) { return cp437_to_utf8(printable_log_text(text)); }
+
 }  // namespace
 
 void send_break_log_line() {
@@ -77,7 +81,7 @@ BreakLogLine::BreakLogLine(SystemLog& log, LogPriority priority, std::string_vie
   if (line.socket < 0) line.socket = log_socket();
   int length = std::snprintf(line.datagram, sizeof line.datagram, "<%d>%s[%d]: %s",
                              facility_code(log.facility_) | priority_code(priority), log.program_.c_str(),
-                             static_cast<int>(::getpid()), printable_log_text(text).c_str());
+                             static_cast<int>(::getpid()), log_text(text).c_str());
   line.length = std::min(static_cast<std::size_t>(length < 0 ? 0 : length), sizeof line.datagram - 1);
   line.armed = 1;
 }
@@ -96,7 +100,7 @@ SystemLog::SystemLog(std::string_view program, LogFacility facility) : program_(
 SystemLog::~SystemLog() { ::closelog(); }
 
 void SystemLog::write(LogPriority priority, std::string_view line) {
-  ::syslog(facility_code(facility_) | priority_code(priority), "%s", printable_log_text(line).c_str());
+  ::syslog(facility_code(facility_) | priority_code(priority), "%s", log_text(line).c_str());
 }
 
 }  // namespace dos

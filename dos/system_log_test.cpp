@@ -16,6 +16,7 @@ TEST(SystemLog, ControlCharactersAreShownAndTheRestKept) {
       {std::string("a\0b", 3), "a\\x00b"},
       {"tab\there\r", "tab\\x09here\\x0d"},
       {"\x7f\x1b", "\\x7f\\x1b"},
+      {"RE\\x0aQ.MSG", "RE\\\\x0aQ.MSG"},
       {"caf\xc3\xa9 \x82", "caf\xc3\xa9 \x82"},
   };
   for (auto& c : cases) EXPECT_EQ(printable_log_text(c.text), c.shown) << c.text;

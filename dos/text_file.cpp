@@ -88,11 +88,15 @@ Status read_first_line(File& file, std::string& line) {
   return kOk;
 }
 
-void TextWriter::write(std::string_view text) {
+void append_dos_text(std::string& bytes, std::string_view text) {
   for (char c : text) {
-    if (c == '\n') buffer_ += '\r';
-    buffer_ += c;
+    if (c == '\n') bytes += '\r';
+    bytes += c;
   }
+}
+
+void TextWriter::write(std::string_view text) {
+  append_dos_text(buffer_, text);
   if (buffer_.size() >= kWriteBlock) write_out();
 }
 

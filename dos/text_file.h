@@ -44,6 +44,9 @@ inline constexpr std::size_t kLineMax = 255;
 // Returns a DOS error number.
 Status read_first_line(File& file, std::string& line);
 
+// Appends `text` to `bytes` with every "\n" as CR LF.
+void append_dos_text(std::string& bytes, std::string_view text);
+
 // Writes text to a file opened for writing, every "\n" as CR LF. Write errors are kept:
 // the first one is reported by error(), flush() and close().
 class TextWriter {

@@ -34,7 +34,8 @@ need_packages() {
 
 build_packages=(g++ cmake ninja-build make)
 # The manual pages' checks (groff, mandoc), the install check (file; systemd-analyze, which
-# reads the units' pages with man), the power-loss tests' traces of the programs (strace).
+# reads the units' pages with man), the power-loss tests' traces of the programs and the
+# fault injection of the process tests (strace).
 test_packages=(libgtest-dev faketime groff-base mandoc file systemd man-db strace)
 # The Debian package's build and checks, and the Windows archive's.
 package_packages=(dpkg-dev lintian file)

@@ -159,10 +159,9 @@ dos::Status scan(dos::File& file, MailInContent& content) {
       if (auto mark = bytes.find(dos::kEndOfFile); mark != std::string_view::npos) content.first_mark = content.length + mark;
     }
     content.length += got;
-    content.tail += bytes.substr(bytes.size() > distserver::kMailInTailMax ? bytes.size() - distserver::kMailInTailMax : 0);
-    if (content.tail.size() > distserver::kMailInTailMax) {
-      content.tail.erase(0, content.tail.size() - distserver::kMailInTailMax);
-    }
+    constexpr std::size_t kTail = distserver::kMailInTailRead;
+    content.tail += bytes.substr(bytes.size() > kTail ? bytes.size() - kTail : 0);
+    if (content.tail.size() > kTail) content.tail.erase(0, content.tail.size() - kTail);
   }
 }
 
@@ -182,6 +181,11 @@ void check_file(const std::string& path, const std::string& shown, Findings& fin
     if (!status.may_write) {
       findings.ok(shown, "whether this user may append to it cannot be told on this host without opening it for writing");
     }
+  }
+  if (status.may_read == false) {
+    findings.error(shown, "this user may write it but not read it: distserver reads how the file ends before it "
+                          "appends, and ends every run with status 1");
+    return;
   }
   dos::File file;
   MailInContent content;

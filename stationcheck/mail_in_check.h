@@ -26,7 +26,7 @@ bool looks_like_file_name(std::string_view word);
 struct MailInContent {
   std::uint64_t length = 0;
   std::optional<std::uint64_t> first_mark;  // the first Ctrl-Z anywhere in the file
-  std::string tail;                         // its last bytes, as distserver looks at them
+  std::string tail;                         // its last bytes, as distserver reads them
 };
 
 void judge_mail_in_content(const std::string& file, const MailInContent& content, Findings& findings);

@@ -12,7 +12,7 @@ MailInContent content_of(const std::string& bytes) {
   MailInContent content;
   content.length = bytes.size();
   if (auto mark = bytes.find('\x1a'); mark != std::string::npos) content.first_mark = mark;
-  content.tail = bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 128));
+  content.tail = bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 129));
   return content;
 }
 
@@ -65,6 +65,9 @@ TEST(MailInCheck, HowTheNextRunJoinsTheFile) {
        {"ok: 30 bytes; an end-of-file mark (Ctrl-Z) at byte 28, near its end: the next run writes its messages from "
         "there, as DOS appends",
         "warning: its last line has no line end: the next run writes one (CR LF) before its first message"}},
+      {messages + std::string(103, 'x') + "\r\n\x1a" + std::string(127, 'y'),
+       {"ok: 258 bytes; an end-of-file mark (Ctrl-Z) at byte 130, near its end: the next run writes its messages from "
+        "there, as DOS appends"}},
       {messages + "\x1a" + std::string(200, 'x') + "\r\n",
        {"warning: 228 bytes; an end-of-file mark (Ctrl-Z) at byte 25, far from its end: the BBS stops reading there, "
         "and the runs append after it, so it never imports their messages"}},

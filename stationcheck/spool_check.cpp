@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "distserver/station.h"
+#include "dos/directory_lock.h"
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
 #include "dos/files.h"
@@ -35,9 +36,8 @@ std::string age_text(std::int64_t seconds) {
 
 bool check_station_lock(Findings& findings) {
   const std::string settings(distserver::kSettingsFile);
-  dos::File file;
-  if (file.open(settings, dos::OpenMode::inspect) != dos::kOk) return false;  // said with INIT.SRV
-  dos::Status error = file.try_lock();
+  dos::DirectoryLock lock;
+  dos::Status error = lock.try_lock(distserver::kStationDirectory, distserver::kStationLockFile);
   if (error == dos::kLockViolation) {
     findings.warning(settings, "a distserver run holds the station's lock now: file.tem and the mail-in file may "
                                "change while this check reads them");

@@ -1,6 +1,7 @@
 // stationcheck run as an operator runs it: on a fresh copy of the example station, with one
 // fault each, and never a change to the station's files.
 #include <sys/file.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <fcntl.h>
@@ -467,7 +468,7 @@ TEST(Stationcheck, RunHoldingTheLockIsReportedAndItsSpoolFileIsNoLeftover) {
   TESTKIT_POSIX_ONLY("flock, which Windows' locks do not see");
   Station station;
   station.write("file.tem", "Hello all,\r\n");
-  int held = ::open(station.path("INIT.SRV").c_str(), O_RDONLY | O_CLOEXEC);
+  int held = ::open(station.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   testkit::RunResult result = station.check();
@@ -543,6 +544,40 @@ TEST(Stationcheck, LogsOneSummaryLine) {
   EXPECT_EQ(messages[0].severity, 4);  // warning: the missing ports, the default key if the build has it
   const std::string warnings = daily_shift::uses_public_key() ? "3 warnings" : "2 warnings";
   EXPECT_EQ(messages[0].text, "checked " + fs::canonical(station.dir()).string() + ": 0 errors, " + warnings);
+}
+
+// Run as the station's unprivileged user: root may read any file.
+TEST(Stationcheck, MailInFileThatMayBeWrittenButNotReadIsAnError) {
+  TESTKIT_POSIX_ONLY("file modes and an unprivileged user");
+  Station station;
+  station.write("MAIL.IN", "/EX\r\n");
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  for (const auto& entry : fs::recursive_directory_iterator(station.dir())) {
+    ASSERT_EQ(::chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  ASSERT_EQ(::chown(station.dir().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chown(station.path("MAIL.IN").c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(station.path("MAIL.IN").c_str(), 0602), 0);
+  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  for (const std::string& word : testkit::program_command("stationcheck")) command.push_back(word);
+  testkit::RunResult result = testkit::run_command(command, station.options());
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_NE(result.out.find("\nerror    MAIL.IN: this user may write it but not read it: distserver reads how the file "
+                            "ends before it appends, and ends every run with status 1"),
+            std::string::npos)
+      << result;
+}
+
+// A Ctrl-Z that opens the file's last 128 bytes: the byte before it, a line end, is read too.
+TEST(Stationcheck, EndMarkOpeningTheLast128BytesAfterALineEndIsNoOpenLine) {
+  Station station;
+  station.write("MAIL.IN", "SP LA2C < LA1B\r\nhi\r\n/EX\r\n\x1a" + std::string(127, 'y'));
+  testkit::RunResult result = station.check();
+  EXPECT_NE(result.out.find("ok       MAIL.IN: 153 bytes; an end-of-file mark (Ctrl-Z) at byte 25, near its end"),
+            std::string::npos)
+      << result;
+  EXPECT_EQ(result.out.find("MAIL.IN: its last line has no line end"), std::string::npos) << result;
 }
 
 }  // namespace

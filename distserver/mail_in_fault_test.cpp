@@ -1,0 +1,140 @@
+// The mail-in file on a failing disk or file system: each call that a run makes on it made to
+// fail in turn, and what the run then answers, leaves in the file and says in the log.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "station_fixture.h"
+#include "testkit/fault_injection.h"
+#include "testkit/log_socket.h"
+#include "testkit/process.h"
+#include "testkit/temp_dir.h"
+
+namespace {
+
+using namespace station_test;
+using testkit::InjectedFault;
+using testkit::visible;
+
+const std::string kEarlier = dos_text("SP LA5X < LA1B\nan earlier message\n/EX\n");
+// An end-of-file mark near the end: the run writes from there, a failed run puts it back.
+const std::string kFoundWithMark = kEarlier + "\x1a" + "old tail\r\n";
+const std::string kMessages = kMainCopies + kMainAcknowledgement;
+const std::string kCopy1 = copy_for("LA1AB");
+const std::string kCopy2Lines = dos_text("SP LA2C < LA1B\nContest this weekend\n");
+
+// What stands in the mail-in file after the run.
+struct Left {
+  bool exists = true;
+  std::string bytes;
+};
+
+struct Row {
+  const char* what;
+  std::vector<InjectedFault> faults;
+  int status;
+  Left left;
+  std::vector<std::string> words;  // each found in the run's one log line
+};
+
+void check_rows(const std::vector<Row>& rows, bool mail_in_exists) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Station station;
+    auto setup = [&] {
+      station.remove("MAIL.IN");
+      station.remove("file.tem");
+      if (mail_in_exists) station.write("MAIL.IN", kFoundWithMark);
+    };
+    testkit::LogSocket log;
+    testkit::RunOptions options = station.options();
+    options.log = &log;
+    testkit::RunResult result = testkit::run_with_faults("distserver", {"REQUEST.MSG"}, options, "MAIL.IN", row.faults, setup);
+    EXPECT_EQ(result.status, row.status) << result;
+    EXPECT_EQ(station.is_file("MAIL.IN"), row.left.exists);
+    if (row.left.exists && station.is_file("MAIL.IN")) {
+      EXPECT_EQ(visible(station.read("MAIL.IN")), visible(row.left.bytes));
+    }
+    std::vector<testkit::LogMessage> lines = log.messages();
+    ASSERT_EQ(lines.size(), 1u) << result;
+    for (const std::string& word : row.words) {
+      EXPECT_NE(lines[0].text.find(word), std::string::npos) << word << "\nin: " << lines[0].text;
+    }
+  }
+}
+
+InjectedFault by_name(const char* syscall, int nth, const char* error) { return {syscall, false, nth, error}; }
+InjectedFault on_descriptor(const char* syscall, int nth, const char* error) { return {syscall, true, nth, error}; }
+
+TEST(DistserverMailInFaults, EachFailingCallOnAnExistingMailInFile) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  const Left as_found{true, kFoundWithMark};
+  const std::string left_as_it_was = "left: MAIL.IN as it was, file.tem kept";
+  const std::vector<Row> rows = {
+      {"nothing fails", {}, 0, {true, kEarlier + kMessages}, {"delivered"}},
+      {"opening for appending", {by_name("openat", 1, "EACCES")}, 1, as_found,
+       {"cannot open MAIL.IN: Permission denied", left_as_it_was}},
+      {"the identity of the opened file", {on_descriptor("newfstatat", 2, "EIO")}, 1, as_found,
+       {"cannot open MAIL.IN: Input/output error", left_as_it_was}},
+      {"the lock", {on_descriptor("flock", 1, "ENOLCK")}, 1, as_found,
+       {"cannot lock MAIL.IN: No locks available", left_as_it_was}},
+      {"opening again for reading under the lock", {by_name("openat", 2, "EACCES")}, 1, as_found,
+       {"cannot open MAIL.IN: Permission denied", left_as_it_was}},
+      {"the identity of the file opened again", {on_descriptor("newfstatat", 4, "EIO")}, 1, as_found,
+       {"cannot open MAIL.IN: Input/output error", left_as_it_was}},
+      {"the length under the lock", {on_descriptor("newfstatat", 5, "EIO")}, 1, as_found,
+       {"cannot open MAIL.IN: Input/output error", left_as_it_was}},
+      {"reading the end", {on_descriptor("read", 1, "EIO")}, 1, as_found,
+       {"cannot read MAIL.IN: Input/output error", left_as_it_was}},
+      // Before its cut at the end-of-file mark, the run tries a cut and a write at the end.
+      {"the trial cut", {on_descriptor("ftruncate", 1, "EPERM")}, 1, as_found,
+       {"cannot write MAIL.IN: Operation not permitted", left_as_it_was}},
+      {"the trial write", {on_descriptor("write", 1, "EFBIG")}, 1, as_found,
+       {"cannot write MAIL.IN: File too large", left_as_it_was}},
+      {"cutting at the end-of-file mark", {on_descriptor("ftruncate", 2, "EIO")}, 1, as_found,
+       {"cannot write MAIL.IN: Input/output error", left_as_it_was}},
+      {"the first copy's first write", {on_descriptor("write", 2, "ENOSPC")}, 1, as_found,
+       {"cannot write MAIL.IN: No space left on device", left_as_it_was}},
+      {"the second copy's body", {on_descriptor("write", 5, "EIO")}, 1, as_found,
+       {"cannot write MAIL.IN: Input/output error", left_as_it_was}},
+      {"the acknowledgement", {on_descriptor("write", 8, "ENOSPC")}, 1, as_found,
+       {"cannot write MAIL.IN: No space left on device", left_as_it_was}},
+      {"making it durable", {on_descriptor("fsync", 1, "EIO")}, 1, as_found,
+       {"cannot sync MAIL.IN: Input/output error", left_as_it_was}},
+      {"the undo's cut, after the second copy's body",
+       {on_descriptor("write", 5, "ENOSPC"), on_descriptor("ftruncate", 3, "EPERM")}, 1,
+       {true, kEarlier + kCopy1 + kCopy2Lines},
+       {"cannot write MAIL.IN: No space left on device",
+        "left: MAIL.IN: 1 complete copy and a partial one stayed: the undo could not cut the file"}},
+      {"the undo's writing back of the end-of-file mark",
+       {on_descriptor("write", 5, "ENOSPC"), on_descriptor("write", 6, "ENOSPC")}, 1, {true, kEarlier},
+       {"cannot write MAIL.IN: No space left on device",
+        "left: MAIL.IN cut back, but the end-of-file mark and the 10 bytes after it could not be put back"}},
+  };
+  check_rows(rows, true);
+}
+
+TEST(DistserverMailInFaults, EachFailingCallOnAMailInFileTheRunCreates) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  const Left none{false, ""};
+  const std::string left_none = "left: no MAIL.IN, as before, file.tem kept";
+  const std::vector<Row> rows = {
+      {"nothing fails", {}, 0, {true, kMessages}, {"delivered"}},
+      {"creating it", {by_name("openat", 1, "EACCES")}, 1, none, {"cannot open MAIL.IN: Permission denied", left_none}},
+      {"the lock", {on_descriptor("flock", 1, "ENOLCK")}, 1, none,
+       {"cannot lock MAIL.IN: No locks available", left_none}},
+      {"the first copy's body", {on_descriptor("write", 2, "ENOSPC")}, 1, none,
+       {"cannot write MAIL.IN: No space left on device", left_none}},
+      {"making it durable", {on_descriptor("fsync", 1, "EIO")}, 1, none,
+       {"cannot sync MAIL.IN: Input/output error", left_none}},
+      {"the undo's removal", {on_descriptor("write", 2, "ENOSPC"), by_name("unlink", 1, "EPERM")}, 1, {true, ""},
+       {"cannot write MAIL.IN: No space left on device",
+        "left: MAIL.IN cut back to empty, but this run made it and could not remove it"}},
+  };
+  check_rows(rows, false);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "fault_injection.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+namespace testkit {
+namespace {
+
+// strace's options for the calls on one file: by the name as the run gives it, and by the
+// whole path, which is what a descriptor open on it shows.
+std::vector<std::string> path_filter(const RunOptions& options, const std::string& path) {
+  std::string whole = path.starts_with("/") || options.cwd.empty() ? path : options.cwd + "/" + path;
+  return {"-P", path, "-P", whole};
+}
+
+std::vector<std::string> under_strace(std::vector<std::string> strace, const std::string& name,
+                                      const std::vector<std::string>& args) {
+  for (const std::string& word : program_command(name)) strace.push_back(word);
+  strace.insert(strace.end(), args.begin(), args.end());
+  return strace;
+}
+
+// "write(4</dir/MAIL.IN>, ..." as "write(fd)", "openat(AT_FDCWD</dir>, "MAIL.IN", ..." as
+// "openat(name)"; "" for what is no call (strace's own notes, the program's standard error).
+std::string call_of(std::string line) {
+  if (line.starts_with("[pid ")) line.erase(0, line.find(']') + 2);
+  std::size_t open = line.find('(');
+  if (open == std::string::npos || open == 0) return "";
+  std::string syscall = line.substr(0, open);
+  for (char c : syscall) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return "";
+  }
+  bool descriptor = open + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[open + 1]));
+  return syscall + (descriptor ? "(fd)" : "(name)");
+}
+
+// The position of the fault's call among all the run's calls of that syscall on the file,
+// which is how strace counts; 0 when the run makes no such call.
+int strace_position(const std::vector<std::string>& calls, const InjectedFault& fault) {
+  const std::string wanted = fault.syscall + (fault.through_descriptor ? "(fd)" : "(name)");
+  int position = 0, found = 0;
+  for (const std::string& call : calls) {
+    if (!call.starts_with(fault.syscall + "(")) continue;
+    ++position;
+    if (call == wanted && ++found == fault.nth) return position;
+  }
+  return 0;
+}
+
+// LeakSanitizer cannot work in a traced process, and fails it at its end.
+RunOptions traceable(RunOptions options) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string value = asan && *asan ? std::string(asan) + ":detect_leaks=0" : "detect_leaks=0";
+  options.env.emplace_back("ASAN_OPTIONS", value);
+  return options;
+}
+
+std::vector<std::string> strace_command(const RunOptions& options, const std::string& path) {
+  std::vector<std::string> strace = {"strace", "-f", "-qq"};
+  for (const std::string& word : path_filter(options, path)) strace.push_back(word);
+  return strace;
+}
+
+// The calls of a run with `injected` on the file, in order, each as "write(fd)" or
+// "openat(name)". The trace goes to standard error, a pipe: a file for it would fall under the
+// run's file-size limit.
+std::vector<std::string> traced_calls(const std::string& name, const std::vector<std::string>& args,
+                                      const RunOptions& options, const std::string& path,
+                                      const std::vector<std::string>& injected) {
+  std::vector<std::string> strace = strace_command(options, path);
+  strace.insert(strace.end(), {"-y", "-e", "signal=none"});
+  strace.insert(strace.end(), injected.begin(), injected.end());
+  // Only the last run is the test's: the traced ones log nothing to it.
+  RunOptions unlogged = traceable(options);
+  unlogged.log = nullptr;
+  RunResult traced = run_command(under_strace(strace, name, args), unlogged);
+  std::vector<std::string> calls;
+  std::istringstream lines(traced.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (std::string call = call_of(line); !call.empty()) calls.push_back(call);
+  }
+  return calls;
+}
+
+}  // namespace
+
+RunResult run_with_faults(const std::string& name, const std::vector<std::string>& args, const RunOptions& options,
+                          const std::string& path, const std::vector<InjectedFault>& faults,
+                          const FaultSetup& setup) {
+  // strace takes one injection per syscall: two faults of one syscall are one with two steps.
+  struct Injection {
+    std::string syscall, error;
+    std::vector<int> positions;
+  };
+  std::vector<Injection> injections;
+  auto options_for = [&] {
+    std::vector<std::string> words;
+    for (const Injection& injection : injections) {
+      const std::vector<int>& at = injection.positions;
+      std::string when = std::to_string(at[0]);
+      if (at.size() == 2) when += ".." + std::to_string(at[1]) + "+" + std::to_string(at[1] - at[0]);
+      words.insert(words.end(), {"-e", "inject=" + injection.syscall + ":error=" + injection.error + ":when=" + when});
+    }
+    return words;
+  };
+  for (const InjectedFault& fault : faults) {
+    setup();
+    int position = strace_position(traced_calls(name, args, options, path, options_for()), fault);
+    if (position == 0) continue;
+    auto same = std::find_if(injections.begin(), injections.end(),
+                             [&](const Injection& injection) { return injection.syscall == fault.syscall; });
+    if (same == injections.end()) {
+      injections.push_back({fault.syscall, fault.error, {position}});
+    } else if (same->error != fault.error || same->positions.size() == 2) {
+      throw std::invalid_argument("strace fails one syscall at most twice, with one error: " + fault.syscall);
+    } else {
+      same->positions.push_back(position);
+    }
+  }
+  const std::vector<std::string> injected = options_for();
+  setup();
+  std::vector<std::string> strace = strace_command(options, path);
+  strace.insert(strace.end(), {"-o", "/dev/null"});
+  strace.insert(strace.end(), injected.begin(), injected.end());
+  return run_command(under_strace(strace, name, args), traceable(options));
+}
+
+std::string fault_injection_unavailable() {
+  if (windows_programs()) return "faults are injected into host programs only, not into programs under Wine";
+  if (::access("/usr/bin/strace", X_OK) != 0) return "strace is not installed";
+  return "";
+}
+
+}  // namespace testkit
