@@ -89,6 +89,8 @@ function(daily_shift_key_check constant lowest highest)
     DAILY_SHIFT_HIGHEST_CODE=${highest}
     DAILY_SHIFT_PUBLIC_KEY=${is_public}
     PARENT_SCOPE)
+  # The key's kind alone, which every program's --version tells.
+  set(DAILY_SHIFT_KEY_KIND_DEFINITION DAILY_SHIFT_PUBLIC_KEY=${is_public} PARENT_SCOPE)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -109,6 +111,7 @@ set(DAILY_SHIFT_LOWEST_CODE ${public_lowest} CACHE STRING
 set(DAILY_SHIFT_HIGHEST_CODE ${public_highest} CACHE STRING
   "The highest character code of the daily shift's range (0 to 255; 90 is \"Z\")")
 
-# Sets DAILY_SHIFT_KEY_DEFINITIONS, which the daily shift library alone is compiled with.
+# Sets DAILY_SHIFT_KEY_DEFINITIONS, which the daily shift library alone is compiled with, and
+# DAILY_SHIFT_KEY_KIND_DEFINITION.
 daily_shift_key_check("${DAILY_SHIFT_DATE_CONSTANT}" "${DAILY_SHIFT_LOWEST_CODE}"
                       "${DAILY_SHIFT_HIGHEST_CODE}")

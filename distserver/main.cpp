@@ -9,11 +9,12 @@
 
 #include "dos/command_line.h"
 #include "dos/console.h"
-#include "dos/current_directory.h"
+#include "dos/station_directory.h"
 #include "dos/directory_lock.h"
 #include "dos/error_codes.h"
 #include "dos/error_report.h"
 #include "dos/files.h"
+#include "dos/program_info.h"
 #include "dos/system_log.h"
 #include "failure.h"
 #include "mail_in.h"
@@ -26,6 +27,13 @@
 
 namespace distserver {
 namespace {
+
+constexpr dos::ProgramInfo kAbout{
+    "distserver", "distserver REQUEST.MSG",
+    "The distribution server of the Orvik BBS. The BBS starts it in the station\n"
+    "directory with the path of a message addressed to a distribution list; it\n"
+    "appends a copy for every member and an acknowledgement to the BBS's mail-in\n"
+    "file, named by settings line 14 of INIT.SRV.\n"};
 
 constexpr std::string_view kBanner =
     "DISTSERVER - distribution server of the Orvik BBS. Usage: distserver <request message>";
@@ -121,7 +129,7 @@ bool distribute(Run& run, const std::string& request_path) {
 
 int deliver(const std::string& request_path, dos::SystemLog& log) {
   Run run;
-  run.report.station = dos::current_directory();
+  run.report.station = dos::station_directory_for_log();
   run.report.request_path = request_path;
   if (!distribute(run, request_path)) {
     std::uint8_t attributes = 0;
@@ -139,7 +147,7 @@ int show_banner(std::size_t arguments, dos::SystemLog& log) {
   dos::Console console;
   console.write(kBanner);
   console.line_end();
-  log.write(dos::LogPriority::error, wrong_command_line(dos::current_directory(), arguments));
+  log.write(dos::LogPriority::error, wrong_command_line(dos::station_directory_for_log(), arguments));
   return kFailed;
 }
 
@@ -149,6 +157,7 @@ int show_banner(std::size_t arguments, dos::SystemLog& log) {
 int main(int argc, char* argv[]) {
   dos::ignore_write_signals();
   try {
+    if (auto status = dos::answer_info_request(argc, argv, distserver::kAbout)) return *status;
     dos::SystemLog log("distserver", dos::LogFacility::mail);
     std::vector<std::string> args = dos::program_arguments(argc, argv);
     if (args.size() != 1) return distserver::show_banner(args.size(), log);

@@ -12,6 +12,7 @@
 
 #include "station_fixture.h"
 #include "testkit/durable_directory.h"
+#include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/system_call_trace.h"
 #include "testkit/temp_dir.h"
@@ -122,23 +123,32 @@ TEST(DistserverPowerLoss, MailInFileSurvivesACutAtEveryCall) {
 
 // A station directory that the station's user may write but not read cannot be synced: the
 // run still delivers, as it did before it synced directories at all.
-TEST(DistserverPowerLoss, StationDirectoryThatCannotBeReadStillTakesTheRun) {
+// The station's lock is held on the directory itself, which must be opened to be locked: a
+// station directory its user may write but not read is refused at once, with nothing made.
+TEST(DistserverPowerLoss, StationDirectoryThatCannotBeReadIsRefusedBeforeAnythingIsMade) {
   TESTKIT_POSIX_ONLY("users and file modes");
+  TESTKIT_NEEDS_LOG_SOCKET();
   Station station;
-  // The list named as its file is named: a name found without regard to case needs a
-  // directory that can be read.
-  std::string request = kRequest;
-  request.replace(request.find("dxnews"), 6, "DXNEWS");
-  station.write("REQUEST.MSG", request);
   const std::string dir = std::filesystem::path(station.path("INIT.SRV")).parent_path();
   ASSERT_EQ(chmod(dir.c_str(), 0733), 0);
   std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
   for (const auto& word : testkit::program_command("distserver")) command.push_back(word);
   command.push_back("REQUEST.MSG");
-  auto result = testkit::run_command(command, station.options());
-  EXPECT_EQ(result.status, 0) << result;
-  EXPECT_EQ(visible(station.read("MAIL.IN")),
-            visible(kMainCopies + acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "DXNEWS")));
+  testkit::LogSocket log;
+  // The station's user must reach the socket too.
+  ASSERT_EQ(chmod(std::filesystem::path(log.path()).parent_path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(log.path().c_str(), 0666), 0);
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  auto result = testkit::run_command(command, options);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_FALSE(station.is_file("MAIL.IN"));
+  EXPECT_FALSE(station.is_file("file.tem"));
+  std::vector<testkit::LogMessage> lines = log.messages();
+  ASSERT_EQ(lines.size(), 1u) << result;
+  EXPECT_NE(lines[0].text.find("cannot lock the station directory: Permission denied"), std::string::npos)
+      << lines[0].text;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 # Checks the manual pages of this folder:
 #   check_pages.sh lint                renders every page with warnings on; any warning fails
 #   check_pages.sh synopsis BIN_DIR    each page's SYNOPSIS against its program's usage line
+#   check_pages.sh rendered            what man shows at 80 columns: no line wider, no word
+#                                      hyphenated or name broken at a line end, the NAME line
+#                                      and SEE ALSO that lead to the other pages, INIT.SRV whole
 # The programs run as the process tests run them: TESTKIT_BIN_DIR, TESTKIT_EXE_SUFFIX and
 # TESTKIT_RUNNER (wine) choose the Windows build.
 set -uo pipefail
@@ -68,10 +71,48 @@ synopsis() {
   done
 }
 
+# A page as man shows it on an 80-column terminal, without its bold and underlining.
+man_output() { LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$1" 2>&1 | col -bx; }
+
+# Lines wider than 80 characters (not bytes: a UTF-8 sequence counts once), with their widths.
+wide_lines() {
+  LC_ALL=C awk '{ text = $0; gsub(/[\200-\277]/, "", text) } length(text) > 80 { print length(text) ": " $0 }'
+}
+
+# The text of one section, its heading left out.
+section() { sed -n "/^$1\$/,/^[A-Z]/{/^[A-Z]/!p}"; }
+
+rendered() {
+  local page name output lines reference numbers
+  for page in "${pages[@]}"; do
+    name=$(basename "$page")
+    output=$(man_output "$page")
+    lines=$(wide_lines <<<"$output")
+    [ -z "$lines" ] || fail "$name: man shows lines wider than 80 columns:"$'\n'"$lines"
+    # A line that ends in a hyphen is a word or a name cut in two: a file name copied from it
+    # would be wrong.
+    lines=$(grep -aE -- '[^ ](-|‐)$' <<<"$output")
+    [ -z "$lines" ] || fail "$name: man breaks a word or a name at a hyphen:"$'\n'"$lines"
+    # apropos orvik finds every page by its NAME line.
+    section NAME <<<"$output" | grep -q Orvik || fail "$name: the NAME line does not say Orvik"
+    for reference in 'stationcheck(1)' 'orvik-station(5)'; do
+      [ "$reference" = "${name%.*}(${name##*.})" ] && continue
+      section 'SEE ALSO' <<<"$output" | grep -qF "$reference" || fail "$name: SEE ALSO does not name $reference"
+    done
+  done
+  # The minimal INIT.SRV shows every settings line, numbered, the empty ones too: man squeezes
+  # empty lines of an example away.
+  numbers=$(man_output "$pages_dir/orvik-station.5" | sed -n '/A  *minimal  *INIT.SRV/,/^[A-Z]/p' |
+            sed -n 's/^ *\([0-9][0-9]*\)\( .*\)\{0,1\}$/\1/p' | tr '\n' ' ')
+  [ "$numbers" = "$(seq -s ' ' 1 14) " ] ||
+    fail "orvik-station.5: the minimal INIT.SRV shows the settings lines \"$numbers\", not 1 to 14"
+}
+
 case ${1:-} in
   lint) lint ;;
   synopsis) synopsis "${2:?the directory of the programs}" ;;
-  *) echo "usage: $0 lint | synopsis BIN_DIR" >&2; exit 2 ;;
+  rendered) rendered ;;
+  *) echo "usage: $0 lint | synopsis BIN_DIR | rendered" >&2; exit 2 ;;
 esac
 echo "${#pages[@]} pages checked, $failures failures"
 [ "$failures" -eq 0 ]

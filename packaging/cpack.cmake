@@ -12,6 +12,9 @@ set(STATION_PACKAGE_MAINTAINER "Orvik station tools authors <station-tools@examp
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME ${STATION_PACKAGE}-${PROJECT_VERSION}-windows-x64)
+  # The files at the archive's top, unpacked straight into the folder the README names
+  # (C:\ORVIK\TOOLS), where the scheduled task finds update.exe.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

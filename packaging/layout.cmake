@@ -10,5 +10,9 @@ else()
   set(STATION_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${STATION_PACKAGE})
   set(STATION_MAN_DIR ${CMAKE_INSTALL_MANDIR})
 endif()
+# Directories as Debian has them, whatever the umask of the install; each file's mode is set
+# where it is installed.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # The Debian revision of this version's package.
 set(STATION_PACKAGE_RELEASE 1)

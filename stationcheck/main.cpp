@@ -12,6 +12,7 @@
 #include "dos/command_line.h"
 #include "dos/console.h"
 #include "dos/host_user.h"
+#include "dos/program_info.h"
 #include "dos/system_log.h"
 #include "finding.h"
 #include "printable.h"
@@ -26,12 +27,14 @@ constexpr int kWrongCommandLine = 2;
 
 constexpr std::string_view kUsage =
     "Usage: stationcheck [--user NAME] [DIRECTORY]\n"
-    "Checks the Orvik station in DIRECTORY (default: the current directory) as its programs\n"
-    "will find it: INIT.SRV, the mail-in file, the list files, file.tem, the password files,\n"
-    "COM1 and COM2. Opens every file for reading only and changes nothing.\n"
-    "--user NAME judges the station by the rights of user NAME and its groups, in a child\n"
-    "process that has become that user (root only); by default, by the rights of whoever runs it.\n"
-    "Exit status: 0 when nothing is an error, 1 when something is, 2 on a wrong command line.\n";
+    "       stationcheck --help | --version\n"
+    "Checks the Orvik station in DIRECTORY (default: the current directory) as its\n"
+    "programs will find it: INIT.SRV, the mail-in file, the list files, file.tem, the\n"
+    "password files, COM1 and COM2. Opens every file for reading only and changes\n"
+    "nothing. --user NAME judges the station by the rights of user NAME and its\n"
+    "groups, in a child process that has become that user (root only); by default, by\n"
+    "the rights of whoever runs it. Exit status: 0 when nothing is an error, 1 when\n"
+    "something is, 2 on a wrong command line.\n";
 
 // The report on standard output: one line each, shown as the terminal can show it.
 class Report {
@@ -53,6 +56,13 @@ class Report {
   dos::Console console_;
   dos::Status written_;
 };
+
+// Help or the version: the whole output, which has failed when it did not get out.
+int say(std::string_view ascii) {
+  Report report;
+  report.text(ascii);
+  return report.lost() ? kError : kNoError;
+}
 
 int wrong_command_line(std::string_view why) {
   std::fprintf(stderr, "stationcheck: %.*s\n%.*s", static_cast<int>(why.size()), why.data(),
@@ -88,9 +98,10 @@ int check(const std::string& directory, bool user_named) {
 
 int run(std::vector<std::string> args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    Report usage;
-    usage.text(kUsage);
-    return usage.lost() ? kError : kNoError;
+    return say(std::string(kUsage) + dos::manual_line("stationcheck"));
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    return say(dos::version_text("stationcheck"));
   }
   std::string user;
   if (auto named = std::ranges::find(args, "--user"); named != args.end()) {

@@ -11,6 +11,7 @@
 #include "dos/error_codes.h"
 #include "dos/error_report.h"
 #include "dos/files.h"
+#include "dos/program_info.h"
 #include "dos/system_log.h"
 #include "messages.h"
 #include "passtools/common/bounded_text.h"
@@ -23,6 +24,12 @@ namespace {
 
 using dos::LogPriority;
 using passtools::write_line;
+
+constexpr dos::ProgramInfo kAbout{
+    "reltak", "reltak PASSWORD_FILE CHALLENGE",
+    "Answers a five-position challenge: prints the characters at the positions that\n"
+    "the ten characters of CHALLENGE name (five pairs: 03, +3, $A) of today's\n"
+    "shifted first line of PASSWORD_FILE.\n"};
 
 int refuse_syntax(dos::Console& console, passtools::RunLog& log, std::string_view why) {
   // The words are not logged: in a wrong command line any of them may be the challenge.
@@ -88,6 +95,7 @@ int run(const std::vector<std::string>& words, passtools::RunLog& log) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (auto status = dos::answer_info_request(argc, argv, kAbout)) return *status;
   return passtools::run_logged("reltak", [&](passtools::RunLog& log) {
     return run(dos::command_words(argc, argv), log);
   });

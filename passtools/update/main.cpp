@@ -11,6 +11,7 @@
 #include "dos/console.h"
 #include "dos/error_report.h"
 #include "dos/files.h"
+#include "dos/program_info.h"
 #include "dos/system_log.h"
 #include "messages.h"
 #include "passtools/common/bounded_text.h"
@@ -23,6 +24,13 @@ namespace {
 
 using dos::LogPriority;
 using passtools::write_line;
+
+constexpr dos::ProgramInfo kAbout{
+    "update", "update [SOURCE DESTINATION]",
+    "Writes today's shifted first line of the password file SOURCE to DESTINATION,\n"
+    "hidden and with the source's date and time: the day's password file, written\n"
+    "anew each day just after midnight. Without arguments: the two default names of\n"
+    "the manual page, in the current directory.\n"};
 
 void print_usage(dos::Console& console) {
   write_line(console, update::kCredit);
@@ -78,6 +86,7 @@ int run(const std::vector<std::string>& words, passtools::RunLog& log) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (auto status = dos::answer_info_request(argc, argv, kAbout)) return *status;
   return passtools::run_logged("update", [&](passtools::RunLog& log) {
     return run(dos::command_words(argc, argv), log);
   });

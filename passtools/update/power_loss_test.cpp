@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "dos/files.h"
 #include "testkit/durable_directory.h"
 #include "testkit/process.h"
@@ -90,6 +92,25 @@ TEST(UpdatePowerLoss, DestinationHoldsAWholeLineAtEveryCall) {
               << count.steps + 1 << " crash states (" << count.crash_states << " distinct) and " << count.steps + 1
               << " kill states (" << count.kill_states << " distinct) checked\n";
   }
+}
+
+// A directory its user may write but not read cannot be opened to be synced: the run still
+// puts the day's line in place rather than fail every day.
+TEST(UpdatePowerLoss, DirectoryThatCannotBeReadStillTakesTheDaysLine) {
+  TESTKIT_POSIX_ONLY("users and file modes");
+  testkit::TempDir dir;
+  testkit::write_file(dir / "SRC", "Password\r\nsecond line\r\n");
+  ASSERT_EQ(chmod((dir / "SRC").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0733), 0);
+  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  for (const auto& word : testkit::program_command("update")) command.push_back(word);
+  command.insert(command.end(), {"SRC", "DST"});
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  auto result = testkit::run_command(command, options);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_EQ(testkit::read_file(dir / "DST").size(), std::string("Password\r\n").size());
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include "program_info.h"
+
+#include <vector>
+
+#include "command_line.h"
+#include "console.h"
+#include "error_codes.h"
+
+namespace dos {
+
+// STATION_VERSION and DAILY_SHIFT_PUBLIC_KEY come from the build; the key's values stay with
+// the daily shift.
+std::string version_text(std::string_view name) {
+  std::string text(name);
+  text += " (Orvik station tools) " STATION_VERSION "\n";
+  if (DAILY_SHIFT_PUBLIC_KEY != 0) {
+    text += "Built with the public default key of the daily shift: anyone can work out\n"
+            "reltak's answers and update's day's password.\n";
+  } else {
+    text += "Built with the station's own key of the daily shift.\n";
+  }
+  return text;
+}
+
+std::string help_text(const ProgramInfo& info) {
+  std::string text = "Usage: ";
+  text += info.usage;
+  text += "\n       ";
+  text += info.name;
+  text += " --help | --version\n";
+  text += info.purpose;
+  text += "A file really named --help or --version is given as ./--help or ./--version.\n";
+  text += manual_line(info.name);
+  return text;
+}
+
+std::optional<int> answer_info_request(int argc, char* argv[], const ProgramInfo& info) {
+  const std::vector<std::string> args = program_arguments(argc, argv);
+  if (args.size() != 1) return std::nullopt;
+  std::string text;
+  if (args[0] == "--help") {
+    text = help_text(info);
+  } else if (args[0] == "--version") {
+    text = version_text(info.name);
+  } else {
+    return std::nullopt;
+  }
+  return Console().write_raw(text) == kOk ? 0 : 1;
+}
+
+}  // namespace dos
