@@ -91,7 +91,7 @@ class MailInFile {
   bool cut_at_mark();
   bool flush();
   bool put(std::string_view bytes);
-  bool write_failed(std::string_view operation);
+  bool write_failed(std::string_view operation, const dos::Status& status);
   bool still_ours(dos::File& file);
   void undo(dos::File& file);
   void remove_made_file(dos::File& file);

@@ -17,7 +17,7 @@ constexpr std::string_view kRouteMark = "R:";
 bool read_request(dos::File& message, std::string_view path, dos::File& spool, Request& request,
                   Failure& failure) {
   dos::TextReader reader(message);
-  auto read_failed = [&] { return reader.error() == dos::kOk || failed(failure, path, "read"); };
+  auto read_failed = [&] { return reader.error().ok() || failed(failure, path, "read", reader.error()); };
   std::string chunk;
   if (!reader.read_chunk(chunk, kChunkMax)) return read_failed();
   take_addressing(chunk, request);
@@ -29,8 +29,8 @@ bool read_request(dos::File& message, std::string_view path, dos::File& spool, R
   while (reader.read_chunk(chunk, kChunkMax)) {
     if (filter.keep(chunk)) writer.write(chunk);
   }
-  if (writer.flush() != dos::kOk) return failed(failure, kSpoolFile, "write");
-  return reader.error() == dos::kOk || read_failed();
+  if (dos::Status error = writer.flush()) return failed(failure, kSpoolFile, "write", error);
+  return read_failed();
 }
 
 }  // namespace
@@ -49,13 +49,13 @@ bool RouteFilter::keep(std::string_view chunk) {
 
 bool spool_request(std::string_view path, Request& request, Failure& failure) {
   dos::File spool;
-  if (spool.open(kSpoolFile, dos::OpenMode::create) != dos::kOk) return failed(failure, kSpoolFile, "open");
+  if (dos::Status error = spool.open(kSpoolFile, dos::OpenMode::create)) return failed(failure, kSpoolFile, "open", error);
   dos::File message;
-  if (message.open(path, dos::OpenMode::read) != dos::kOk) return failed(failure, path, "open");
+  if (dos::Status error = message.open(path, dos::OpenMode::read)) return failed(failure, path, "open", error);
 
   bool spooled = read_request(message, path, spool, request, failure);
-  message.close();
-  if (spool.close() != dos::kOk) return failed(failure, kSpoolFile, "close");
+  message.close().ignore();  // only read: its close loses nothing
+  if (dos::Status error = spool.close()) return failed(failure, kSpoolFile, "close", error);
   return spooled;
 }
 

@@ -9,8 +9,8 @@
 
 namespace dos {
 
-// Must be looked at.
-class Status {
+// Must be looked at: the build fails where a call's result is dropped.
+class [[nodiscard]] Status {
  public:
   Status() = default;
   // A failure the layer finds itself (a file not open, a setting the port cannot take): the
@@ -22,8 +22,6 @@ class Status {
   // True when the call failed, as std::error_code is.
   explicit operator bool() const { return !ok(); }
   int code() const { return code_; }
-  // While distserver still takes a plain number.
-  operator int() const { return code_; }
   // "No such file or directory"; empty for success and for a failure the host had no part in.
   const std::string& host_words() const { return host_words_; }
   // For a result the caller has no use for: the comment beside it says why.
