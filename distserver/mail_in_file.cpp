@@ -22,7 +22,7 @@ const RunFile* find_identity(const dos::FileIdentity& identity, std::span<const 
 }
 
 // What the file holds from `offset` to `length`, read through a handle of its own.
-// A file that ends short of `length` is kReadFault.
+// A file that ends short of `length` is kGeneralFailure.
 dos::Status read_from(dos::File& file, std::uint64_t offset, std::uint64_t length, std::string& bytes) {
   bytes.assign(static_cast<std::size_t>(length - offset), '\0');
   if (bytes.empty()) return dos::kOk;
@@ -31,7 +31,7 @@ dos::Status read_from(dos::File& file, std::uint64_t offset, std::uint64_t lengt
   while (filled < bytes.size()) {
     std::size_t got = 0;
     if (dos::Status error = file.read(std::span<char>(bytes).subspan(filled), got)) return error;
-    if (got == 0) return dos::kReadFault;
+    if (got == 0) return dos::kGeneralFailure;
     filled += got;
   }
   return dos::kOk;

@@ -73,7 +73,7 @@ TEST(File, DeviceFaultsGiveDosErrorNumbers) {
   ASSERT_EQ(memory.open("/proc/self/mem", OpenMode::read), kOk);
   char byte;
   std::size_t count = 0;
-  EXPECT_EQ(memory.read({&byte, 1}, count), kReadFault);
+  EXPECT_EQ(memory.read({&byte, 1}, count), kGeneralFailure);
 }
 
 // A check of the station opens what it reads this way: nothing may hold it up or feed it

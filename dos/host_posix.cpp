@@ -53,7 +53,7 @@ int dos_number(int host_error, std::string_view path) {
     case ENOMEDIUM: return kDriveNotReady;
     case EPIPE: return kWriteFault;
     case EIO:
-    default: return kReadFault;
+    default: return kGeneralFailure;
   }
 }
 
@@ -61,7 +61,6 @@ int dos_number(int host_error, std::string_view path) {
 
 Status error_from_errno(int host_error, std::string_view path) {
   if (host_error == 0) return kOk;
-  note_host_error(host_error);
   return {dos_number(host_error, path), std::strerror(host_error)};
 }
 

@@ -11,7 +11,6 @@
 
 #include "error_codes.h"
 #include "error_report.h"
-#include "system_log.h"
 #include "testkit/temp_dir.h"
 
 namespace dos {
@@ -39,8 +38,8 @@ TEST(ErrnoErrors, BecomeDosErrorNumbers) {
       {EROFS, "", kWriteProtected},
       {ENXIO, "", kDriveNotReady},
       {EPIPE, "", kWriteFault},  // the reader went away
-      {EIO, "", kReadFault},
-      {EOVERFLOW, "", kReadFault},  // no DOS number of its own
+      {EIO, "", kGeneralFailure},
+      {EOVERFLOW, "", kGeneralFailure},  // no DOS number of its own
   };
   for (auto& c : cases) EXPECT_EQ(error_from_errno(c.host_error, c.path).code(), c.dos) << c.host_error << " " << c.path;
 }

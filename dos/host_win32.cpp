@@ -65,7 +65,7 @@ int dos_number(unsigned long host_error) {
     return kCriticalBase + static_cast<int>(host_error - kFirstCritical);
   }
   if (host_error <= kLastDosCode) return static_cast<int>(host_error);
-  return kReadFault;
+  return kGeneralFailure;
 }
 
 std::string host_words(unsigned long host_error) {
@@ -84,7 +84,6 @@ std::string host_words(unsigned long host_error) {
 
 Status error_from_win32(unsigned long host_error) {
   if (host_error == ERROR_SUCCESS) return kOk;
-  note_host_error(host_error);
   return {dos_number(host_error), host_words(host_error)};
 }
 

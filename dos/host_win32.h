@@ -15,12 +15,8 @@ std::wstring wide_from_cp437(std::string_view cp437);
 // Wide characters back to code page 437; one that has no code there becomes "?".
 std::string cp437_from_wide(std::wstring_view wide);
 
-// The DOS error number for a Win32 error code, kept for last_host_error_text().
+// A Win32 error code as the layer's status: its DOS number and the host's words.
 Status error_from_win32(unsigned long host_error);
-void note_host_error(unsigned long host_error);
-
-// Reports the line that a BreakLogLine holds, if one does; for the break handler's thread.
-void send_break_log_line();
 
 // Writes all of `bytes` to an open handle (a file, a pipe, a console). Returns a DOS error
 // number; `written`, if given, counts the bytes that went, also when it fails.

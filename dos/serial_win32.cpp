@@ -124,7 +124,7 @@ Status SerialPort::send(char c) {
   if (!is_open()) return kFileNotOpen;
   DWORD written = 0;
   if (!WriteFile(handle_of(handle_), &c, 1, &written, nullptr)) return last_error();
-  return written == 1 ? kOk : kReadFault;
+  return written == 1 ? kOk : kGeneralFailure;
 }
 
 bool SerialPort::receive(char& c) {

@@ -52,7 +52,7 @@ std::string error_words(const dos::Status& failure) {
     case dos::kPathNotFound: return "path not found";
     case dos::kAccessDenied: return "access denied";
     case dos::kDriveNotReady: return "drive not ready";
-    case dos::kReadFault: return "read fault";
+    case dos::kGeneralFailure: return "read fault";
     default: return "DOS error " + std::to_string(failure.code());
   }
 }

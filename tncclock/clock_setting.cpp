@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "dos/break_log_line.h"
 #include "dos/error_report.h"
 #include "dos/number_text.h"
 #include "dos/station_directory.h"
