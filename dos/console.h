@@ -15,12 +15,11 @@ class Console {
  public:
   Console();
 
-  // Text in code page 437. On a terminal whose locale is UTF-8 it is shown converted to UTF-8;
-  // written to a file or a pipe the bytes go out as they stand. Returns a DOS error number.
+  // Text in code page 437: converted for a UTF-8 terminal, as it stands to a file or a pipe.
   Status write(std::string_view cp437);
   // Bytes exactly as they came (a file name echoed from the command line).
   Status write_raw(std::string_view bytes);
-  // A line end: carriage return and line feed.
+  // CR LF.
   Status line_end();
   // Cursor to the top left corner of a cleared screen; nothing when the output is no terminal.
   Status clear_screen();

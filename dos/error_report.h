@@ -10,7 +10,7 @@
 
 namespace dos {
 
-// Raised by must(); caught by run_program(), which prints the report.
+// Raised by must(); run_program() prints the report.
 struct RuntimeError {
   int code;
   std::string place;
@@ -33,8 +33,8 @@ int run_program(const std::function<int()>& body);
 // Makes a break from the keyboard end the program at once with status 255 and no report.
 void install_break_handler();
 
-// Makes a reader that went away, or a file-size limit, a failed write that the program
-// reports like any other, instead of a silent death in the middle of a file.
+// A reader gone or a file-size limit fails the write like any other failure, instead of
+// killing the run in the middle of a file.
 void ignore_write_signals();
 
 }  // namespace dos

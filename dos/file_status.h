@@ -27,8 +27,7 @@ struct FileStatus {
   std::optional<bool> others_may_read;
 };
 
-// The status of `name` (found as find_name finds it). Returns a DOS error number:
-// kFileNotFound or kPathNotFound when there is nothing under that name.
+// What `name`, as find_name finds it, stands for; kFileNotFound or kPathNotFound if nothing.
 Status file_status(std::string_view name, FileStatus& status);
 
 // True where a path may begin with a drive letter and "\" separates its directories.

@@ -18,11 +18,10 @@ Status error_from_errno(int host_error, std::string_view path = {});
 std::string directory_of(std::string_view path);
 
 // An exclusive flock on an open descriptor, waited for or not: a lock that another holds,
-// asked for without waiting, is DOS's lock violation. Returns a DOS error number.
+// asked for without waiting, is DOS's lock violation.
 Status lock_descriptor(int fd, bool wait);
 
-// Writes all of `bytes` to an open descriptor (a file, a pipe, a terminal). Returns a DOS
-// error number; `written`, if given, counts the bytes that went, also when it fails.
+// Writes all of `bytes` to an open descriptor; `written`, if given, counts what went, failed or not.
 Status write_all(int fd, std::string_view bytes, std::size_t* written = nullptr);
 
 }  // namespace dos

@@ -1,5 +1,5 @@
 // What the Windows side of the platform layer shares: the programs' bytes are code page 437,
-// as on the DOS machine, and Win32 failures are reported as DOS error numbers.
+// as on the DOS machine, and Win32 failures become the layer's status.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +18,7 @@ std::string cp437_from_wide(std::wstring_view wide);
 // A Win32 error code as the layer's status: its DOS number and the host's words.
 Status error_from_win32(unsigned long host_error);
 
-// Writes all of `bytes` to an open handle (a file, a pipe, a console). Returns a DOS error
-// number; `written`, if given, counts the bytes that went, also when it fails.
+// Writes all of `bytes` to an open handle; `written`, if given, counts what went, failed or not.
 Status write_all(void* handle, std::string_view bytes, std::size_t* written = nullptr);
 
 // What follows the program's name on a Windows command line: the raw command tail.
