@@ -111,7 +111,9 @@ bool MailInFile::take_end(dos::File& named) {
 bool MailInFile::cut_at_mark() {
   if (dos::Status error = file_.truncate(length_)) return failed(failure_, path_, "write", error);
   std::size_t written = 0;
-  if (dos::Status error = file_.write(std::string(1, dos::kEndOfFile), written)) return failed(failure_, path_, "write", error);
+  if (dos::Status error = file_.write(std::string(1, dos::kEndOfFile), written)) {
+    return failed(failure_, path_, "write", error);
+  }
   if (dos::Status error = file_.truncate(append_at_)) {
     failed(failure_, path_, "write", error);
     // The trial byte goes again by a cut to the length the trial cut kept; the run has failed

@@ -58,7 +58,9 @@ bool lock_station(Run& run, dos::DirectoryLock& lock) {
 
 bool take_settings(Run& run) {
   dos::File file;
-  if (dos::Status error = file.open(kSettingsFile, dos::OpenMode::read)) return failed(run.failure, kSettingsFile, "open", error);
+  if (dos::Status error = file.open(kSettingsFile, dos::OpenMode::read)) {
+    return failed(run.failure, kSettingsFile, "open", error);
+  }
   if (!read_settings(file, run.settings, run.failure)) return false;
   run.report.mail_in_path = run.settings.mail_in_path;
   return true;

@@ -49,7 +49,9 @@ bool RouteFilter::keep(std::string_view chunk) {
 
 bool spool_request(std::string_view path, Request& request, Failure& failure) {
   dos::File spool;
-  if (dos::Status error = spool.open(kSpoolFile, dos::OpenMode::create)) return failed(failure, kSpoolFile, "open", error);
+  if (dos::Status error = spool.open(kSpoolFile, dos::OpenMode::create)) {
+    return failed(failure, kSpoolFile, "open", error);
+  }
   dos::File message;
   if (dos::Status error = message.open(path, dos::OpenMode::read)) return failed(failure, path, "open", error);
 

@@ -29,7 +29,9 @@ int priority_code(LogPriority priority) {
 
 }  // namespace
 
-int syslog_priority(LogFacility facility, LogPriority priority) { return facility_code(facility) | priority_code(priority); }
+int syslog_priority(LogFacility facility, LogPriority priority) {
+  return facility_code(facility) | priority_code(priority);
+}
 
 std::string log_text(std::string_view text) { return cp437_to_utf8(printable_log_text(text)); }
 
