@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "station_fixture.h"
+#include "test_support.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
 

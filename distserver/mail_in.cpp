@@ -57,9 +57,7 @@ bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view 
   mail_in.write(send_line(member, bbs_call));
   mail_in.write(request.subject);
   mail_in.write("\n");
-  // The spool file holds the body exactly as a copy carries it, CR LF line ends written,
-  // nothing after an end-of-file mark: read back as text it would give the same bytes, so it
-  // is copied as bytes.
+  // The spool file holds the body as a copy carries it (CR LF, nothing past a Ctrl-Z): bytes.
   bool line_open = false;
   if (!mail_in.copy_from(spool, kSpoolFile, line_open)) return false;
   if (line_open) mail_in.write("\n");

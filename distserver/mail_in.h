@@ -22,10 +22,8 @@ std::string cc_lines(std::span<const std::string> members);
 std::string acknowledgement(const Request& request, std::string_view bbs_call,
                             std::span<const std::string> members);
 
-// Appends one copy for `member`: send line, subject, and the body read back from the spool
-// file, with a line end after a body whose last line has none so that the next message
-// starts a line of its own. False when the spool file cannot be opened or read (said in
-// `failure`) or writing fails (said by `mail_in`).
+// Appends one copy for `member`, ended by a line end where the body's last line has none.
+// False when the spool file fails (said in `failure`) or writing does (said by `mail_in`).
 bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view bbs_call,
                  const Request& request, Failure& failure);
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "station_fixture.h"
+#include "test_support.h"
 #include "testkit/fault_injection.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
@@ -87,6 +87,11 @@ TEST(DistserverMailInFaults, EachFailingCallOnAnExistingMailInFile) {
       {"the length under the lock", {on_descriptor("newfstatat", 5, "EIO")}, 1, as_found,
        {"cannot open MAIL.IN: Input/output error", left_as_it_was}},
       {"reading the end", {on_descriptor("read", 1, "EIO")}, 1, as_found,
+       {"cannot read MAIL.IN: Input/output error", left_as_it_was}},
+      // The first look finds no file: another station's run made it and wrote to it while
+      // this run waited for its lock. The file is then not this run's to remove.
+      {"reading the end of a file that another run made meanwhile",
+       {by_name("newfstatat", 2, "ENOENT"), on_descriptor("read", 1, "EIO")}, 1, as_found,
        {"cannot read MAIL.IN: Input/output error", left_as_it_was}},
       // Before its cut at the end-of-file mark, the run tries a cut and a write at the end.
       {"the trial cut", {on_descriptor("ftruncate", 1, "EPERM")}, 1, as_found,

@@ -88,7 +88,9 @@ bool MailInFile::open_named_file(std::span<const RunFile> run_files, dos::File& 
 bool MailInFile::take_end(dos::File& named) {
   std::uint64_t length = 0;
   if (dos::Status error = file_.size(length)) return failed(failure_, path_, "open", error);
+  // A file that another run made and wrote to while this one waited is not this run's.
   created_ = created_ && length == 0;
+  left_.existed = !created_;
   dos::FileStatus status;
   regular_ = dos::file_status(path_, status) != dos::kOk || status.kind == dos::FileKind::regular;
   std::uint64_t tail_start = length - std::min<std::uint64_t>(length, kMailInTailRead);

@@ -60,8 +60,6 @@ class MailInFile {
   bool open(std::string_view path, std::span<const RunFile> run_files);
   // Text with "\n" line ends, written as CR LF.
   void write(std::string_view text);
-  // Bytes that already have their CR LF line ends.
-  void write_bytes(std::string_view bytes);
   // Appends everything `source` (named `source_name`) holds from where it stands, as bytes;
   // `line_open`: its last line has no line end. False when reading it fails.
   bool copy_from(dos::File& source, std::string_view source_name, bool& line_open);
@@ -90,6 +88,8 @@ class MailInFile {
   bool take_end(dos::File& named);
   bool cut_at_mark();
   bool flush();
+  // Bytes that already have their CR LF line ends.
+  void write_bytes(std::string_view bytes);
   bool put(std::string_view bytes);
   bool write_failed(std::string_view operation, const dos::Status& status);
   bool still_ours(dos::File& file);

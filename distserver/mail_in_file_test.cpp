@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "station_fixture.h"
+#include "test_support.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"

@@ -1,6 +1,5 @@
-// distserver: the BBS's distribution server. Started with the path of a message addressed to
-// a distribution list, it appends one copy for every member of the list and an
-// acknowledgement to the sender to the BBS's mail-in file.
+// distserver: the BBS's distribution server. Given a message to a distribution list, it appends
+// a copy for every member and an acknowledgement to the sender to the BBS's mail-in file.
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -67,13 +66,11 @@ bool take_settings(Run& run) {
 }
 
 bool take_request(Run& run, const std::string& request_path) {
-  bool spooled = spool_request(request_path, run.request, run.failure);
-  // Only a spool file that could not be made leaves none behind.
-  bool spool_refused = run.failure.file == kSpoolFile && run.failure.operation == "open";
-  run.report.spool_made = spooled || !spool_refused;
+  Spooled spooled = spool_request(request_path, run.request, run.failure);
+  run.report.spool_made = spooled != Spooled::not_made;
   run.report.list_name = run.request.list_name;
   run.report.sender = run.request.sender;
-  return spooled;
+  return spooled == Spooled::complete;
 }
 
 bool append_copies(Run& run, MailInFile& mail_in) {

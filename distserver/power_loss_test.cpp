@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "station_fixture.h"
+#include "test_support.h"
 #include "testkit/durable_directory.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"

@@ -17,11 +17,11 @@ constexpr std::string_view kRouteMark = "R:";
 bool read_request(dos::File& message, std::string_view path, dos::File& spool, Request& request,
                   Failure& failure) {
   dos::TextReader reader(message);
-  auto read_failed = [&] { return reader.error().ok() || failed(failure, path, "read", reader.error()); };
+  auto no_read_error = [&] { return reader.error().ok() || failed(failure, path, "read", reader.error()); };
   std::string chunk;
-  if (!reader.read_chunk(chunk, kChunkMax)) return read_failed();
+  if (!reader.read_chunk(chunk, kChunkMax)) return no_read_error();
   take_addressing(chunk, request);
-  if (!reader.read_chunk(chunk, kChunkMax)) return read_failed();
+  if (!reader.read_chunk(chunk, kChunkMax)) return no_read_error();
   request.subject = line_text(chunk);
 
   dos::TextWriter writer(spool);
@@ -30,7 +30,7 @@ bool read_request(dos::File& message, std::string_view path, dos::File& spool, R
     if (filter.keep(chunk)) writer.write(chunk);
   }
   if (dos::Status error = writer.flush()) return failed(failure, kSpoolFile, "write", error);
-  return read_failed();
+  return no_read_error();
 }
 
 }  // namespace
@@ -47,18 +47,21 @@ bool RouteFilter::keep(std::string_view chunk) {
   return !route;
 }
 
-bool spool_request(std::string_view path, Request& request, Failure& failure) {
+Spooled spool_request(std::string_view path, Request& request, Failure& failure) {
   dos::File spool;
   if (dos::Status error = spool.open(kSpoolFile, dos::OpenMode::create)) {
-    return failed(failure, kSpoolFile, "open", error);
+    failed(failure, kSpoolFile, "open", error);
+    return Spooled::not_made;
   }
   dos::File message;
-  if (dos::Status error = message.open(path, dos::OpenMode::read)) return failed(failure, path, "open", error);
-
+  if (dos::Status error = message.open(path, dos::OpenMode::read)) {
+    failed(failure, path, "open", error);
+    return Spooled::unfinished;
+  }
   bool spooled = read_request(message, path, spool, request, failure);
   message.close().ignore();  // only read: its close loses nothing
-  if (dos::Status error = spool.close()) return failed(failure, kSpoolFile, "close", error);
-  return spooled;
+  if (dos::Status error = spool.close()) spooled = failed(failure, kSpoolFile, "close", error);
+  return spooled ? Spooled::complete : Spooled::unfinished;
 }
 
 }  // namespace distserver

@@ -18,10 +18,9 @@ struct Request {
 // Takes the list name (second word) and the sender (fourth word) from the addressing line.
 void take_addressing(std::string_view chunk, Request& request);
 
-// Tells the route lines of a body, which the BBSs on the way put there and no member wants,
-// from the lines that go into the copies. A route line begins with "R:"; only the first chunk
-// of a line, or a chunk that goes on with a route line, can be one, so the tail of a long
-// ordinary line is never taken for a route line.
+// Tells a body's route lines ("R:", put there by the BBSs on the way) from the lines that the
+// copies carry. Only a chunk that starts a line, or goes on with a route line, can be one: the
+// tail of a long line never is.
 class RouteFilter {
  public:
   // `at_line_start`: the chunk before the body ended its line.
@@ -33,15 +32,20 @@ class RouteFilter {
   bool may_be_route_;
 };
 
-// Reads the request message at `path` and writes its body, without route lines, to the spool
-// file, which is created (or emptied) first. False, with `failure` said, when the spool file
-// cannot be created or written, or the message cannot be opened or read.
-bool spool_request(std::string_view path, Request& request, Failure& failure);
+enum class Spooled {
+  not_made,    // the spool file could not be created or emptied: nothing changed
+  unfinished,  // the spool file was made, but the message could not be read or the body written
+  complete,
+};
 
-// The same, for a caller that wants only the answer.
+// Reads the request message at `path` and writes its body, without route lines, to the spool
+// file, which is created (or emptied) first. `failure` is said unless it is complete.
+Spooled spool_request(std::string_view path, Request& request, Failure& failure);
+
+// Whether the body was spooled, for a caller that wants only the answer.
 inline bool spool_request(std::string_view path, Request& request) {
   Failure failure;
-  return spool_request(path, request, failure);
+  return spool_request(path, request, failure) == Spooled::complete;
 }
 
 }  // namespace distserver

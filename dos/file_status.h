@@ -2,7 +2,6 @@
 // serial port can change its modem lines, and a check of the station must change nothing.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "status.h"
@@ -13,18 +12,20 @@ namespace dos {
 // for a writer, one opened for writing for a reader.
 enum class FileKind { regular, directory, device, block_device, fifo, socket, other };
 
+// The host's answer to a question about a file: some hosts cannot tell without opening it.
+enum class Answer { yes, no, cannot_tell };
+
 struct FileStatus {
   FileKind kind = FileKind::other;
-  // What the user who runs the program may do with it; empty where the host cannot tell
-  // without opening it.
-  std::optional<bool> may_read;
-  std::optional<bool> may_write;
+  // What the user who runs the program may do with it.
+  Answer may_read = Answer::cannot_tell;
+  Answer may_write = Answer::cannot_tell;
   // For a directory: whether that user may reach the files in it (search permission).
-  std::optional<bool> may_enter;
+  Answer may_enter = Answer::cannot_tell;
   // Whether that user owns it, and so may change its mode.
-  std::optional<bool> owned;
-  // Whether users other than its owner may read it; empty where the host keeps no such mode.
-  std::optional<bool> others_may_read;
+  Answer owned = Answer::cannot_tell;
+  // Whether users other than its owner may read it; cannot_tell where the host keeps no such mode.
+  Answer others_may_read = Answer::cannot_tell;
 };
 
 // What `name`, as find_name finds it, stands for; kFileNotFound or kPathNotFound if nothing.

@@ -24,8 +24,12 @@ FileKind kind_of(mode_t mode) {
   return FileKind::other;
 }
 
+Answer answer(bool yes) { return yes ? Answer::yes : Answer::no; }
+
 // Asked of the host as it would answer an open by this user, root included.
-bool may(const std::string& path, int what) { return ::faccessat(AT_FDCWD, path.c_str(), what, AT_EACCESS) == 0; }
+Answer may(const std::string& path, int what) {
+  return answer(::faccessat(AT_FDCWD, path.c_str(), what, AT_EACCESS) == 0);
+}
 
 }  // namespace
 
@@ -39,8 +43,8 @@ Status file_status(std::string_view name, FileStatus& status) {
   status.may_read = may(path, R_OK);
   status.may_write = may(path, W_OK);
   if (status.kind == FileKind::directory) status.may_enter = may(path, X_OK);
-  status.owned = info.st_uid == ::geteuid();
-  status.others_may_read = (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+  status.owned = answer(info.st_uid == ::geteuid());
+  status.others_may_read = answer((info.st_mode & (S_IRGRP | S_IROTH)) != 0);
   return kOk;
 }
 

@@ -20,8 +20,8 @@ TEST(FileStatusPosix, DevicesAndOtherFilesAreToldApart) {
   FileStatus status;
   ASSERT_EQ(file_status("/dev/null", status), kOk);
   EXPECT_EQ(status.kind, FileKind::device);
-  EXPECT_EQ(status.may_read, true);
-  EXPECT_EQ(status.may_write, true);
+  EXPECT_EQ(status.may_read, Answer::yes);
+  EXPECT_EQ(status.may_write, Answer::yes);
   ASSERT_EQ(file_status(dir / "fifo", status), kOk) << "a FIFO is not opened, so nothing waits";
   EXPECT_EQ(status.kind, FileKind::fifo);
 }
@@ -31,8 +31,8 @@ TEST(FileStatusPosix, OthersMayReadByTheGroupOrTheWorldBits) {
   testkit::write_file(dir / "MOTDEPASSEDUJOUR.TXT", "ABC\r\n");
   struct Case {
     mode_t mode;
-    bool others_may_read;
-  } cases[] = {{0600, false}, {0200, false}, {0640, true}, {0604, true}, {0444, true}};
+    Answer others_may_read;
+  } cases[] = {{0600, Answer::no}, {0200, Answer::no}, {0640, Answer::yes}, {0604, Answer::yes}, {0444, Answer::yes}};
   for (const Case& c : cases) {
     ASSERT_EQ(::chmod((dir / "MOTDEPASSEDUJOUR.TXT").c_str(), c.mode), 0);
     FileStatus status;

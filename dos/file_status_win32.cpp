@@ -36,7 +36,7 @@ Status file_status(std::string_view name, FileStatus& status) {
     status.kind = FileKind::regular;
     // The read-only mark refuses every writer; without it the file's access list decides,
     // and only an opening asks that.
-    if (attributes & FILE_ATTRIBUTE_READONLY) status.may_write = false;
+    if (attributes & FILE_ATTRIBUTE_READONLY) status.may_write = Answer::no;
   }
   return kOk;
 }

@@ -17,11 +17,11 @@ TEST(FileStatusWin32, ReadOnlyMarkIsTheOnlyAccessKnown) {
   testkit::write_file(dir / "MAIL.IN", "x");
   FileStatus status;
   ASSERT_EQ(file_status(dir / "MAIL.IN", status), kOk);
-  EXPECT_FALSE(status.may_write.has_value());
-  EXPECT_FALSE(status.others_may_read.has_value());
+  EXPECT_EQ(status.may_write, Answer::cannot_tell);
+  EXPECT_EQ(status.others_may_read, Answer::cannot_tell);
   ASSERT_EQ(set_attributes(dir / "MAIL.IN", kReadOnly), kOk);
   ASSERT_EQ(file_status(dir / "MAIL.IN", status), kOk);
-  EXPECT_EQ(status.may_write, false);
+  EXPECT_EQ(status.may_write, Answer::no);
   ASSERT_EQ(set_attributes(dir / "MAIL.IN", kArchive), kOk);
 }
 

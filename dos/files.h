@@ -18,6 +18,10 @@ namespace dos {
 // `path` as written. The directories of the path are taken as written.
 std::string find_name(std::string_view path);
 
+// Whether two entries of a directory are one name to DOS: ASCII letters match either case,
+// every other byte only itself.
+bool same_file_name(std::string_view a, std::string_view b);
+
 enum class OpenMode {
   read,     // reading only; the file must exist
   inspect,  // reading a regular file only, never waiting on a FIFO or device: kAccessDenied

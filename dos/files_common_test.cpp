@@ -259,5 +259,17 @@ TEST(File, OnlyAPlainFileOrNoFileIsReplaceable) {
   EXPECT_FALSE(replaceable(dir / "nodir/file"));
 }
 
+TEST(FileName, OneNameWhateverTheCaseOfItsAsciiLetters) {
+  struct Case {
+    std::string_view a, b;
+    bool same;
+  } cases[] = {
+      {"DXNEWS.DAT", "dxnews.dat", true}, {"Init.Srv", "INIT.SRV", true}, {"file.tem", "file.tem", true},
+      {"MAIL.IN", "MAIL.IN2", false},     {"\x82", "\x90", false},  // é and É of code page 437 are two names
+      {"[", "{", false},                  {"", "", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(same_file_name(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
 }  // namespace
 }  // namespace dos

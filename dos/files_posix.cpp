@@ -23,17 +23,6 @@ constexpr const char* kAttributeName = "user.DOSATTRIB";
 // The bits that live in the extended attribute; read-only is the file mode's.
 constexpr std::uint8_t kStoredBits = kHidden | kSystem | kArchive;
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::optional<struct stat> stat_of(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
@@ -109,7 +98,7 @@ std::string find_name(std::string_view path) {
   std::optional<std::string> found;
   while (dirent* entry = ::readdir(dir)) {
     std::string_view name = entry->d_name;
-    if (same_ignoring_case(name, last) && (!found || name < *found)) found = std::string(name);
+    if (same_file_name(name, last) && (!found || name < *found)) found = std::string(name);
   }
   ::closedir(dir);
   if (!found) return as_written;

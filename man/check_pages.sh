@@ -4,7 +4,8 @@
 #   check_pages.sh synopsis BIN_DIR    each page's SYNOPSIS against its program's usage line
 #   check_pages.sh rendered            what man shows at 80 columns: no line wider, no word
 #                                      hyphenated or name broken at a line end, the NAME line
-#                                      and SEE ALSO that lead to the other pages, INIT.SRV whole
+#                                      and SEE ALSO that lead to the other pages, the examples
+#                                      whose empty lines count (INIT.SRV, reltak's answer) whole
 # The programs run as the process tests run them: TESTKIT_BIN_DIR, TESTKIT_EXE_SUFFIX and
 # TESTKIT_RUNNER (wine) choose the Windows build.
 set -uo pipefail
@@ -100,12 +101,19 @@ rendered() {
       section 'SEE ALSO' <<<"$output" | grep -qF "$reference" || fail "$name: SEE ALSO does not name $reference"
     done
   done
-  # The minimal INIT.SRV shows every settings line, numbered, the empty ones too: man squeezes
-  # empty lines of an example away.
-  numbers=$(man_output "$pages_dir/orvik-station.5" | sed -n '/A  *minimal  *INIT.SRV/,/^[A-Z]/p' |
+  # Examples whose empty lines count show every line, numbered, the empty ones too: man
+  # squeezes empty lines of an example away.
+  whole_example orvik-station.5 'A  *minimal  *INIT.SRV' 14
+  whole_example reltak.1 'A  *successful  *run  *prints' 3
+}
+
+# The numbered lines of the example that follows the text `start` in `page` are 1 to `last`.
+whole_example() {
+  local page=$1 start=$2 last=$3 numbers
+  numbers=$(man_output "$pages_dir/$page" | sed -n "/$start/,/^[A-Z]/p" |
             sed -n 's/^ *\([0-9][0-9]*\)\( .*\)\{0,1\}$/\1/p' | tr '\n' ' ')
-  [ "$numbers" = "$(seq -s ' ' 1 14) " ] ||
-    fail "orvik-station.5: the minimal INIT.SRV shows the settings lines \"$numbers\", not 1 to 14"
+  [ "$numbers" = "$(seq -s ' ' 1 "$last") " ] ||
+    fail "$page: the example after \"$start\" shows the lines \"$numbers\", not 1 to $last"
 }
 
 case ${1:-} in

@@ -3,16 +3,8 @@
 # verdict, and an install into a scratch root whose programs then run.
 #   check_deb.sh PACKAGE.deb
 set -uo pipefail
-. "$(dirname "$0")/station_files.sh"
+. "$(dirname "$0")/check_common.sh" deb
 deb=${1:?the .deb to check}
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/station-deb-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = orvik-station-tools ] || fail "Package is \"$(field Package)\""
@@ -69,5 +61,4 @@ else
     fail "dpkg --root -r: status $status, left:"$'\n'"$leftover"$'\n'"$output"
 fi
 
-echo "package $(basename "$deb"): $failures failures"
-[ "$failures" -eq 0 ]
+finish "package $(basename "$deb")"

@@ -4,17 +4,9 @@
 # example station, and the daily update's units as systemd reads them.
 #   check_install.sh BUILD_DIR
 set -uo pipefail
-. "$(dirname "$0")/station_files.sh"
+. "$(dirname "$0")/check_common.sh" install
 build_dir=${1:?the build directory}
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/station-install-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # Runs a command; on a non-zero status, says so with everything it printed.
 check() {
@@ -198,5 +190,4 @@ output=$(MANPATH=$prefix/share/man systemd-analyze verify "$units/orvik-update@b
 status=$?
 [ "$status" -eq 0 ] && [ -z "$output" ] || fail "systemd-analyze verify: status $status:"$'\n'"$output"
 
-echo "installed into a scratch prefix: $failures failures"
-[ "$failures" -eq 0 ]
+finish "installed into a scratch prefix"

@@ -6,16 +6,8 @@
 # from C:\ORVIK\TOOLS.
 #   check_zip.sh ARCHIVE.zip
 set -uo pipefail
-. "$(dirname "$0")/station_files.sh"
+. "$(dirname "$0")/check_common.sh" zip
 zip=$(realpath "${1:?the .zip to check}")
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/station-zip-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # Unpacked into a folder of the station's choosing: the files sit at the archive's top.
 top=$scratch/TOOLS
@@ -60,6 +52,7 @@ man/reltak.1.txt reltak MOTPAS.TXT 0312$A0107
 man/reltak.1.txt echo %ERRORLEVEL%
 man/distserver.1.txt echo %ERRORLEVEL%
 man/update.1.txt echo %ERRORLEVEL%
+man/stationcheck.1.txt stationcheck C:\ORVIK
 README.txt tncclock 2,$4B0
 README.txt set TNCCLOCK_COM1=COM5
 README.txt reltak MOTPAS.TXT 0312$A0107
@@ -107,5 +100,4 @@ if command -v wine >/dev/null; then
   check_task
 fi
 
-echo "archive $(basename "$zip"): $failures failures"
-[ "$failures" -eq 0 ]
+finish "archive $(basename "$zip")"

@@ -108,7 +108,7 @@ TEST(WindowsBuild, EventLogLinesNameTheStationDirectory) {
   testkit::write_file(dir / "MOTPAS.TXT", "Password\r\n");
   testkit::RunOptions options = in_directory(dir);
   options.env = {{"WINEDEBUG", testkit::kWineEventLogDebug}};
-  const std::string in = " in " + testkit::wine_directory(dir.path()) + ": ";
+  const std::string in = " in " + testkit::wine_directory_as_logged(dir.path()) + ": ";
   struct Case {
     std::string program;
     std::vector<std::string> args;

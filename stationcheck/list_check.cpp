@@ -17,7 +17,7 @@ namespace {
 
 bool ends_with_list_suffix(std::string_view name) {
   const std::string_view suffix = distserver::kListSuffix;
-  return name.size() >= suffix.size() && distserver::same_call(name.substr(name.size() - suffix.size()), suffix);
+  return name.size() >= suffix.size() && dos::same_file_name(name.substr(name.size() - suffix.size()), suffix);
 }
 
 // The list files of the station directory, in byte order, as find_name meets them.
@@ -55,7 +55,7 @@ std::string joined(const std::vector<std::string>& words) {
 // Two files that differ only in case: a request in any other case reads the first.
 void check_case_twins(const std::vector<std::string>& names, Findings& findings) {
   for (std::size_t i = 1; i < names.size(); ++i) {
-    if (!distserver::same_call(names[i - 1], names[i])) continue;
+    if (!dos::same_file_name(names[i - 1], names[i])) continue;
     findings.warning(names[i], "differs from " + names[i - 1] + " only in case: a request for the list in any other case reads " +
                                    names[i - 1] + ", whichever was meant");
   }

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "distserver/mail_in_end.h"
-#include "distserver/member_list.h"
 #include "distserver/settings.h"
 #include "distserver/station.h"
 #include "dos/error_codes.h"
@@ -35,7 +34,7 @@ std::string_view station_file_named(std::string_view path) {
   std::string last = last_part(path);
   if (!is_station_directory(directory_part(path))) return {};
   for (std::string_view own : {distserver::kSettingsFile, distserver::kSpoolFile}) {
-    if (distserver::same_call(last, own)) return own;
+    if (dos::same_file_name(last, own)) return own;
   }
   return {};
 }
@@ -71,9 +70,9 @@ bool check_directory(const std::string& path, const MailInSetting& setting, bool
     problem = "does not exist";
   } else if (status.kind != dos::FileKind::directory) {
     problem = "is not a directory";
-  } else if (file_missing && status.may_write == false) {
+  } else if (file_missing && status.may_write == dos::Answer::no) {
     problem = "may not be written by this user";
-  } else if (status.may_enter == false) {
+  } else if (status.may_enter == dos::Answer::no) {
     problem = "may not be entered by this user";
   }
   if (problem.empty()) return true;
@@ -88,7 +87,7 @@ bool check_directory(const std::string& path, const MailInSetting& setting, bool
 // Where the host keeps no write permission on a directory, only making the file would tell.
 void note_unknown_creation(const std::string& path, const MailInSetting& setting, Findings& findings) {
   dos::FileStatus status;
-  if (dos::file_status(directory_part(path), status) != dos::kOk || status.may_write) return;
+  if (dos::file_status(directory_part(path), status) != dos::kOk || status.may_write != dos::Answer::cannot_tell) return;
   findings.ok(std::string(distserver::kSettingsFile),
               "whether this user may create " + path + " in " + in_quotes(directory_part(path)) +
                   " cannot be told on this host without making it",
@@ -112,10 +111,8 @@ void show_lines_around(const MailInSetting& setting, Findings& findings) {
   }
 }
 
-// A missing mail-in file while settings line 13 or 15 names a file that exists, or gives a
-// file name where line 14 gives none: a line added or lost above line 14, the commonest slip
-// in INIT.SRV, and distserver about to start a mail-in file that the BBS never imports.
-// True when said.
+// A missing mail-in file beside a neighbour of line 14 that names one: a line added or lost
+// above line 14, the commonest slip in INIT.SRV. True when said.
 bool check_shift(const MailInSetting& setting, Findings& findings) {
   const std::string settings(distserver::kSettingsFile);
   auto moved = [](const SettingWord& neighbour) {
@@ -174,15 +171,15 @@ void check_file(const std::string& path, const std::string& shown, Findings& fin
   // A status that cannot be had tells nothing of the rights: the opening below says why.
   dos::FileStatus status;
   if (dos::file_status(path, status).ok()) {
-    if (status.may_write == false) {
+    if (status.may_write == dos::Answer::no) {
       findings.error(shown, "this user may not write it: distserver cannot append to it and ends every run with status 1");
       return;
     }
-    if (!status.may_write) {
+    if (status.may_write == dos::Answer::cannot_tell) {
       findings.ok(shown, "whether this user may append to it cannot be told on this host without opening it for writing");
     }
   }
-  if (status.may_read == false) {
+  if (status.may_read == dos::Answer::no) {
     findings.error(shown, "this user may write it but not read it: distserver reads how the file ends before it "
                           "appends, and ends every run with status 1");
     return;

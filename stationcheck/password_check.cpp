@@ -45,10 +45,10 @@ dos::Status read_password_line(const std::string& name, PasswordLine& password, 
 
 // A password file that others may read gives them every day's password.
 void check_privacy(const std::string& name, const dos::FileStatus& status, std::string_view given, Findings& findings) {
-  if (status.others_may_read == true) {
+  if (status.others_may_read == dos::Answer::yes) {
     findings.warning(name, "readable by users other than its owner: they can read " + std::string(given) +
                                " (chmod 600 it)");
-  } else if (!status.others_may_read) {
+  } else if (status.others_may_read == dos::Answer::cannot_tell) {
     findings.ok(name, "who besides its owner may read it cannot be told on this host");
   }
 }
@@ -94,7 +94,7 @@ bool check_destination_rights(const std::string& name, const dos::FileStatus& st
   std::uint8_t attributes = 0;
   bool read_only = dos::get_attributes(name, attributes) == dos::kOk && (attributes & dos::kReadOnly);
   // update takes a read-only mark off first, which only the file's owner can.
-  if (status.may_write == false && !(read_only && status.owned == true)) {
+  if (status.may_write == dos::Answer::no && !(read_only && status.owned == dos::Answer::yes)) {
     findings.error(name, "this user may not write it: " + std::string(kNotFound) + " and the day's password stays as it was");
     return false;
   }

@@ -10,8 +10,7 @@
 
 namespace stationcheck {
 
-// A settings line as it stands, its first word, and where it stands in INIT.SRV, comments and
-// blank lines counted.
+// A settings line and where it stands in INIT.SRV, comments and blank lines counted.
 struct SettingWord {
   int settings_line = 0;
   int file_line = 0;

@@ -70,7 +70,7 @@ void check_spool_file(bool run_in_progress, Findings& findings) {
     findings.error(found, not_a_file_text(status.kind, "every distserver run", true));
     return;
   }
-  if (status.kind != dos::FileKind::regular || status.may_write == false ||
+  if (status.kind != dos::FileKind::regular || status.may_write == dos::Answer::no ||
       (dos::get_attributes(found, attributes) == dos::kOk && (attributes & dos::kReadOnly))) {
     findings.error(found, std::string(status.kind == dos::FileKind::directory ? "a directory" : "not a writable file") +
                               ": distserver cannot make its spool file there and ends every run with status 1");

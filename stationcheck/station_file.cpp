@@ -42,8 +42,8 @@ std::string cannot_create_in(const std::string& directory) {
   dos::FileStatus status;
   if (dos::file_status(directory, status) != dos::kOk) return "it does not exist";
   if (status.kind != dos::FileKind::directory) return "it is not a directory";
-  if (status.may_write == false) return "this user may not write in it";
-  if (status.may_enter == false) return "this user may not enter it";
+  if (status.may_write == dos::Answer::no) return "this user may not write in it";
+  if (status.may_enter == dos::Answer::no) return "this user may not enter it";
   return {};
 }
 

@@ -280,6 +280,10 @@ const BrokenStation kBrokenStations[] = {
      "warning  INIT.SRV:19: settings line 14, the mail-in path, is \"LOG\", which does not look like a file name, while "
      "settings line 13 gives \"MAIL.IN\", which does: a line has probably been lost from before settings line 14",
      0, false, false, "ok       INIT.SRV:17: settings line 13 as it stands: \"MAIL.IN", "the mail-in path: LOG"},
+    {"settings line 15 naming the station's own INIT.SRV, no mail-in file yet",
+     [](Station& s) { s.replace("INIT.SRV", "C:\\ORVIK\\LOG", "init.srv"); },
+     "ok       INIT.SRV:18: settings line 14, the mail-in path: MAIL.IN (not there yet: distserver creates it)", 0,
+     false, false, "ok       INIT.SRV:20: settings line 15 as it stands: \"init.srv\"", "settings line 15 names"},
     {"station directory the station user may not write", directory_left_to_root,
      "error    file.tem: this user cannot make it in the station directory (this user may not write in it): every "
      "distserver run ends with status 1",

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "visible.h"
+
 namespace testkit {
 
 class TempDir {
@@ -23,8 +25,5 @@ class TempDir {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool exists(const std::string& path);
-
-// Shows bytes so that CR, LF and other control codes can be told apart in a failure message.
-std::string visible(const std::string& bytes);
 
 }  // namespace testkit

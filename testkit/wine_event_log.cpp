@@ -55,4 +55,13 @@ std::string wine_directory(const std::string& host_directory) {
   return "Z:" + path;
 }
 
+std::string wine_directory_as_logged(const std::string& host_directory) {
+  std::string logged;
+  for (char c : wine_directory(host_directory)) {
+    logged += c;
+    if (c == '\\') logged += c;
+  }
+  return logged;
+}
+
 }  // namespace testkit

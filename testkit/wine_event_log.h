@@ -17,4 +17,8 @@ std::vector<std::string> wine_event_texts(const std::string& err);
 // A host directory as a Windows program under Wine names it: "Z:\tmp\station-test-...".
 std::string wine_directory(const std::string& host_directory);
 
+// That directory as a log line shows it: each backslash doubled, so that a name holding
+// "\x0a" cannot pass for an escaped line feed.
+std::string wine_directory_as_logged(const std::string& host_directory);
+
 }  // namespace testkit

@@ -1,6 +1,5 @@
-// The TNC2's serial line as the BIOS serial services gave it to tncclock: initialise the
-// port, send a character, receive a character, read the port status, and receive a
-// character only if one is waiting, all on the one COM port the clock setting chose.
+// The TNC2's serial line as the BIOS serial services gave it to tncclock: their five
+// operations, on the one COM port that the clock setting chose.
 #pragma once
 
 #include <array>

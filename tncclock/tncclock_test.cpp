@@ -339,7 +339,7 @@ TEST(WindowsBuild, TncclocksEventLogLineNamesTheStationDirectory) {
     EXPECT_EQ(result.status, 0) << args << result;
     std::vector<std::string> lines = testkit::wine_event_texts(result.err);
     ASSERT_EQ(lines.size(), 1u) << args << result;
-    const std::string in = "in " + testkit::wine_directory(station.dir.path()) + words;
+    const std::string in = "in " + testkit::wine_directory_as_logged(station.dir.path()) + words;
     EXPECT_NE(lines[0].find(in), std::string::npos) << args << ": no \"" << in << "\" in " << lines[0];
   }
 }
@@ -356,7 +356,7 @@ TEST(Tncclock, SetsTheStandInsClock) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(visible(result.out), visible(switch_on_request("1") + done_message("1")));
   EXPECT_NE(told.out.find("line: 4800 bit/s\n"), std::string::npos) << told.out;
-  EXPECT_NE(told.out.find("in : DA 0301050704<CR>\n"), std::string::npos) << told.out;
+  EXPECT_NE(told.out.find("in : DA 0301050704\\r\n"), std::string::npos) << told.out;
   EXPECT_NE(told.out.find("clock set to 0301050704"), std::string::npos) << told.out;
   EXPECT_EQ(told.status, 0) << told.err;
   EXPECT_FALSE(testkit::exists(dir / "TNC2")) << "the stand-in removes its link";

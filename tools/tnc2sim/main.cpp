@@ -1,7 +1,5 @@
-// The TNC2 stand-in: a pseudo-terminal that answers as a TNC2 in command mode does. It
-// prints the device to give the program as its COM port, answers every carriage return with
-// a few lines and the command prompt, takes "DA " and ten digits as its clock, and tells on
-// its standard output what it heard and the clock it was given.
+// The TNC2 stand-in: a pseudo-terminal that answers as a TNC2 in command mode does, and
+// tells on its standard output what it heard and the clock it was given.
 //
 //   tnc2sim [--link NAME] [--once]
 //     --link NAME  also make NAME a symbolic link to the device (removed at the end)
@@ -18,6 +16,7 @@
 #include <string_view>
 
 #include "pseudo_terminal.h"
+#include "testkit/visible.h"
 
 namespace {
 
@@ -39,24 +38,6 @@ struct Tnc2 {
   bool clock_set = false;
   bool speed_told = false;
 };
-
-std::string shown(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '\r') {
-      out += "<CR>";
-    } else if (c == '\n') {
-      out += "<LF>";
-    } else if (c < 32 || c > 126) {
-      char code[8];
-      std::snprintf(code, sizeof code, "<%02X>", c);
-      out += code;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 unsigned line_speed(const termios& t) {
   switch (cfgetospeed(&t)) {
@@ -85,13 +66,13 @@ bool is_daytime(std::string_view command) {
 
 void say(Tnc2& tnc, std::string_view text) {
   tnc.line.send(text);
-  std::printf("out: %s\n", shown(text).c_str());
+  std::printf("out: %s\n", testkit::visible(text).c_str());
 }
 
 void answer(Tnc2& tnc) {
   std::string command = tnc.heard;
   tnc.heard.clear();
-  std::printf("in : %s<CR>\n", shown(command).c_str());
+  std::printf("in : %s\n", testkit::visible(command + '\r').c_str());
   if (!tnc.speed_told) {
     std::printf("line: %u bit/s\n", line_speed(tnc.line.settings()));
     tnc.speed_told = true;

@@ -1,5 +1,5 @@
-// A station directory for the process tests of distserver: INIT.SRV, a list and a request
-// as the BBS leaves them, the run started there, and the helpers that hold a run at a step.
+// What the process tests of distserver share: a station directory with INIT.SRV, a list and a
+// request as the BBS leaves them, the run started there, and the helpers that hold a run at a step.
 #pragma once
 
 #include <fcntl.h>
