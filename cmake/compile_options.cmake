@@ -6,9 +6,38 @@ add_compile_options(-Werror=unused-result)
 # made after this point; code that is not the project's own is exempted where it is added.
 option(WARNINGS_AS_ERRORS "Stop the build at any compiler warning in the project's code" OFF)
 set(CMAKE_COMPILE_WARNING_AS_ERROR ${WARNINGS_AS_ERRORS})
+# GCC 12 at -O3 (CMake's Release) warns falsely with -Wrestrict on a literal put before a
+# temporary string ("\"" + std::string(text)), which it inlines as an insert at the front:
+# such strings are built from the left (std::string("\"").append(text)) instead.
 # Places in the run-time error report are relative to the source tree.
 add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
 if(SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# A 32-bit Linux build (a Pi with armhf) keeps 32-bit file offsets, inode numbers and time_t
+# unless asked: reading a directory of a large file system then fails with EOVERFLOW, a file
+# past 2 GiB cannot be opened, and the clock wraps in January 2038. glibc 2.34 and later has the
+# 64-bit time; an older one ignores _TIME_BITS, which the check below sees. The Windows build
+# uses Windows' own 64-bit file and time calls.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT WIN32)
+  include(CheckCXXSourceCompiles)
+  add_compile_definitions(_FILE_OFFSET_BITS=64)
+  set(CMAKE_REQUIRED_DEFINITIONS -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64)
+  check_cxx_source_compiles("#include <ctime>
+    static_assert(sizeof(std::time_t) == 8);
+    int main() {}" STATION_HAS_64_BIT_TIME)
+  unset(CMAKE_REQUIRED_DEFINITIONS)
+  if(STATION_HAS_64_BIT_TIME)
+    add_compile_definitions(_TIME_BITS=64)
+  endif()
+endif()
+
+# A test script that runs the built programs itself starts them under a cross build's emulator,
+# as testkit does.
+function(station_test_runs_programs test)
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "TESTKIT_RUNNER=${emulator}")
+  endif()
+endfunction()

@@ -1,22 +1,5 @@
-# Cross-builds the station's programs for Windows with Debian's MinGW-w64 (POSIX threads),
-# linked statically so that each .exe runs alone on a station's PC, and under Wine here.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-builds the station's programs for 64-bit Windows (x64).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(mingw_triple x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${mingw_triple}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${mingw_triple}-g++-posix)
-set(CMAKE_RC_COMPILER ${mingw_triple}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triple})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# The test executables run under Wine: gtest_discover_tests lists them and ctest starts them through it.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
-# Listed when ctest runs, not while building: the build itself needs no Wine.
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+set(wine_loader /usr/lib/wine/wine64)
+include(${CMAKE_CURRENT_LIST_DIR}/windows_cross.cmake)

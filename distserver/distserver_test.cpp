@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,27 @@ TEST(Distserver, MissingMailInFileIsCreated) {
   Station station;
   EXPECT_TRUE(station.delivers());
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
+}
+
+// A mail-in file past 2 GiB (sparse: its earlier messages at its end), as a station that never
+// lets the BBS empty it grows one: a 32-bit build without 64-bit file offsets cannot open it.
+TEST(Distserver, MailInFilePastTwoGibibytesIsAppendedTo) {
+  Station station;
+  const std::string earlier = dos_text("SP LA5X < LA1B\nan earlier message\n/EX\n");
+  const std::string expected = earlier + kMainCopies + kMainAcknowledgement;
+  // The test's own calls take 64-bit offsets whatever the build's file offsets are.
+  const off64_t start = off64_t{3} << 30;
+  {
+    Descriptor mail_in(::open(station.path("MAIL.IN").c_str(), O_WRONLY | O_CREAT | O_LARGEFILE | O_CLOEXEC, 0644));
+    ASSERT_EQ(::pwrite64(mail_in.get(), earlier.data(), earlier.size(), start), static_cast<ssize_t>(earlier.size()));
+  }
+  auto result = station.run();
+  EXPECT_EQ(result.status, 0) << result;
+  std::string tail(expected.size() + 1, '\0');  // one more byte than is there
+  Descriptor mail_in(::open(station.path("MAIL.IN").c_str(), O_RDONLY | O_LARGEFILE | O_CLOEXEC));
+  ssize_t got = ::pread64(mail_in.get(), tail.data(), tail.size(), start);
+  tail.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  EXPECT_EQ(visible(tail), visible(expected));
 }
 
 TEST(Distserver, WrongCommandLineShowsTheBannerAndTouchesNoFile) {
@@ -265,8 +287,8 @@ TEST(Distserver, LongListWordsAndLongListsAreKeptWhole) {
   std::string list = std::string(100, 'l') + "\n";
   std::string cc = "cc  :" + std::string(100, 'L') + "  ";
   for (int i = 2; i <= 120; ++i) {
-    list += "M" + std::to_string(i) + " ";
-    cc += "M" + std::to_string(i) + "  ";
+    list.append("M").append(std::to_string(i)).append(" ");
+    cc.append("M").append(std::to_string(i)).append("  ");
     if (i % 5 == 0) cc += "\n     ";
   }
   station.write("DXNEWS.DAT", dos_text(list));

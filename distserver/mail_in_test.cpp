@@ -10,7 +10,7 @@ namespace {
 
 std::vector<std::string> calls(int count) {
   std::vector<std::string> members;
-  for (int i = 1; i <= count; ++i) members.push_back("M" + std::to_string(i));
+  for (int i = 1; i <= count; ++i) members.push_back(std::string("M").append(std::to_string(i)));
   return members;
 }
 

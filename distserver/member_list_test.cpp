@@ -65,8 +65,8 @@ TEST(MemberList, LongWordsAndLongListsAreKeptWhole) {
   std::vector<std::string> chunks;
   std::vector<std::string> expected;
   for (int i = 0; i < 200; ++i) {
-    chunks.push_back("m" + std::to_string(i) + "\n");
-    expected.push_back("M" + std::to_string(i));
+    chunks.push_back(std::string("m").append(std::to_string(i)).append("\n"));
+    expected.push_back(std::string("M").append(std::to_string(i)));
   }
   EXPECT_EQ(members_of(chunks), expected);
 }

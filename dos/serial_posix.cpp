@@ -103,7 +103,7 @@ bool line_termios(const LineSettings& settings, termios& t) {
 std::string port_device(int port_number) {
   if (port_number != 0 && port_number != 1) return {};
   std::string named = port_table_entry(port_number);
-  return named.empty() ? "/dev/ttyS" + std::to_string(port_number) : named;
+  return named.empty() ? std::string("/dev/ttyS").append(std::to_string(port_number)) : named;
 }
 
 Status SerialPort::open(int port_number, const LineSettings& settings) {

@@ -7,7 +7,7 @@
 #                                      and SEE ALSO that lead to the other pages, the examples
 #                                      whose empty lines count (INIT.SRV, reltak's answer) whole
 # The programs run as the process tests run them: TESTKIT_BIN_DIR, TESTKIT_EXE_SUFFIX and
-# TESTKIT_RUNNER (wine) choose the Windows build.
+# TESTKIT_RUNNER (wine, or a cross build's emulator) choose the build.
 set -uo pipefail
 pages_dir=$(cd "$(dirname "$0")" && pwd)
 pages=("$pages_dir"/*.[1-8])
@@ -39,7 +39,8 @@ rendered_synopsis() {
 usage_output() {
   local program=$1 arguments=$2 bin_dir=$3
   local command=("${TESTKIT_BIN_DIR:-$bin_dir}/$program${TESTKIT_EXE_SUFFIX:-}")
-  [ -z "${TESTKIT_RUNNER:-}" ] || command=("$TESTKIT_RUNNER" "${command[@]}")
+  # The runner's words (an emulator's options too) split at blanks.
+  [ -z "${TESTKIT_RUNNER:-}" ] || command=($TESTKIT_RUNNER "${command[@]}")
   [ "$arguments" = - ] || command+=($arguments)
   local scratch
   scratch=$(mktemp -d)

@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Checks a built Debian package as a station receives it: its fields and contents, lintian's
-# verdict, and an install into a scratch root whose programs then run.
-#   check_deb.sh PACKAGE.deb
+# verdict, and an install into a scratch root whose programs then run (a Pi's package's under
+# qemu-user).
+#   check_deb.sh PACKAGE.deb [ARCHITECTURE]    (default: this host's, as dpkg names it)
 set -uo pipefail
 . "$(dirname "$0")/check_common.sh" deb
 deb=${1:?the .deb to check}
+architecture=${2:-$(dpkg --print-architecture)}
+runner=()
+case "$architecture" in
+  "$(dpkg --print-architecture)") ;;
+  arm64) runner=(qemu-aarch64) ;;
+  armhf) runner=(qemu-arm) ;;
+  *) echo "check_deb.sh: no emulator known for $architecture" >&2; exit 2 ;;
+esac
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = orvik-station-tools ] || fail "Package is \"$(field Package)\""
 [ "$(field Section)" = hamradio ] || fail "Section is \"$(field Section)\""
-[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is \"$(field Architecture)\""
+[ "$(field Architecture)" = "$architecture" ] || fail "Architecture is \"$(field Architecture)\""
 [[ $(field Version) =~ ^[0-9]+\.[0-9]+\.[0-9]+-[0-9]+$ ]] || fail "Version is \"$(field Version)\""
 [[ $(field Depends) == *libc6* ]] || fail "Depends, from dpkg-shlibdeps, is \"$(field Depends)\""
 
@@ -37,6 +46,7 @@ status=$?
 root=$scratch/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
+[ ${#runner[@]} -eq 0 ] || dpkg --root="$root" --add-architecture "$architecture"
 output=$(dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" 2>&1)
 status=$?
 if [ "$status" -ne 0 ]; then
@@ -46,12 +56,12 @@ else
     fail "dpkg --root does not list the package as installed"
   station=$scratch/station
   cp -r "$root/usr/share/doc/orvik-station-tools/examples/station" "$station"
-  output=$(cd "$station" && "$root/usr/bin/distserver" REQUEST.MSG 2>&1)
+  output=$(cd "$station" && "${runner[@]}" "$root/usr/bin/distserver" REQUEST.MSG 2>&1)
   status=$?
   if [ "$status" -ne 0 ] || ! grep -q $'^SP LA1AB < LA1B\r$' "$station/MAIL.IN"; then
     fail "the installed distserver on the example station: status $status:"$'\n'"$output"
   fi
-  output=$("$root/usr/bin/reltak" 2>&1 | tr -d '\r')
+  output=$("${runner[@]}" "$root/usr/bin/reltak" 2>&1 | tr -d '\r')
   [[ $output == *"Erreur, Syntaxe = RELTAK fichier aabbccddee"* ]] ||
     fail "the installed reltak printed no usage line:"$'\n'"$output"
   output=$(dpkg --root="$root" --force-script-chrootless -r orvik-station-tools 2>&1)

@@ -3,10 +3,12 @@
 # runs the installed pieces from there: the layout, distserver on a copy of the installed
 # example station, and the daily update's units as systemd reads them.
 #   check_install.sh BUILD_DIR
+# TESTKIT_RUNNER (a cross build's emulator) starts the installed programs.
 set -uo pipefail
 . "$(dirname "$0")/check_common.sh" install
 build_dir=${1:?the build directory}
 prefix=$scratch/prefix
+runner=${TESTKIT_RUNNER:-}
 
 # Runs a command; on a non-zero status, says so with everything it printed.
 check() {
@@ -50,7 +52,7 @@ output=$(diff -r "$source_dir/examples/station" "$doc/examples/station" 2>&1) ||
 # The demo's distserver run, on a copy of the installed example station.
 station=$scratch/station
 cp -r "$doc/examples/station" "$station"
-output=$(cd "$station" && "$prefix/bin/distserver" REQUEST.MSG 2>&1)
+output=$(cd "$station" && $runner "$prefix/bin/distserver" REQUEST.MSG 2>&1)
 status=$?
 if [ "$status" -ne 0 ]; then
   fail "installed distserver on the example station: status $status:"$'\n'"$output"
@@ -73,6 +75,7 @@ grep -q "^ExecStart=.* $prefix/bin/update " "$units/orvik-update@bbs.service" ||
 daily=$scratch/daily
 cp -r "$doc/examples/station" "$daily"
 command=$(sed -n 's/^ExecStart=//p' "$units/orvik-update@bbs.service")
+[ -z "$runner" ] || command=${command/"$prefix/bin/update"/"$runner $prefix/bin/update"}
 output=$(set -a && . "$doc/examples/update.conf" && STATION_DIRECTORY=$daily && eval "$command" 2>&1)
 status=$?
 [ "$status" -eq 0 ] && [ -s "$daily/MOTDEPASSEDUJOUR.TXT" ] ||

@@ -4,18 +4,25 @@
 # text, the pages' Windows forms, the example station byte for byte, and, where Wine is
 # installed, its distserver.exe run on that station and the README's scheduled task run
 # from C:\ORVIK\TOOLS.
-#   check_zip.sh ARCHIVE.zip
+#   check_zip.sh ARCHIVE.zip [x64|x86]    (default x64)
 set -uo pipefail
 . "$(dirname "$0")/check_common.sh" zip
+. "$(dirname "$0")/../scripts/wine.sh"
 zip=$(realpath "${1:?the .zip to check}")
+arch=${2:-x64}
+case "$arch" in
+  x64) kind='PE32+ executable' ;;
+  x86) kind='PE32 executable' ;;
+  *) echo "check_zip.sh: no Windows architecture $arch" >&2; exit 2 ;;
+esac
 
 # Unpacked into a folder of the station's choosing: the files sit at the archive's top.
 top=$scratch/TOOLS
 output=$(mkdir "$top" && cd "$top" && unzip -q "$zip" 2>&1) || { echo "FAIL: unzip: $output"; exit 1; }
 
 for program in "${programs[@]}"; do
-  file "$top/$program.exe" 2>/dev/null | grep -q 'PE32+ executable' ||
-    fail "$program.exe is not a Windows program at the archive's top: $(file "$top/$program.exe")"
+  file "$top/$program.exe" 2>/dev/null | grep -q "$kind" ||
+    fail "$program.exe is not a Windows $arch program at the archive's top: $(file "$top/$program.exe")"
 done
 texts=("$top/README.txt" "$top/LICENSE.txt")
 for page in "${pages[@]}"; do
@@ -74,14 +81,14 @@ output=$(diff -r "$source_dir/examples/station" "$top/examples/station" 2>&1) ||
 # is a station's own is left alone.
 check_task() {
   local orvik status
-  orvik=$(winepath -u 'C:\ORVIK' 2>/dev/null)
+  orvik=$("$(wine_loader "$arch")" winepath -u 'C:\ORVIK' 2>/dev/null | tr -d '\r')
   if [ -z "$orvik" ] || [ -e "$orvik" ]; then
     echo "the scheduled task is not tried: C:\\ORVIK exists in this Wine prefix, or there is none"
     return
   fi
   cp -r "$top/examples/station" "$orvik" && cp -r "$top" "$orvik/TOOLS" || { fail "cannot make C:\\ORVIK"; return; }
   # shellcheck disable=SC2086 # the text's words: the program and its command line
-  output=$(cd / && wine $task 2>&1)
+  output=$(cd / && "$(wine_loader "$arch")" $task 2>&1)
   status=$?
   [ "$status" -eq 0 ] && [ -s "$orvik/MOTDEPASSEDUJOUR.TXT" ] ||
     fail "the scheduled task's command, $task: status $status, no C:\\ORVIK\\MOTDEPASSEDUJOUR.TXT:"$'\n'"$output"
@@ -92,7 +99,7 @@ check_task() {
 if command -v wine >/dev/null; then
   station=$scratch/station
   cp -r "$top/examples/station" "$station"
-  output=$(cd "$station" && wine "$top/distserver.exe" REQUEST.MSG 2>&1)
+  output=$(cd "$station" && "$(wine_loader "$arch")" "$top/distserver.exe" REQUEST.MSG 2>&1)
   status=$?
   if [ "$status" -ne 0 ] || ! grep -q $'^SP LA1AB < LA1B\r$' "$station/MAIL.IN" 2>/dev/null; then
     fail "the archive's distserver.exe on its example station: status $status:"$'\n'"$output"

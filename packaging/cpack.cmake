@@ -11,7 +11,13 @@ set(STATION_PACKAGE_MAINTAINER "Orvik station tools authors <station-tools@examp
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME ${STATION_PACKAGE}-${PROJECT_VERSION}-windows-x64)
+  # Named for the Windows it runs on: x64, or x86 for a 32-bit Windows.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(windows_architecture x64)
+  else()
+    set(windows_architecture x86)
+  endif()
+  set(CPACK_PACKAGE_FILE_NAME ${STATION_PACKAGE}-${PROJECT_VERSION}-windows-${windows_architecture})
   # The files at the archive's top, unpacked straight into the folder the README names
   # (C:\ORVIK\TOOLS), where the scheduled task finds update.exe.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
@@ -19,6 +25,19 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # A Pi's package, cross-built: Debian's name of its architecture (CPack asks dpkg for the
+  # host's otherwise). packaging/build-deb sets DEB_HOST_ARCH to it for dpkg-shlibdeps.
+  if(CMAKE_CROSSCOMPILING)
+    set(debian_architectures "aarch64=arm64" "arm=armhf")
+    foreach(pair IN LISTS debian_architectures)
+      if(pair MATCHES "^${CMAKE_SYSTEM_PROCESSOR}=(.*)")
+        set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+      message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+    endif()
+  endif()
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${STATION_PACKAGE_RELEASE})
   set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -28,13 +28,13 @@ testkit::RunOptions in_directory(const testkit::TempDir& dir) {
 
 // The attribute letters that Windows itself shows for a file (Wine's attrib, run beside it).
 std::string windows_attributes(const testkit::TempDir& dir, const std::string& name) {
-  testkit::RunResult result = testkit::run_command({"wine", "attrib", name}, in_directory(dir));
+  testkit::RunResult result = testkit::run_command(testkit::windows_command({"attrib", name}), in_directory(dir));
   std::string letters;
   for (char c : result.out.substr(0, result.out.find(":\\"))) {
     if (c >= 'A' && c <= 'Z') letters += c;
   }
   // The last letter is the drive of the path that follows the attributes.
-  return letters.empty() ? "<" + visible(result.out) + ">" : letters.substr(0, letters.size() - 1);
+  return letters.empty() ? std::string("<").append(visible(result.out)).append(">") : letters.substr(0, letters.size() - 1);
 }
 
 // The attribute byte as Samba, Wine and the Linux build keep it.
@@ -77,7 +77,7 @@ TEST(WindowsBuild, ADestinationMadeReadOnlyByWindowsIsWrittenAnew) {
   testkit::TempDir dir;
   testkit::write_file(dir / "SRC", "Password\r\n");
   testkit::write_file(dir / "DST", "yesterday\r\n");
-  testkit::run_command({"wine", "attrib", "+R", "DST"}, in_directory(dir));
+  testkit::run_command(testkit::windows_command({"attrib", "+R", "DST"}), in_directory(dir));
   ASSERT_EQ(windows_attributes(dir, "DST"), "AR");
   ASSERT_EQ(linux_attributes(dir / "DST") & dos::kReadOnly, dos::kReadOnly);
   testkit::RunResult result = testkit::run("update", {"SRC", "DST"}, in_directory(dir));

@@ -32,6 +32,43 @@ need_packages() {
   exit 1
 }
 
+# Stops, naming the Debian package, unless every command is on the PATH; as root it installs
+# the package first when dpkg does not have it.
+#   need_commands PACKAGE COMMAND...
+need_commands() {
+  local package=$1
+  shift
+  local command
+  for command in "$@"; do
+    command -v "$command" >/dev/null && continue
+    need_packages "$package"
+    command -v "$command" >/dev/null && continue
+    echo "missing command $command, from Debian's package $package; install it with:" >&2
+    echo "  sudo apt-get install -y --no-install-recommends $package" >&2
+    exit 1
+  done
+}
+
+# Lets dpkg install packages of other architectures (multiarch: libc6:arm64, wine32:i386),
+# when it runs as root; otherwise names the commands and stops. New lists are fetched after.
+need_architectures() {
+  local missing=()
+  local architecture
+  for architecture in "$@"; do
+    dpkg --print-foreign-architectures | grep -qx "$architecture" || missing+=("$architecture")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing architectures; add them with:" >&2
+    for architecture in "${missing[@]}"; do echo "  sudo dpkg --add-architecture $architecture" >&2; done
+    echo "  sudo apt-get update" >&2
+    exit 1
+  fi
+  echo "adding architectures to dpkg: ${missing[*]}"
+  for architecture in "${missing[@]}"; do dpkg --add-architecture "$architecture"; done
+  unset STATION_APT_UPDATED
+}
+
 build_packages=(g++ cmake ninja-build make)
 # The manual pages' checks (groff, mandoc), the install check (file; systemd-analyze, which
 # reads the units' pages with man), the power-loss tests' traces of the programs and the
@@ -50,14 +87,38 @@ fuzz_compiler=clang++-16
 # beside `wine64`, or there is no wine command.
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 
-# True when the Windows stage can run: its packages are there, or installed now as root.
-windows_packages_ready() {
+# 32-bit Windows: its MinGW-w64, 32-bit Wine, and the compiler of the tests' clock stand-in
+# for 32-bit Wine's loader, which refuses a 64-bit library and calls the 64-bit time functions
+# that Debian's libfaketime:i386 does not wrap.
+windows_x86_architectures=(i386)
+windows_x86_packages=(g++-mingw-w64-i686-posix googletest wine wine64 wine32:i386 g++-i686-linux-gnu)
+
+# A Raspberry Pi's builds and their tests under qemu-user: Debian's cross compilers, and the
+# target's C and C++ libraries and libfaketime from Debian's multiarch packages, which the
+# emulator runs the programs with and dpkg-shlibdeps reads for the package's Depends.
+pi_architectures=(arm64 armhf)
+pi_packages=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest
+             libc6:arm64 libstdc++6:arm64 libfaketime:arm64
+             libc6:armhf libstdc++6:armhf libfaketime:armhf)
+
+# True when a stage's packages are there, or installed now as root (with the architectures
+# they need); false when they are missing and cannot be installed.
+#   packages_ready PACKAGES_ARRAY [ARCHITECTURES_ARRAY]
+packages_ready() {
+  local -n wanted=$1
   local package
-  for package in "${windows_packages[@]}"; do
+  for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
       [ "$(id -u)" -eq 0 ] || return 1
-      need_packages "${windows_packages[@]}"
+      if [ -n "${2:-}" ]; then
+        local -n architectures=$2
+        need_architectures "${architectures[@]}"
+      fi
+      need_packages "${wanted[@]}"
       return 0
     fi
   done
 }
+
+# True when the Windows stage can run: its packages are there, or installed now as root.
+windows_packages_ready() { packages_ready windows_packages; }

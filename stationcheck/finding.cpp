@@ -33,7 +33,7 @@ std::string finding_line(const Finding& finding) {
   std::string line(level_word(finding.level));
   line.resize(kLevelColumn, ' ');
   line += finding.file;
-  if (finding.line > 0) line += ":" + std::to_string(finding.line);
+  if (finding.line > 0) line.append(":").append(std::to_string(finding.line));
   return line + ": " + finding.text;
 }
 
@@ -57,6 +57,6 @@ std::string error_words(const dos::Status& failure) {
   }
 }
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string in_quotes(std::string_view text) { return std::string("\"").append(text).append("\""); }
 
 }  // namespace stationcheck

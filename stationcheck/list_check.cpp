@@ -89,7 +89,7 @@ void judge_list(const std::string& file, const ListReading& list, Findings& find
 void check_lists(Findings& findings) {
   const std::vector<std::string> names = list_files();
   if (names.empty()) {
-    findings.warning("*" + std::string(distserver::kListSuffix),
+    findings.warning(std::string("*").append(distserver::kListSuffix),
                      "no list file in the station directory: every distserver run ends with status 1");
     return;
   }

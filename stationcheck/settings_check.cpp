@@ -36,9 +36,11 @@ void keep_word(std::vector<SettingWord>& words, int settings_line, int file_line
 
 void note_long_line(Findings& findings, int file_line, int settings_line) {
   findings.warning(kFile,
-                   "longer than " + std::to_string(distserver::kChunkMax - 1) +
-                       " characters: distserver reads its rest as settings line " + std::to_string(settings_line) +
-                       ", so every later settings line moves down by one",
+                   std::string("longer than ")
+                       .append(std::to_string(distserver::kChunkMax - 1))
+                       .append(" characters: distserver reads its rest as settings line ")
+                       .append(std::to_string(settings_line))
+                       .append(", so every later settings line moves down by one"),
                    file_line);
 }
 

@@ -35,11 +35,34 @@ std::vector<std::string> program_with(const std::string& name, const std::vector
   return words;
 }
 
+// The words of a command line given as one string ("qemu-arm -L /usr/arm-linux-gnueabihf").
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while ((start = line.find_first_not_of(' ', start)) != std::string::npos) {
+    std::size_t end = line.find(' ', start);
+    words.push_back(line.substr(start, end - start));
+    start = end;
+  }
+  return words;
+}
+
+// A cross build's programs, and its own tools, run under the emulator the build was made with.
+std::vector<std::string> emulator() { return words_of(TESTKIT_EMULATOR); }
+
 void set_child_env(const RunOptions& options) {
   if (!options.fake_time.empty()) {
     // The library itself, not the faketime wrapper: the wrapper's shared semaphores in /dev/shm
-    // outlive a killed run and then fail later runs that get the same process id.
-    setenv("LD_PRELOAD", TESTKIT_FAKETIME_LIBRARY, 1);
+    // outlive a killed run and then fail later runs that get the same process id. The target's
+    // own library: TESTKIT_FAKETIME_LIBRARY names the one a runner's loader takes (32-bit Wine's).
+    std::string library = env_or("TESTKIT_FAKETIME_LIBRARY", TESTKIT_FAKETIME_LIBRARY);
+    // An emulator hands it to the emulated program alone; in LD_PRELOAD the host's loader of
+    // the emulator itself would refuse it as a library of another architecture.
+    if (emulator().empty()) {
+      setenv("LD_PRELOAD", library.c_str(), 1);
+    } else {
+      setenv("QEMU_SET_ENV", ("LD_PRELOAD=" + library).c_str(), 1);
+    }
     setenv("FAKETIME", ("@" + options.fake_time).c_str(), 1);
     // It would fake file times too, and ASan refuses a preloaded library before it.
     setenv("NO_FAKE_STAT", "1", 1);
@@ -156,12 +179,21 @@ void give_log_socket(const std::string& socket, const std::string& host_dev,
 }  // namespace
 
 std::vector<std::string> program_command(const std::string& name) {
-  if (is_host_tool(name)) return {std::string(TESTKIT_DEFAULT_BIN_DIR) + "/" + name};
-  std::vector<std::string> command;
+  std::vector<std::string> command = emulator();
+  if (is_host_tool(name)) {
+    command.push_back(std::string(TESTKIT_DEFAULT_BIN_DIR) + "/" + name);
+    return command;
+  }
   std::string runner = env_or("TESTKIT_RUNNER", "");
-  if (!runner.empty()) command.push_back(runner);
+  if (!runner.empty()) command = words_of(runner);
   command.push_back(env_or("TESTKIT_BIN_DIR", TESTKIT_DEFAULT_BIN_DIR) + "/" + name +
                     env_or("TESTKIT_EXE_SUFFIX", ""));
+  return command;
+}
+
+std::vector<std::string> windows_command(const std::vector<std::string>& words) {
+  std::vector<std::string> command{env_or("TESTKIT_RUNNER", "wine")};
+  command.insert(command.end(), words.begin(), words.end());
   return command;
 }
 

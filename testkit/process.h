@@ -46,20 +46,25 @@ struct RunResult {
 std::ostream& operator<<(std::ostream& out, const RunResult& result);
 
 // The path of a built program by its name ("distserver"). TESTKIT_BIN_DIR overrides the
-// build's own directory; TESTKIT_EXE_SUFFIX (".exe") is appended; TESTKIT_RUNNER ("wine")
-// is the command that starts it. The tests' own tools (tnc2sim) always run from this build.
+// build's own directory; TESTKIT_EXE_SUFFIX (".exe") is appended; TESTKIT_RUNNER ("wine",
+// "qemu-arm -L /usr/arm-linux-gnueabihf") is the command that starts it, by default the
+// emulator of a cross build. The tests' own tools (tnc2sim) always run from this build.
 std::vector<std::string> program_command(const std::string& name);
 
 // True when the programs under test are the Windows build (TESTKIT_EXE_SUFFIX ".exe"),
 // started through a runner such as Wine.
 bool windows_programs();
 
+// A command of the Windows host itself (`{"attrib", NAME}`), started through the runner of the
+// programs under test (TESTKIT_RUNNER, else "wine"), so that it sees the same Wine they do.
+std::vector<std::string> windows_command(const std::vector<std::string>& words);
+
 // Runs `name` with `args` and waits for it.
 RunResult run(const std::string& name, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
 // Runs a host command as it stands (its first word found on PATH), not a built program:
-// "wine attrib NAME" to see a file as Windows sees it, say.
+// windows_command({"attrib", NAME}) to see a file as Windows sees it, say.
 RunResult run_command(const std::vector<std::string>& command, const RunOptions& options = {});
 
 // A child started without waiting: for tests that hold a run at a step.

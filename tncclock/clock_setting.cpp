@@ -29,7 +29,7 @@ std::string two_digits(unsigned value) {
   return text.size() == 1 ? "0" + text : text;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) { return std::string("\"").append(text).append("\""); }
 
 // "600, 1200, 2400, 4800 or 9600 bit/s": the speeds that have a parameter byte.
 std::string line_speeds() {

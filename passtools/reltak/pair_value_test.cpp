@@ -34,9 +34,13 @@ std::map<Pair, int> admitted_pairs() {
 }
 
 std::string shown(Pair pair) {
-  return "\"" + std::string{pair.first, pair.second} + "\" (" +
-         std::to_string(static_cast<unsigned char>(pair.first)) + ", " +
-         std::to_string(static_cast<unsigned char>(pair.second)) + ")";
+  return std::string("\"")
+      .append({pair.first, pair.second})
+      .append("\" (")
+      .append(std::to_string(static_cast<unsigned char>(pair.first)))
+      .append(", ")
+      .append(std::to_string(static_cast<unsigned char>(pair.second)))
+      .append(")");
 }
 
 TEST(PairValue, AdmitsExactlyTheNumberFormsOfTwoCharacters) {

@@ -83,7 +83,7 @@ TEST(Reltak, FileThatCannotBeOpenedIsNamedAsCut) {
 TEST(Reltak, AnswersWithTheCharactersOfTheDaysShiftedFirstLine) {
   testkit::TempDir dir;
   testkit::write_file(dir / "PW", "Password\r\nOther line\r\n");
-  for (const auto* day : {&kSunday, &kMonday}) {
+  for (const auto* day : {&kSunday, &kMonday, &passtools_test::kAfter2038}) {
     const std::string shifted = passtools_test::shifted_on(*day, "Password");
     auto result = reltak(dir, {"PW", "0108030301"}, day->fake_time);
     EXPECT_EQ(result.status, 0) << result;
@@ -106,9 +106,10 @@ TEST(Reltak, PositionZeroIsTheLengthAndOutsideTheLineIsAQuestionMark) {
   const std::vector<std::vector<std::string>> cases = {
       {"EMPTY", "00+1-1$F+0", nul + "???" + nul},
       {"NOLINE", "00-0+0$000", nul + nul + nul + nul + nul},
-      {"LONG", "0099-9+0$1", "\xff" + shift("a") + "?\xff" + shift("a")},
-      {"LF", "000305+6+3", "\x05" + shift("\n") + shift("d") + "?" + shift("\n")},  // LF is no line end
-      {"EOF", "0002030102", "\x02" + shift("b") + "?" + shift("ab")},   // Ctrl-Z is one
+      {"LONG", "0099-9+0$1", std::string("\xff").append(shift("a")).append("?\xff").append(shift("a"))},
+      {"LF", "000305+6+3",  // LF is no line end
+       std::string("\x05").append(shift("\n")).append(shift("d")).append("?").append(shift("\n"))},
+      {"EOF", "0002030102", std::string("\x02").append(shift("b")).append("?").append(shift("ab"))},  // Ctrl-Z is one
       {"NOLINE", "010203040599", "?????"},  // twelve characters: the first ten are used
   };
   for (const auto& c : cases) {

@@ -92,6 +92,15 @@ TEST(Update, WritesTheDaysLineHiddenWithTheSourcesTime) {
   EXPECT_TRUE(same_time(stat_of(dir / "SRC"), kSourceTime));
 }
 
+TEST(Update, WritesTheDaysLinePastTheEndOfA32BitClock) {
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\n");
+  const passtools_test::PinnedDay& day = passtools_test::kAfter2038;
+  auto result = testkit::run("update", {"SRC", "DST"}, passtools_test::pinned(dir, day.fake_time));
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_EQ(visible(testkit::read_file(dir / "DST")), visible(passtools_test::shifted_on(day, "Password") + "\r\n"));
+}
+
 TEST(Update, NewDestinationIsForItsOwnerAloneAndAnOldOneKeepsItsMode) {
   TESTKIT_POSIX_ONLY("file modes");
   testkit::TempDir dir;
