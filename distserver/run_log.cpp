@@ -86,9 +86,9 @@ std::string failed_line(const RunReport& report, const Failure& failure) {
   std::string line = station_text(report.station) + shown_name(report.request_path) + " not delivered" +
                      addressing_text(report) + ": cannot ";
   line += failure.operation;
-  line += " " + shown_name(failure.file);
-  if (!failure.reason.empty()) line += ": " + shown_name(failure.reason);
-  return line + "; left: " + left_text(report);
+  line.append(" ").append(shown_name(failure.file));
+  if (!failure.reason.empty()) line.append(": ").append(shown_name(failure.reason));
+  return line.append("; left: ").append(left_text(report));
 }
 
 std::string wrong_command_line(const std::string& station, std::size_t arguments) {

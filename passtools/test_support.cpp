@@ -86,8 +86,14 @@ void expect_no_piece_of(const std::vector<testkit::LogMessage>& lines, const std
   ASSERT_GE(secret.size(), kSecretPiece) << what << " too short to look for";
   ASSERT_FALSE(station.empty());
   for (const auto& line : lines) {
-    std::string text = line.text;
-    for (std::size_t at; (at = text.find(station)) != std::string::npos;) text.replace(at, station.size(), "|");
+    // The station directory's name, random in a test, is no piece of a secret.
+    std::string text;
+    std::string_view rest = line.text;
+    for (std::size_t at; (at = rest.find(station)) != std::string_view::npos;) {
+      text.append(rest.substr(0, at)).append("|");
+      rest.remove_prefix(at + station.size());
+    }
+    text.append(rest);
     for (std::size_t at = 0; at + kSecretPiece <= secret.size(); ++at) {
       const std::string piece = secret.substr(at, kSecretPiece);
       EXPECT_EQ(text.find(piece), std::string::npos)
