@@ -1,15 +1,17 @@
 #include "failure.h"
 
-#include "dos/system_log.h"
-
 namespace distserver {
 
 bool failed(Failure& failure, std::string_view file, std::string_view operation, std::string reason) {
   if (!failure.operation.empty()) return false;
   failure.file = file;
   failure.operation = operation;
-  failure.reason = reason.empty() ? dos::last_host_error_text() : std::move(reason);
+  failure.reason = std::move(reason);
   return false;
+}
+
+bool failed(Failure& failure, std::string_view file, std::string_view operation, const dos::Status& status) {
+  return failed(failure, file, operation, status.host_words());
 }
 
 }  // namespace distserver

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/status.h"
+
 namespace distserver {
 
 struct Failure {
@@ -14,8 +16,9 @@ struct Failure {
 };
 
 // Records the first failure of a run; a later one, on the way out, would hide its cause.
-// `reason` empty: the host's words for the platform layer's last failure. Returns false, the
-// answer of the step that failed.
-bool failed(Failure& failure, std::string_view file, std::string_view operation, std::string reason = {});
+// Returns false, the answer of the step that failed.
+bool failed(Failure& failure, std::string_view file, std::string_view operation, std::string reason);
+// The same, for a failed layer call: the reason is the host's words for it.
+bool failed(Failure& failure, std::string_view file, std::string_view operation, const dos::Status& status);
 
 }  // namespace distserver

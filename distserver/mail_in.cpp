@@ -50,9 +50,9 @@ std::string acknowledgement(const Request& request, std::string_view bbs_call,
 bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view bbs_call,
                  const Request& request, Failure& failure) {
   dos::File spool;
-  if (spool.open(kSpoolFile, dos::OpenMode::read) != dos::kOk) {
+  if (dos::Status error = spool.open(kSpoolFile, dos::OpenMode::read)) {
     mail_in.keep_complete_messages();
-    return failed(failure, kSpoolFile, "open");
+    return failed(failure, kSpoolFile, "open", error);
   }
   mail_in.write(send_line(member, bbs_call));
   mail_in.write(request.subject);

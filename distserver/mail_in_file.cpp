@@ -22,21 +22,23 @@ const RunFile* find_identity(const dos::FileIdentity& identity, std::span<const 
 }
 
 // What the file holds from `offset` to `length`, read through a handle of its own.
-bool read_from(dos::File& file, std::uint64_t offset, std::uint64_t length, std::string& bytes) {
+// A file that ends short of `length` is kGeneralFailure.
+dos::Status read_from(dos::File& file, std::uint64_t offset, std::uint64_t length, std::string& bytes) {
   bytes.assign(static_cast<std::size_t>(length - offset), '\0');
-  if (bytes.empty()) return true;
-  if (file.seek(offset) != dos::kOk) return false;
+  if (bytes.empty()) return dos::kOk;
+  if (dos::Status error = file.seek(offset)) return error;
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     std::size_t got = 0;
-    if (file.read(std::span<char>(bytes).subspan(filled), got) != dos::kOk || got == 0) return false;
+    if (dos::Status error = file.read(std::span<char>(bytes).subspan(filled), got)) return error;
+    if (got == 0) return dos::kGeneralFailure;
     filled += got;
   }
-  return true;
+  return dos::kOk;
 }
 
 // A name that names nothing now: a run that made the file and failed has removed it again.
-bool is_gone(int error) { return error == dos::kFileNotFound || error == dos::kPathNotFound; }
+bool is_gone(const dos::Status& error) { return error == dos::kFileNotFound || error == dos::kPathNotFound; }
 
 }  // namespace
 
@@ -50,7 +52,7 @@ bool MailInFile::open(std::string_view path, std::span<const RunFile> run_files)
   if (open_named_file(run_files, named) && take_end(named)) return true;
   // Nothing of the run's is in the file yet; only a file that it made may have to go.
   remove_made_file(file_);
-  file_.close();
+  file_.close().ignore();  // nothing of the run's is in it: its close has nothing to lose
   given_back_ = true;
   return false;
 }
@@ -63,21 +65,21 @@ bool MailInFile::open_named_file(std::span<const RunFile> run_files, dos::File& 
     created_ = dos::get_attributes(path_, attributes) != dos::kOk;
     left_.existed = !created_;
     identified_ = false;
-    if (file_.open(path_, dos::OpenMode::append) != dos::kOk) return failed(failure_, path_, "open");
-    if (file_.identity(held_) != dos::kOk) return failed(failure_, path_, "open");
+    if (dos::Status error = file_.open(path_, dos::OpenMode::append)) return failed(failure_, path_, "open", error);
+    if (dos::Status error = file_.identity(held_)) return failed(failure_, path_, "open", error);
     identified_ = true;
     if (const RunFile* own = find_identity(held_, run_files)) {
       return failed(failure_, path_, "open", "it is the run's own " + std::string(own->name));
     }
-    if (file_.lock() != dos::kOk) return failed(failure_, path_, "lock");
+    if (dos::Status error = file_.lock()) return failed(failure_, path_, "lock", error);
     dos::FileIdentity found;
-    int error = named.open(path_, dos::OpenMode::read);
-    if (error == dos::kOk) error = named.identity(found);
-    if (error == dos::kOk && found == held_) return true;
+    dos::Status error = named.open(path_, dos::OpenMode::read);
+    if (error.ok()) error = named.identity(found);
+    if (error.ok() && found == held_) return true;
     // Gone, or another file under the name now: start again. Any other failure (a file that
     // this user may write but not read) would fail every try.
-    if (error != dos::kOk && !is_gone(error)) return failed(failure_, path_, "open");
-    file_.close();
+    if (error && !is_gone(error)) return failed(failure_, path_, "open", error);
+    file_.close().ignore();  // nothing was written to the file given up
   }
 }
 
@@ -85,7 +87,7 @@ bool MailInFile::open_named_file(std::span<const RunFile> run_files, dos::File& 
 // reads the same file.
 bool MailInFile::take_end(dos::File& named) {
   std::uint64_t length = 0;
-  if (file_.size(length) != dos::kOk) return failed(failure_, path_, "open");
+  if (dos::Status error = file_.size(length)) return failed(failure_, path_, "open", error);
   // A file that another run made and wrote to while this one waited is not this run's.
   created_ = created_ && length == 0;
   left_.existed = !created_;
@@ -93,7 +95,7 @@ bool MailInFile::take_end(dos::File& named) {
   regular_ = dos::file_status(path_, status) != dos::kOk || status.kind == dos::FileKind::regular;
   std::uint64_t tail_start = length - std::min<std::uint64_t>(length, kMailInTailRead);
   std::string tail;
-  if (!read_from(named, tail_start, length, tail)) return failed(failure_, path_, "read");
+  if (dos::Status error = read_from(named, tail_start, length, tail)) return failed(failure_, path_, "read", error);
   MailInEnd end = find_mail_in_end(tail, length);
   append_at_ = end.append_at;
   length_ = length;
@@ -109,22 +111,25 @@ bool MailInFile::take_end(dos::File& named) {
 // append-only file refuses the cut, a file-size limit below the file's length the write.
 // A failure then leaves the file as it was, never shorter.
 bool MailInFile::cut_at_mark() {
-  if (file_.truncate(length_) != dos::kOk) return failed(failure_, path_, "write");
+  if (dos::Status error = file_.truncate(length_)) return failed(failure_, path_, "write", error);
   std::size_t written = 0;
-  if (file_.write(std::string(1, dos::kEndOfFile), written) != dos::kOk) return failed(failure_, path_, "write");
-  if (file_.truncate(append_at_) != dos::kOk) {
-    failed(failure_, path_, "write");
-    // The trial byte goes again by a cut to the length the trial cut kept.
-    file_.truncate(length_);
+  if (dos::Status error = file_.write(std::string(1, dos::kEndOfFile), written)) {
+    return failed(failure_, path_, "write", error);
+  }
+  if (dos::Status error = file_.truncate(append_at_)) {
+    failed(failure_, path_, "write", error);
+    // The trial byte goes again by a cut to the length the trial cut kept; the run has failed
+    // already, and a cut that fails again has nothing else to try.
+    file_.truncate(length_).ignore();
     return false;
   }
   length_ = append_at_;
   return true;
 }
 
-bool MailInFile::write_failed(std::string_view operation) {
+bool MailInFile::write_failed(std::string_view operation, const dos::Status& status) {
   write_failed_ = true;
-  return failed(failure_, path_, operation);
+  return failed(failure_, path_, operation, status);
 }
 
 void MailInFile::fail(std::string_view operation, std::string reason) {
@@ -134,9 +139,9 @@ void MailInFile::fail(std::string_view operation, std::string reason) {
 
 bool MailInFile::put(std::string_view bytes) {
   std::size_t written = 0;
-  int error = file_.write(bytes, written);
+  dos::Status error = file_.write(bytes, written);
   length_ += written;
-  return error == dos::kOk || write_failed("write");
+  return error.ok() || write_failed("write", error);
 }
 
 bool MailInFile::flush() {
@@ -160,9 +165,9 @@ bool MailInFile::copy_from(dos::File& source, std::string_view source_name, bool
   block_.resize(kCopyBlock);
   for (;;) {
     std::size_t got = 0;
-    if (source.read(block_, got) != dos::kOk) {
+    if (dos::Status error = source.read(block_, got)) {
       keep_complete_messages();
-      return failed(failure_, source_name, "read");
+      return failed(failure_, source_name, "read", error);
     }
     if (got == 0 || write_failed_) return true;  // a failed write ends the run anyway
     write_bytes(std::string_view(block_.data(), got));
@@ -179,12 +184,12 @@ bool MailInFile::end_message() {
 
 bool MailInFile::commit() {
   if (!flush()) return false;
-  if (file_.sync() != dos::kOk) return write_failed("sync");
+  if (dos::Status error = file_.sync()) return write_failed("sync", error);
   // The BBS removes the file after each import, so the run has often made it anew: its name
   // outlives a power cut only once its directory is synced too.
-  if (dos::sync_entry(path_) != dos::kOk) return write_failed("sync");
-  if (file_.close() != dos::kOk) {
-    write_failed("close");
+  if (dos::Status error = dos::sync_entry(path_)) return write_failed("sync", error);
+  if (dos::Status error = file_.close()) {
+    write_failed("close", error);
     // The handle, and the lock with it, are gone: the file is opened again to be given back.
     dos::File again;
     dos::FileIdentity named;
@@ -212,8 +217,8 @@ const MailInLeft& MailInFile::give_back() {
 // Names what differs, for the log; the rest of the undo is then left alone.
 bool MailInFile::still_ours(dos::File& file) {
   dos::FileIdentity named;
-  int error = dos::identify(path_, named);
-  if (error != dos::kOk || named != held_) {
+  dos::Status error = dos::identify(path_, named);
+  if (error || named != held_) {
     left_.state = MailInLeft::State::changed;
     left_.found = is_gone(error) ? "is gone" : "no longer names the file the run wrote to";
     return false;
@@ -254,9 +259,9 @@ void MailInFile::undo(dos::File& file) {
   if (!replaced_.empty()) {
     if (!still_ours(file)) return;
     std::size_t written = 0;
-    int error = file.write(replaced_, written);
+    dos::Status error = file.write(replaced_, written);
     length_ += written;
-    if (error != dos::kOk) return undo_failed(MailInLeft::State::mark_lost);
+    if (error) return undo_failed(MailInLeft::State::mark_lost);
   }
   remove_made_file(file);
 }

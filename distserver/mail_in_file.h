@@ -91,7 +91,7 @@ class MailInFile {
   // Bytes that already have their CR LF line ends.
   void write_bytes(std::string_view bytes);
   bool put(std::string_view bytes);
-  bool write_failed(std::string_view operation);
+  bool write_failed(std::string_view operation, const dos::Status& status);
   bool still_ours(dos::File& file);
   void undo(dos::File& file);
   void remove_made_file(dos::File& file);

@@ -49,15 +49,17 @@ struct Run {
 // comes before any file is made. It is the directory's, not INIT.SRV's: an edit of INIT.SRV
 // that puts a new file under its name would give the next run a lock of its own.
 bool lock_station(Run& run, dos::DirectoryLock& lock) {
-  if (lock.lock(kStationDirectory, kStationLockFile) != dos::kOk) {
-    return failed(run.failure, "the station directory", "lock");
+  if (dos::Status error = lock.lock(kStationDirectory, kStationLockFile)) {
+    return failed(run.failure, "the station directory", "lock", error);
   }
   return true;
 }
 
 bool take_settings(Run& run) {
   dos::File file;
-  if (file.open(kSettingsFile, dos::OpenMode::read) != dos::kOk) return failed(run.failure, kSettingsFile, "open");
+  if (dos::Status error = file.open(kSettingsFile, dos::OpenMode::read)) {
+    return failed(run.failure, kSettingsFile, "open", error);
+  }
   if (!read_settings(file, run.settings, run.failure)) return false;
   run.report.mail_in_path = run.settings.mail_in_path;
   return true;
@@ -120,7 +122,7 @@ bool distribute(Run& run, const std::string& request_path) {
     return false;
   }
   // A spool file that stays behind is harmless: the next run empties it.
-  dos::remove_file(kSpoolFile);
+  dos::remove_file(kSpoolFile).ignore();
   return true;
 }
 
@@ -142,8 +144,9 @@ int deliver(const std::string& request_path, dos::SystemLog& log) {
 
 int show_banner(std::size_t arguments, dos::SystemLog& log) {
   dos::Console console;
-  console.write(kBanner);
-  console.line_end();
+  // The run fails whether or not the banner is shown, and its status says so.
+  console.write(kBanner).ignore();
+  console.line_end().ignore();
   log.write(dos::LogPriority::error, wrong_command_line(dos::station_directory_for_log(), arguments));
   return kFailed;
 }

@@ -59,12 +59,12 @@ bool read_member_list(std::string_view list_name, std::vector<std::string>& memb
   const std::string name = std::string(list_name) + std::string(kListSuffix);
   if (!is_plain_file_name(list_name)) return failed(failure, name, "open", "not a file of the station directory");
   dos::File list;
-  if (list.open(name, dos::OpenMode::read) != dos::kOk) return failed(failure, name, "open");
+  if (dos::Status error = list.open(name, dos::OpenMode::read)) return failed(failure, name, "open", error);
   dos::TextReader reader(list);
   MemberWords words;
   std::string chunk;
   while (!words.ended() && reader.read_chunk(chunk, kChunkMax)) words.take(chunk);
-  if (reader.error() != dos::kOk) return failed(failure, name, "read");
+  if (dos::Status error = reader.error()) return failed(failure, name, "read", error);
   words.finish();
   members = words.members();
   return true;

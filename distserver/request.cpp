@@ -17,7 +17,7 @@ constexpr std::string_view kRouteMark = "R:";
 bool read_request(dos::File& message, std::string_view path, dos::File& spool, Request& request,
                   Failure& failure) {
   dos::TextReader reader(message);
-  auto no_read_error = [&] { return reader.error() == dos::kOk || failed(failure, path, "read"); };
+  auto no_read_error = [&] { return reader.error().ok() || failed(failure, path, "read", reader.error()); };
   std::string chunk;
   if (!reader.read_chunk(chunk, kChunkMax)) return no_read_error();
   take_addressing(chunk, request);
@@ -29,7 +29,7 @@ bool read_request(dos::File& message, std::string_view path, dos::File& spool, R
   while (reader.read_chunk(chunk, kChunkMax)) {
     if (filter.keep(chunk)) writer.write(chunk);
   }
-  if (writer.flush() != dos::kOk) return failed(failure, kSpoolFile, "write");
+  if (dos::Status error = writer.flush()) return failed(failure, kSpoolFile, "write", error);
   return no_read_error();
 }
 
@@ -49,18 +49,18 @@ bool RouteFilter::keep(std::string_view chunk) {
 
 Spooled spool_request(std::string_view path, Request& request, Failure& failure) {
   dos::File spool;
-  if (spool.open(kSpoolFile, dos::OpenMode::create) != dos::kOk) {
-    failed(failure, kSpoolFile, "open");
+  if (dos::Status error = spool.open(kSpoolFile, dos::OpenMode::create)) {
+    failed(failure, kSpoolFile, "open", error);
     return Spooled::not_made;
   }
   dos::File message;
-  if (message.open(path, dos::OpenMode::read) != dos::kOk) {
-    failed(failure, path, "open");
+  if (dos::Status error = message.open(path, dos::OpenMode::read)) {
+    failed(failure, path, "open", error);
     return Spooled::unfinished;
   }
   bool spooled = read_request(message, path, spool, request, failure);
-  message.close();
-  if (spool.close() != dos::kOk) spooled = failed(failure, kSpoolFile, "close");
+  message.close().ignore();  // only read: its close loses nothing
+  if (dos::Status error = spool.close()) spooled = failed(failure, kSpoolFile, "close", error);
   return spooled ? Spooled::complete : Spooled::unfinished;
 }
 

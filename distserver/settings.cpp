@@ -24,7 +24,7 @@ bool read_settings(dos::File& file, Settings& settings, Failure& failure) {
   SettingsLines lines;
   std::string chunk;
   while (!lines.complete() && reader.read_chunk(chunk, kChunkMax)) lines.take(chunk);
-  if (reader.error() != dos::kOk) return failed(failure, kSettingsFile, "read");
+  if (dos::Status error = reader.error()) return failed(failure, kSettingsFile, "read", error);
   if (!lines.complete()) return failed(failure, kSettingsFile, "read", "no mail-in path: fewer than 14 settings lines");
   settings = lines.settings();
   return true;

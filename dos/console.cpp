@@ -51,6 +51,6 @@ std::string cp437_to_utf8(std::string_view cp437) {
   return out;
 }
 
-int Console::line_end() { return write_raw("\r\n"); }
+Status Console::line_end() { return write_raw("\r\n"); }
 
 }  // namespace dos

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "status.h"
+
 namespace dos {
 
 inline constexpr char kBell = 7;
@@ -13,15 +15,14 @@ class Console {
  public:
   Console();
 
-  // Text in code page 437. On a terminal whose locale is UTF-8 it is shown converted to UTF-8;
-  // written to a file or a pipe the bytes go out as they stand. Returns a DOS error number.
-  int write(std::string_view cp437);
+  // Text in code page 437: converted for a UTF-8 terminal, as it stands to a file or a pipe.
+  Status write(std::string_view cp437);
   // Bytes exactly as they came (a file name echoed from the command line).
-  int write_raw(std::string_view bytes);
-  // A line end: carriage return and line feed.
-  int line_end();
+  Status write_raw(std::string_view bytes);
+  // CR LF.
+  Status line_end();
   // Cursor to the top left corner of a cleared screen; nothing when the output is no terminal.
-  int clear_screen();
+  Status clear_screen();
 
   // True when the text is converted for a UTF-8 terminal.
   bool converts() const { return utf8_terminal_; }

@@ -24,12 +24,12 @@ Console::Console() : terminal_(isatty(STDOUT_FILENO) == 1) {
   utf8_terminal_ = terminal_ && locale_is_utf8();
 }
 
-int Console::write(std::string_view cp437) {
+Status Console::write(std::string_view cp437) {
   return utf8_terminal_ ? write_all(STDOUT_FILENO, cp437_to_utf8(cp437)) : write_all(STDOUT_FILENO, cp437);
 }
 
-int Console::write_raw(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
+Status Console::write_raw(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
 
-int Console::clear_screen() { return terminal_ ? write_all(STDOUT_FILENO, "\x1b[H\x1b[2J") : 0; }
+Status Console::clear_screen() { return terminal_ ? write_all(STDOUT_FILENO, "\x1b[H\x1b[2J") : kOk; }
 
 }  // namespace dos

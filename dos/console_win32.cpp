@@ -15,11 +15,11 @@ bool is_console(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
-int last_error() { return error_from_win32(GetLastError()); }
+Status last_error() { return error_from_win32(GetLastError()); }
 
 // The console shows wide characters whatever its code page, so the code page 437 texts read
 // right on any Windows.
-int write_wide(std::string_view cp437) {
+Status write_wide(std::string_view cp437) {
   std::wstring text = wide_from_cp437(cp437);
   std::wstring_view rest = text;
   while (!rest.empty()) {
@@ -28,21 +28,21 @@ int write_wide(std::string_view cp437) {
     if (written == 0) return kDiskWriteError;
     rest.remove_prefix(written);
   }
-  return 0;
+  return kOk;
 }
 
 }  // namespace
 
 Console::Console() : terminal_(is_console(output())) { utf8_terminal_ = terminal_; }
 
-int Console::write(std::string_view cp437) { return terminal_ ? write_wide(cp437) : write_all(output(), cp437); }
+Status Console::write(std::string_view cp437) { return terminal_ ? write_wide(cp437) : write_all(output(), cp437); }
 
 // The programs' bytes are code page 437 here, file names included, so a console shows them
 // as it shows the texts.
-int Console::write_raw(std::string_view bytes) { return write(bytes); }
+Status Console::write_raw(std::string_view bytes) { return write(bytes); }
 
-int Console::clear_screen() {
-  if (!terminal_) return 0;
+Status Console::clear_screen() {
+  if (!terminal_) return kOk;
   CONSOLE_SCREEN_BUFFER_INFO screen{};
   if (!GetConsoleScreenBufferInfo(output(), &screen)) return last_error();
   DWORD cells = static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
@@ -53,7 +53,7 @@ int Console::clear_screen() {
       !SetConsoleCursorPosition(output(), top_left)) {
     return last_error();
   }
-  return 0;
+  return kOk;
 }
 
 }  // namespace dos

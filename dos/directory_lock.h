@@ -14,11 +14,11 @@ class DirectoryLock {
  public:
   // Waits for the lock on `directory`, then holds it until this goes. Where the host cannot
   // lock a directory (Windows), the lock is held on `stand_in`, a file of the program's own
-  // in that directory, made there if missing and left there. Returns a DOS error number.
-  int lock(std::string_view directory, std::string_view stand_in);
+  // in that directory, made there if missing and left there.
+  Status lock(std::string_view directory, std::string_view stand_in);
   // Takes that same lock only if no one holds it, without waiting: kLockViolation when one
   // does. Where the stand-in is not there, no run has held the lock and none holds it now.
-  int try_lock(std::string_view directory, std::string_view stand_in);
+  Status try_lock(std::string_view directory, std::string_view stand_in);
 
  private:
   Handle directory_;  // the directory, open for reading, where the host locks directories

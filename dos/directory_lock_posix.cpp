@@ -11,7 +11,7 @@
 namespace dos {
 namespace {
 
-int open_directory(std::string_view directory, Handle& handle) {
+Status open_directory(std::string_view directory, Handle& handle) {
   int fd = ::open(std::string(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return error_from_errno(errno);
   handle.reset(fd);
@@ -20,13 +20,13 @@ int open_directory(std::string_view directory, Handle& handle) {
 
 }  // namespace
 
-int DirectoryLock::lock(std::string_view directory, std::string_view) {
-  if (int error = open_directory(directory, directory_)) return error;
+Status DirectoryLock::lock(std::string_view directory, std::string_view) {
+  if (Status error = open_directory(directory, directory_)) return error;
   return lock_descriptor(static_cast<int>(directory_.get()), true);
 }
 
-int DirectoryLock::try_lock(std::string_view directory, std::string_view) {
-  if (int error = open_directory(directory, directory_)) return error;
+Status DirectoryLock::try_lock(std::string_view directory, std::string_view) {
+  if (Status error = open_directory(directory, directory_)) return error;
   return lock_descriptor(static_cast<int>(directory_.get()), false);
 }
 

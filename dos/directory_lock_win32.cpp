@@ -14,13 +14,13 @@ std::string stand_in_path(std::string_view directory, std::string_view stand_in)
 }  // namespace
 
 // Appending creates the file if it is missing and changes nothing in it otherwise.
-int DirectoryLock::lock(std::string_view directory, std::string_view stand_in) {
-  if (int error = stand_in_.open(stand_in_path(directory, stand_in), OpenMode::append)) return error;
+Status DirectoryLock::lock(std::string_view directory, std::string_view stand_in) {
+  if (Status error = stand_in_.open(stand_in_path(directory, stand_in), OpenMode::append)) return error;
   return stand_in_.lock();
 }
 
-int DirectoryLock::try_lock(std::string_view directory, std::string_view stand_in) {
-  if (int error = stand_in_.open(stand_in_path(directory, stand_in), OpenMode::read)) {
+Status DirectoryLock::try_lock(std::string_view directory, std::string_view stand_in) {
+  if (Status error = stand_in_.open(stand_in_path(directory, stand_in), OpenMode::read)) {
     return error == kFileNotFound ? kOk : error;
   }
   return stand_in_.try_lock();

@@ -22,7 +22,7 @@ enum ErrorCode : int {
   kWriteProtected = 150,
   kDriveNotReady = 152,
   kWriteFault = 160,
-  kReadFault = 162,
+  kGeneralFailure = 162,  // critical error 12: a host failure that DOS has no number of its own for
 };
 
 }  // namespace dos

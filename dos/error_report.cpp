@@ -19,8 +19,8 @@ std::string place_of(const std::source_location& where) {
   return std::string(where.file_name()) + ":" + std::to_string(where.line());
 }
 
-void must(int error, std::source_location where) {
-  if (error != kOk) throw RuntimeError{error, place_of(where)};
+void must(const Status& status, std::source_location where) {
+  if (status) throw RuntimeError{status.code(), place_of(where), status.host_words()};
 }
 
 std::string runtime_error_line(const RuntimeError& error) {
@@ -38,13 +38,14 @@ int run_program(const std::function<int()>& body) {
   } catch (const RuntimeError& error) {
     failure = error;
   } catch (const std::bad_alloc&) {
-    failure = {kHeapOverflow, "memory"};
+    failure = {kHeapOverflow, "memory", {}};
   } catch (...) {
-    failure = {kUnexpected, "unknown"};
+    failure = {kUnexpected, "unknown", {}};
   }
   // The console is written through, so nothing of the program's own output is pending.
   Console console;
-  console.write_raw(runtime_error_line(failure));
+  // A report that cannot be written has nowhere else to go.
+  static_cast<void>(console.write_raw(runtime_error_line(failure)));
   return failure.code & 0xFF;
 }
 

@@ -6,19 +6,22 @@
 #include <source_location>
 #include <string>
 
+#include "status.h"
+
 namespace dos {
 
-// Raised by must(); caught by run_program(), which prints the report.
+// Raised by must(); run_program() prints the report.
 struct RuntimeError {
   int code;
   std::string place;
+  std::string host_words;  // the host's words for the failure, for the log; not in the report
 };
 
 // "file:line" of a place in the sources, the place shown in the report.
 std::string place_of(const std::source_location& where);
 
-// Ends the run with the run-time error report when `error` is not 0.
-void must(int error, std::source_location where = std::source_location::current());
+// Ends the run with the run-time error report when `status` is a failure.
+void must(const Status& status, std::source_location where = std::source_location::current());
 
 // The report's line, line end included: "Runtime error 103 at update/main.cpp:40.\r\n".
 std::string runtime_error_line(const RuntimeError& error);
@@ -30,8 +33,8 @@ int run_program(const std::function<int()>& body);
 // Makes a break from the keyboard end the program at once with status 255 and no report.
 void install_break_handler();
 
-// Makes a reader that went away, or a file-size limit, a failed write that the program
-// reports like any other, instead of a silent death in the middle of a file.
+// A reader gone or a file-size limit fails the write like any other failure, instead of
+// killing the run in the middle of a file.
 void ignore_write_signals();
 
 }  // namespace dos

@@ -3,7 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "host_posix.h"
+#include "break_log_line.h"
 
 namespace dos {
 namespace {

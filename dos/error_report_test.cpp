@@ -8,8 +8,8 @@ namespace dos {
 namespace {
 
 TEST(RuntimeErrorReport, NumberInThreeDigitsAndASourcePlace) {
-  EXPECT_EQ(runtime_error_line({103, "update/main.cpp:40"}), "Runtime error 103 at update/main.cpp:40.\r\n");
-  EXPECT_EQ(runtime_error_line({2, "x.cpp:1"}), "Runtime error 002 at x.cpp:1.\r\n");
+  EXPECT_EQ(runtime_error_line({103, "update/main.cpp:40", {}}), "Runtime error 103 at update/main.cpp:40.\r\n");
+  EXPECT_EQ(runtime_error_line({2, "x.cpp:1", {}}), "Runtime error 002 at x.cpp:1.\r\n");
 }
 
 TEST(RuntimeErrorReport, MustNamesTheCallersLineRelativeToTheSources) {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "host_win32.h"
+#include "break_log_line.h"
 
 namespace dos {
 namespace {

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "status.h"
+
 namespace dos {
 
 // `device` is a character device (a serial port, /dev/null); a FIFO opened for reading waits
@@ -26,9 +28,8 @@ struct FileStatus {
   Answer others_may_read = Answer::cannot_tell;
 };
 
-// The status of `name` (found as find_name finds it). Returns a DOS error number:
-// kFileNotFound or kPathNotFound when there is nothing under that name.
-int file_status(std::string_view name, FileStatus& status);
+// What `name`, as find_name finds it, stands for; kFileNotFound or kPathNotFound if nothing.
+Status file_status(std::string_view name, FileStatus& status);
 
 // True where a path may begin with a drive letter and "\" separates its directories.
 bool host_uses_drive_letters();

@@ -33,7 +33,7 @@ Answer may(const std::string& path, int what) {
 
 }  // namespace
 
-int file_status(std::string_view name, FileStatus& status) {
+Status file_status(std::string_view name, FileStatus& status) {
   status = {};
   std::string path = find_name(name);
   struct stat info {};

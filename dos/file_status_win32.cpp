@@ -14,7 +14,7 @@ namespace {
 constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
 
 // A device is known by its name alone; who may open it only an opening tells.
-int device_status(const std::wstring& device, FileStatus& status) {
+Status device_status(const std::wstring& device, FileStatus& status) {
   wchar_t target[MAX_PATH];
   if (!QueryDosDeviceW(device.c_str(), target, MAX_PATH)) return error_from_win32(GetLastError());
   status.kind = FileKind::device;
@@ -23,7 +23,7 @@ int device_status(const std::wstring& device, FileStatus& status) {
 
 }  // namespace
 
-int file_status(std::string_view name, FileStatus& status) {
+Status file_status(std::string_view name, FileStatus& status) {
   status = {};
   if (name.empty()) return kFileNotFound;
   std::wstring path = wide_from_cp437(name);

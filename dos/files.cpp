@@ -4,7 +4,7 @@
 
 namespace dos {
 
-int File::check_open() const { return is_open() ? kOk : kFileNotOpen; }
+Status File::check_open() const { return is_open() ? kOk : kFileNotOpen; }
 
 namespace {
 
@@ -12,12 +12,12 @@ bool for_input(OpenMode mode) { return mode == OpenMode::read || mode == OpenMod
 
 }  // namespace
 
-int File::check_input() const {
+Status File::check_input() const {
   if (!is_open()) return kFileNotOpen;
   return for_input(mode_) ? kOk : kFileNotOpenForInput;
 }
 
-int File::check_output() const {
+Status File::check_output() const {
   if (!is_open()) return kFileNotOpen;
   return for_input(mode_) ? kFileNotOpenForOutput : kOk;
 }

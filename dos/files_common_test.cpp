@@ -202,7 +202,7 @@ TEST(File, ALockWaitsForTheHolderButNeverRefusesReaders) {
   std::size_t count = 0;
   EXPECT_EQ(reader.read(bytes, count), kOk);
   EXPECT_EQ(std::string(bytes, count), "F6ABC\r\n");
-  holder.close();
+  ASSERT_EQ(holder.close(), kOk);
   waiter.join();
   EXPECT_TRUE(locked);
 }
@@ -216,7 +216,7 @@ TEST(File, TryLockIsRefusedWhileAnotherHoldsTheLockAndTakesItOnceFree) {
   ASSERT_EQ(asker.open(dir / "INIT.SRV", OpenMode::read), kOk);
   ASSERT_EQ(holder.lock(), kOk);
   EXPECT_EQ(asker.try_lock(), kLockViolation);
-  holder.close();
+  ASSERT_EQ(holder.close(), kOk);
   EXPECT_EQ(asker.try_lock(), kOk);
   ASSERT_EQ(holder.open(dir / "INIT.SRV", OpenMode::read), kOk);
   EXPECT_EQ(holder.try_lock(), kLockViolation) << "the lock taken by try_lock is held";

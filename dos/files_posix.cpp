@@ -32,7 +32,7 @@ std::optional<struct stat> stat_of(const std::string& path) {
 // A file without any write permission is read-only for DOS, whoever runs the program.
 bool read_only(const struct stat& info) { return (info.st_mode & 0222) == 0; }
 
-int last_error(std::string_view path = {}) { return error_from_errno(errno, path); }
+Status last_error(std::string_view path = {}) { return error_from_errno(errno, path); }
 
 int open_for(const std::string& path, OpenMode mode, Privacy privacy) {
   int flags = O_CLOEXEC | O_NOCTTY;
@@ -64,14 +64,14 @@ constexpr int kNewNameTries = 100;
 
 // fsync as the layer takes it: a descriptor that has nothing to make durable (a pipe, a
 // device, a file system that keeps nothing) is no failure.
-int sync_descriptor(int fd) {
+Status sync_descriptor(int fd) {
   if (::fsync(fd) == 0) return kOk;
   if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return kOk;
   return last_error();
 }
 
 // Syncs what `path` names through a descriptor of its own.
-int sync_path(const std::string& path, int flags) {
+Status sync_path(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     // A directory that its user may write but not read cannot be opened to be synced: the
@@ -79,7 +79,7 @@ int sync_path(const std::string& path, int flags) {
     if (errno == EACCES && (flags & O_DIRECTORY)) return kOk;
     return last_error(path);
   }
-  int error = sync_descriptor(fd);
+  Status error = sync_descriptor(fd);
   ::close(fd);
   return error;
 }
@@ -105,8 +105,8 @@ std::string find_name(std::string_view path) {
   return slash == std::string_view::npos ? *found : std::string(path.substr(0, slash + 1)) + *found;
 }
 
-int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
-  if (is_open()) close();
+Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
+  handle_.reset();
   std::string path = find_name(name);
   if (path.empty()) return kFileNotFound;
   if (auto info = stat_of(path)) {
@@ -127,8 +127,8 @@ int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   return kOk;
 }
 
-int File::create_beside(std::string_view name, std::string& made) {
-  if (is_open()) close();
+Status File::create_beside(std::string_view name, std::string& made) {
+  handle_.reset();
   std::string directory = directory_of(find_name(name));
   unsigned number = static_cast<unsigned>(::getpid());
   for (int tries = 0; tries < kNewNameTries; ++tries, ++number) {
@@ -148,9 +148,9 @@ int File::create_beside(std::string_view name, std::string& made) {
   return error_from_errno(EEXIST);
 }
 
-int File::read(std::span<char> buffer, std::size_t& count) {
+Status File::read(std::span<char> buffer, std::size_t& count) {
   count = 0;
-  if (int error = check_input()) return error;
+  if (Status error = check_input()) return error;
   for (;;) {
     ssize_t got = ::read(descriptor(handle_), buffer.data(), buffer.size());
     if (got >= 0) {
@@ -161,33 +161,33 @@ int File::read(std::span<char> buffer, std::size_t& count) {
   }
 }
 
-int File::write(std::string_view bytes) {
+Status File::write(std::string_view bytes) {
   std::size_t written = 0;
   return write(bytes, written);
 }
 
-int File::write(std::string_view bytes, std::size_t& written) {
+Status File::write(std::string_view bytes, std::size_t& written) {
   written = 0;
-  if (int error = check_output()) return error;
+  if (Status error = check_output()) return error;
   return write_all(descriptor(handle_), bytes, &written);
 }
 
-int File::sync() {
-  if (int error = check_open()) return error;
+Status File::sync() {
+  if (Status error = check_open()) return error;
   return sync_descriptor(descriptor(handle_));
 }
 
-int File::size(std::uint64_t& bytes) {
+Status File::size(std::uint64_t& bytes) {
   bytes = 0;
-  if (int error = check_open()) return error;
+  if (Status error = check_open()) return error;
   struct stat info {};
   if (::fstat(descriptor(handle_), &info) != 0) return last_error();
   bytes = static_cast<std::uint64_t>(info.st_size);
   return kOk;
 }
 
-int File::seek(std::uint64_t offset) {
-  if (int error = check_open()) return error;
+Status File::seek(std::uint64_t offset) {
+  if (Status error = check_open()) return error;
   if (::lseek(descriptor(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) return last_error();
   return kOk;
 }
@@ -200,47 +200,47 @@ FileIdentity identity_of(const struct stat& info) {
 
 }  // namespace
 
-int File::identity(FileIdentity& identity) {
-  if (int error = check_open()) return error;
+Status File::identity(FileIdentity& identity) {
+  if (Status error = check_open()) return error;
   struct stat info {};
   if (::fstat(descriptor(handle_), &info) != 0) return last_error();
   identity = identity_of(info);
   return kOk;
 }
 
-int File::truncate(std::uint64_t bytes) {
-  if (int error = check_output()) return error;
+Status File::truncate(std::uint64_t bytes) {
+  if (Status error = check_output()) return error;
   if (::ftruncate(descriptor(handle_), static_cast<off_t>(bytes)) != 0) return last_error();
   return kOk;
 }
 
-int File::lock() {
-  if (int error = check_open()) return error;
+Status File::lock() {
+  if (Status error = check_open()) return error;
   return lock_descriptor(descriptor(handle_), true);
 }
 
-int File::try_lock() {
-  if (int error = check_open()) return error;
+Status File::try_lock() {
+  if (Status error = check_open()) return error;
   return lock_descriptor(descriptor(handle_), false);
 }
 
-int File::get_time(FileTime& time) {
-  if (int error = check_open()) return error;
+Status File::get_time(FileTime& time) {
+  if (Status error = check_open()) return error;
   struct stat info {};
   if (::fstat(descriptor(handle_), &info) != 0) return last_error();
   time = {info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
   return kOk;
 }
 
-int File::set_time(const FileTime& time) {
-  if (int error = check_open()) return error;
+Status File::set_time(const FileTime& time) {
+  if (Status error = check_open()) return error;
   timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(time.seconds), static_cast<long>(time.nanoseconds)}};
   if (::futimens(descriptor(handle_), times) != 0) return last_error();
   return kOk;
 }
 
-int File::take_access_of(std::string_view name) {
-  if (int error = check_output()) return error;
+Status File::take_access_of(std::string_view name) {
+  if (Status error = check_output()) return error;
   auto info = stat_of(find_name(name));
   if (!info) return last_error();
   int fd = descriptor(handle_);
@@ -250,14 +250,14 @@ int File::take_access_of(std::string_view name) {
   return kOk;
 }
 
-int File::close() {
-  if (int error = check_open()) return error;
+Status File::close() {
+  if (Status error = check_open()) return error;
   int fd = static_cast<int>(handle_.release());
   if (::close(fd) != 0 && errno != EINTR) return last_error();
   return kOk;
 }
 
-int identify(std::string_view name, FileIdentity& identity) {
+Status identify(std::string_view name, FileIdentity& identity) {
   std::string path = find_name(name);
   auto info = stat_of(path);
   if (!info) return last_error(path);
@@ -265,7 +265,7 @@ int identify(std::string_view name, FileIdentity& identity) {
   return kOk;
 }
 
-int remove_file(std::string_view name) {
+Status remove_file(std::string_view name) {
   std::string path = find_name(name);
   if (auto info = stat_of(path)) {
     if (S_ISDIR(info->st_mode)) return error_from_errno(EISDIR);
@@ -275,12 +275,12 @@ int remove_file(std::string_view name) {
   return kOk;
 }
 
-int sync_entry(std::string_view name) { return sync_path(directory_of(find_name(name)), O_DIRECTORY); }
+Status sync_entry(std::string_view name) { return sync_path(directory_of(find_name(name)), O_DIRECTORY); }
 
-int sync_file(std::string_view name) {
+Status sync_file(std::string_view name) {
   std::string path = find_name(name);
   // Without waiting for a writer, should the name be a FIFO.
-  if (int error = sync_path(path, O_NONBLOCK)) return error;
+  if (Status error = sync_path(path, O_NONBLOCK)) return error;
   return sync_entry(path);
 }
 
@@ -294,13 +294,13 @@ bool replaceable(std::string_view name) {
   return S_ISREG(info.st_mode) && info.st_nlink == 1;
 }
 
-int replace_file(std::string_view replacement, std::string_view name) {
+Status replace_file(std::string_view replacement, std::string_view name) {
   std::string from(replacement), to = find_name(name);
   if (::rename(from.c_str(), to.c_str()) != 0) return last_error(to);
   return sync_entry(to);
 }
 
-int get_attributes(std::string_view name, std::uint8_t& attributes) {
+Status get_attributes(std::string_view name, std::uint8_t& attributes) {
   std::string path = find_name(name);
   auto info = stat_of(path);
   if (!info) return last_error(path);
@@ -322,7 +322,7 @@ int get_attributes(std::string_view name, std::uint8_t& attributes) {
   return kOk;
 }
 
-int set_attributes(std::string_view name, std::uint8_t attributes) {
+Status set_attributes(std::string_view name, std::uint8_t attributes) {
   std::string path = find_name(name);
   auto info = stat_of(path);
   if (!info) return last_error(path);
@@ -330,15 +330,15 @@ int set_attributes(std::string_view name, std::uint8_t attributes) {
   mode_t wanted = (attributes & kReadOnly) ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
   char value[8];
   int length = std::snprintf(value, sizeof value, "0x%x", static_cast<unsigned>(attributes & (kStoredBits | kReadOnly)));
-  auto store_byte = [&] {
+  auto store_byte = [&]() -> Status {
     return ::setxattr(path.c_str(), kAttributeName, value, static_cast<std::size_t>(length), 0) == 0 ? kOk
                                                                                                     : last_error(path);
   };
-  auto store_mode = [&] { return ::chmod(path.c_str(), wanted) == 0 ? kOk : last_error(path); };
+  auto store_mode = [&]() -> Status { return ::chmod(path.c_str(), wanted) == 0 ? kOk : last_error(path); };
   // The byte is written while the file is still writable for its owner.
-  int first = (attributes & kReadOnly) ? store_byte() : store_mode();
-  int second = (attributes & kReadOnly) ? store_mode() : store_byte();
-  return first != kOk ? first : second;
+  Status first = (attributes & kReadOnly) ? store_byte() : store_mode();
+  Status second = (attributes & kReadOnly) ? store_mode() : store_byte();
+  return first ? first : second;
 }
 
 }  // namespace dos

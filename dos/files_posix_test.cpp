@@ -73,7 +73,7 @@ TEST(File, DeviceFaultsGiveDosErrorNumbers) {
   ASSERT_EQ(memory.open("/proc/self/mem", OpenMode::read), kOk);
   char byte;
   std::size_t count = 0;
-  EXPECT_EQ(memory.read({&byte, 1}, count), kReadFault);
+  EXPECT_EQ(memory.read({&byte, 1}, count), kGeneralFailure);
 }
 
 // A check of the station opens what it reads this way: nothing may hold it up or feed it
@@ -231,7 +231,7 @@ TEST(File, ANewFileBesideAnotherIsForItsOwnerAloneUntilItTakesTheOthersMode) {
   mode_t old_mask = ::umask(0);
   File file;
   std::string name;
-  int created = file.create_beside(dir / "DEST", name);
+  Status created = file.create_beside(dir / "DEST", name);
   ::umask(old_mask);
   ASSERT_EQ(created, kOk);
   EXPECT_EQ(mode_of(name), 0600u);

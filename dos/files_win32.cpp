@@ -20,7 +20,7 @@ constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 constexpr std::int64_t kEpochDifference = 11644473600;
 constexpr std::int64_t kTicksPerSecond = 10000000;
 
-int last_error() { return error_from_win32(GetLastError()); }
+Status last_error() { return error_from_win32(GetLastError()); }
 
 std::optional<DWORD> attributes_of(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
@@ -117,7 +117,7 @@ std::string directory_part(std::string_view name) {
   return end == std::string_view::npos ? std::string() : std::string(name.substr(0, end + 1));
 }
 
-int lock_byte(HANDLE handle, DWORD flags) {
+Status lock_byte(HANDLE handle, DWORD flags) {
   OVERLAPPED place{};
   place.OffsetHigh = kLockOffsetHigh;
   return LockFileEx(handle, flags, 0, 1, 0, &place) ? kOk : last_error();
@@ -128,8 +128,8 @@ int lock_byte(HANDLE handle, DWORD flags) {
 // Windows finds names without regard to case itself.
 std::string find_name(std::string_view path) { return std::string(path); }
 
-int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
-  if (is_open()) close();
+Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
+  handle_.reset();
   if (name.empty()) return kFileNotFound;
   std::wstring path = wide_from_cp437(name);
   if (auto attributes = attributes_of(path)) {
@@ -149,8 +149,8 @@ int File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   return kOk;
 }
 
-int File::create_beside(std::string_view name, std::string& made) {
-  if (is_open()) close();
+Status File::create_beside(std::string_view name, std::string& made) {
+  handle_.reset();
   OwnerOnly owner;
   if (!owner.ready()) return error_from_win32(ERROR_ACCESS_DENIED);
   std::string directory = directory_part(name);
@@ -172,9 +172,9 @@ int File::create_beside(std::string_view name, std::string& made) {
   return error_from_win32(ERROR_FILE_EXISTS);
 }
 
-int File::read(std::span<char> buffer, std::size_t& count) {
+Status File::read(std::span<char> buffer, std::size_t& count) {
   count = 0;
-  if (int error = check_input()) return error;
+  if (Status error = check_input()) return error;
   DWORD got = 0;
   if (!ReadFile(handle_of(handle_), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
     // The writer of a pipe went away: the end of the file.
@@ -184,22 +184,22 @@ int File::read(std::span<char> buffer, std::size_t& count) {
   return kOk;
 }
 
-int File::write(std::string_view bytes) {
+Status File::write(std::string_view bytes) {
   std::size_t written = 0;
   return write(bytes, written);
 }
 
-int File::write(std::string_view bytes, std::size_t& written) {
+Status File::write(std::string_view bytes, std::size_t& written) {
   written = 0;
-  if (int error = check_output()) return error;
+  if (Status error = check_output()) return error;
   HANDLE handle = handle_of(handle_);
   // Every write of an appending file goes to its end, wherever another writer left it.
   if (mode_ == OpenMode::append && !seek_to(handle, 0, FILE_END)) return last_error();
   return write_all(handle, bytes, &written);
 }
 
-int File::sync() {
-  if (int error = check_open()) return error;
+Status File::sync() {
+  if (Status error = check_open()) return error;
   if (FlushFileBuffers(handle_of(handle_))) return kOk;
   // Pipes and devices have nothing to make durable.
   DWORD error = GetLastError();
@@ -207,24 +207,24 @@ int File::sync() {
   return error_from_win32(error);
 }
 
-int File::size(std::uint64_t& bytes) {
+Status File::size(std::uint64_t& bytes) {
   bytes = 0;
-  if (int error = check_open()) return error;
+  if (Status error = check_open()) return error;
   LARGE_INTEGER length;
   if (!GetFileSizeEx(handle_of(handle_), &length)) return last_error();
   bytes = static_cast<std::uint64_t>(length.QuadPart);
   return kOk;
 }
 
-int File::seek(std::uint64_t offset) {
-  if (int error = check_open()) return error;
+Status File::seek(std::uint64_t offset) {
+  if (Status error = check_open()) return error;
   if (!seek_to(handle_of(handle_), static_cast<std::int64_t>(offset), FILE_BEGIN)) return last_error();
   return kOk;
 }
 
 namespace {
 
-int identity_of(HANDLE handle, FileIdentity& identity) {
+Status identity_of(HANDLE handle, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle, &info)) return last_error();
   identity = {info.dwVolumeSerialNumber,
@@ -234,31 +234,31 @@ int identity_of(HANDLE handle, FileIdentity& identity) {
 
 }  // namespace
 
-int File::identity(FileIdentity& identity) {
-  if (int error = check_open()) return error;
+Status File::identity(FileIdentity& identity) {
+  if (Status error = check_open()) return error;
   return identity_of(handle_of(handle_), identity);
 }
 
-int File::truncate(std::uint64_t bytes) {
-  if (int error = check_output()) return error;
+Status File::truncate(std::uint64_t bytes) {
+  if (Status error = check_output()) return error;
   HANDLE handle = handle_of(handle_);
   if (!seek_to(handle, static_cast<std::int64_t>(bytes), FILE_BEGIN) || !SetEndOfFile(handle)) return last_error();
   return kOk;
 }
 
-int File::lock() {
-  if (int error = check_open()) return error;
+Status File::lock() {
+  if (Status error = check_open()) return error;
   return lock_byte(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK);
 }
 
-int File::try_lock() {
-  if (int error = check_open()) return error;
+Status File::try_lock() {
+  if (Status error = check_open()) return error;
   // Refused at once with ERROR_LOCK_VIOLATION, which is DOS's own number 33.
   return lock_byte(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY);
 }
 
-int File::get_time(FileTime& time) {
-  if (int error = check_open()) return error;
+Status File::get_time(FileTime& time) {
+  if (Status error = check_open()) return error;
   FILETIME written{};
   if (!GetFileTime(handle_of(handle_), nullptr, nullptr, &written)) return last_error();
   std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32) |
@@ -268,8 +268,8 @@ int File::get_time(FileTime& time) {
   return kOk;
 }
 
-int File::set_time(const FileTime& time) {
-  if (int error = check_open()) return error;
+Status File::set_time(const FileTime& time) {
+  if (Status error = check_open()) return error;
   std::uint64_t ticks = static_cast<std::uint64_t>((time.seconds + kEpochDifference) * kTicksPerSecond +
                                                    time.nanoseconds / 100);
   FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -278,26 +278,26 @@ int File::set_time(const FileTime& time) {
 }
 
 // The new file keeps the access it was made with: its owner's alone.
-int File::take_access_of(std::string_view) { return check_output(); }
+Status File::take_access_of(std::string_view) { return check_output(); }
 
-int File::close() {
-  if (int error = check_open()) return error;
+Status File::close() {
+  if (Status error = check_open()) return error;
   HANDLE handle = reinterpret_cast<HANDLE>(handle_.release());
   if (!CloseHandle(handle)) return last_error();
   return kOk;
 }
 
-int identify(std::string_view name, FileIdentity& identity) {
+Status identify(std::string_view name, FileIdentity& identity) {
   // No access asked: the handle only names the file (a directory too).
   HANDLE handle = CreateFileW(wide_from_cp437(name).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
-  int error = identity_of(handle, identity);
+  Status error = identity_of(handle, identity);
   CloseHandle(handle);
   return error;
 }
 
-int remove_file(std::string_view name) {
+Status remove_file(std::string_view name) {
   std::wstring path = wide_from_cp437(name);
   if (auto attributes = attributes_of(path)) {
     if (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return error_from_win32(ERROR_ACCESS_DENIED);
@@ -309,13 +309,13 @@ int remove_file(std::string_view name) {
 // NTFS journals a file's directory entry with the file's own record, and FlushFileBuffers on
 // the file commits that journal: once the file was synced, its entry has nothing left to flush.
 // A replacement is made durable by MOVEFILE_WRITE_THROUGH.
-int sync_entry(std::string_view) { return kOk; }
+Status sync_entry(std::string_view) { return kOk; }
 
-int sync_file(std::string_view name) {
+Status sync_file(std::string_view name) {
   HANDLE handle = CreateFileW(wide_from_cp437(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
-  int error = kOk;
+  Status error = kOk;
   if (!FlushFileBuffers(handle)) {
     // Devices have nothing to make durable.
     DWORD host_error = GetLastError();
@@ -342,7 +342,7 @@ bool replaceable(std::string_view name) {
   return alone;
 }
 
-int replace_file(std::string_view replacement, std::string_view name) {
+Status replace_file(std::string_view replacement, std::string_view name) {
   if (!MoveFileExW(wide_from_cp437(replacement).c_str(), wide_from_cp437(name).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return last_error();
@@ -350,7 +350,7 @@ int replace_file(std::string_view replacement, std::string_view name) {
   return kOk;
 }
 
-int get_attributes(std::string_view name, std::uint8_t& attributes) {
+Status get_attributes(std::string_view name, std::uint8_t& attributes) {
   auto found = attributes_of(wide_from_cp437(name));
   if (!found) return last_error();
   if (*found & FILE_ATTRIBUTE_DIRECTORY) {
@@ -361,7 +361,7 @@ int get_attributes(std::string_view name, std::uint8_t& attributes) {
   return kOk;
 }
 
-int set_attributes(std::string_view name, std::uint8_t attributes) {
+Status set_attributes(std::string_view name, std::uint8_t attributes) {
   DWORD wanted = attributes & kAttributeBits;
   if (!SetFileAttributesW(wide_from_cp437(name).c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL)) return last_error();
   return kOk;

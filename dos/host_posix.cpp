@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "error_codes.h"
 
@@ -24,10 +25,10 @@ std::string directory_of(std::string_view path) {
   return slash == 0 ? "/" : std::string(path.substr(0, slash));
 }
 
-int error_from_errno(int host_error, std::string_view path) {
-  if (host_error != 0) note_host_error(host_error);
+namespace {
+
+int dos_number(int host_error, std::string_view path) {
   switch (host_error) {
-    case 0: return kOk;
     case ENOENT:
       if (!path.empty() && !exists(directory_of(path))) return kPathNotFound;
       return kFileNotFound;
@@ -52,11 +53,18 @@ int error_from_errno(int host_error, std::string_view path) {
     case ENOMEDIUM: return kDriveNotReady;
     case EPIPE: return kWriteFault;
     case EIO:
-    default: return kReadFault;
+    default: return kGeneralFailure;
   }
 }
 
-int lock_descriptor(int fd, bool wait) {
+}  // namespace
+
+Status error_from_errno(int host_error, std::string_view path) {
+  if (host_error == 0) return kOk;
+  return {dos_number(host_error, path), std::strerror(host_error)};
+}
+
+Status lock_descriptor(int fd, bool wait) {
   while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return kLockViolation;
     if (errno != EINTR) return error_from_errno(errno);
@@ -64,7 +72,7 @@ int lock_descriptor(int fd, bool wait) {
   return kOk;
 }
 
-int write_all(int fd, std::string_view bytes, std::size_t* written_so_far) {
+Status write_all(int fd, std::string_view bytes, std::size_t* written_so_far) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {

@@ -11,7 +11,6 @@
 
 #include "error_codes.h"
 #include "error_report.h"
-#include "system_log.h"
 #include "testkit/temp_dir.h"
 
 namespace dos {
@@ -39,17 +38,17 @@ TEST(ErrnoErrors, BecomeDosErrorNumbers) {
       {EROFS, "", kWriteProtected},
       {ENXIO, "", kDriveNotReady},
       {EPIPE, "", kWriteFault},  // the reader went away
-      {EIO, "", kReadFault},
-      {EOVERFLOW, "", kReadFault},  // no DOS number of its own
+      {EIO, "", kGeneralFailure},
+      {EOVERFLOW, "", kGeneralFailure},  // no DOS number of its own
   };
-  for (auto& c : cases) EXPECT_EQ(error_from_errno(c.host_error, c.path), c.dos) << c.host_error << " " << c.path;
+  for (auto& c : cases) EXPECT_EQ(error_from_errno(c.host_error, c.path).code(), c.dos) << c.host_error << " " << c.path;
 }
 
-TEST(ErrnoErrors, TheHostsWordsAreKeptForTheLog) {
-  error_from_errno(ENOSPC);
-  EXPECT_EQ(last_host_error_text(), "No space left on device");
-  error_from_errno(0);
-  EXPECT_EQ(last_host_error_text(), "No space left on device") << "a success is no failure to tell";
+TEST(ErrnoErrors, TheHostsWordsTravelWithTheStatus) {
+  EXPECT_EQ(error_from_errno(ENOSPC).host_words(), "No space left on device");
+  Status success = error_from_errno(0);
+  EXPECT_TRUE(success.ok());
+  EXPECT_EQ(success.host_words(), "") << "a success is no failure to tell";
 }
 
 TEST(WriteAll, WritesEveryByteOrSaysWhyNot) {

@@ -44,10 +44,10 @@ std::string cp437_from_wide(std::wstring_view wide) {
   return cp437;
 }
 
-int error_from_win32(unsigned long host_error) {
-  if (host_error != ERROR_SUCCESS) note_host_error(host_error);
+namespace {
+
+int dos_number(unsigned long host_error) {
   switch (host_error) {
-    case ERROR_SUCCESS: return kOk;
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL: return kDiskWriteError;
     case ERROR_INVALID_NAME:
@@ -65,10 +65,29 @@ int error_from_win32(unsigned long host_error) {
     return kCriticalBase + static_cast<int>(host_error - kFirstCritical);
   }
   if (host_error <= kLastDosCode) return static_cast<int>(host_error);
-  return kReadFault;
+  return kGeneralFailure;
 }
 
-int write_all(void* handle, std::string_view bytes, std::size_t* written_so_far) {
+std::string host_words(unsigned long host_error) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      host_error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring words = length > 0 && text ? std::wstring(text, length) : std::wstring();
+  if (text) LocalFree(text);
+  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' ')) words.pop_back();
+  if (words.empty()) return "Windows error " + std::to_string(host_error);
+  return cp437_from_wide(words);
+}
+
+}  // namespace
+
+Status error_from_win32(unsigned long host_error) {
+  if (host_error == ERROR_SUCCESS) return kOk;
+  return {dos_number(host_error), host_words(host_error)};
+}
+
+Status write_all(void* handle, std::string_view bytes, std::size_t* written_so_far) {
   while (!bytes.empty()) {
     DWORD written = 0;
     if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {

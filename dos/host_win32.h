@@ -1,10 +1,12 @@
 // What the Windows side of the platform layer shares: the programs' bytes are code page 437,
-// as on the DOS machine, and Win32 failures are reported as DOS error numbers.
+// as on the DOS machine, and Win32 failures become the layer's status.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "status.h"
 
 namespace dos {
 
@@ -13,16 +15,11 @@ std::wstring wide_from_cp437(std::string_view cp437);
 // Wide characters back to code page 437; one that has no code there becomes "?".
 std::string cp437_from_wide(std::wstring_view wide);
 
-// The DOS error number for a Win32 error code, kept for last_host_error_text().
-int error_from_win32(unsigned long host_error);
-void note_host_error(unsigned long host_error);
+// A Win32 error code as the layer's status: its DOS number and the host's words.
+Status error_from_win32(unsigned long host_error);
 
-// Reports the line that a BreakLogLine holds, if one does; for the break handler's thread.
-void send_break_log_line();
-
-// Writes all of `bytes` to an open handle (a file, a pipe, a console). Returns a DOS error
-// number; `written`, if given, counts the bytes that went, also when it fails.
-int write_all(void* handle, std::string_view bytes, std::size_t* written = nullptr);
+// Writes all of `bytes` to an open handle; `written`, if given, counts what went, failed or not.
+Status write_all(void* handle, std::string_view bytes, std::size_t* written = nullptr);
 
 // What follows the program's name on a Windows command line: the raw command tail.
 std::wstring_view command_tail(std::wstring_view command_line);

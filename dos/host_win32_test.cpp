@@ -36,9 +36,9 @@ TEST(Win32Errors, BecomeDosErrorNumbers) {
       {109, kWriteFault},        // the reader of a pipe went away
       {29, kWriteFault},         // the device's own write fault
       {32, 32},                  // sharing violation, DOS's own number
-      {1117, kReadFault},        // an I/O device error, no DOS number of its own
+      {1117, kGeneralFailure},        // an I/O device error, no DOS number of its own
   };
-  for (auto& c : cases) EXPECT_EQ(error_from_win32(c.win32), c.dos) << c.win32;
+  for (auto& c : cases) EXPECT_EQ(error_from_win32(c.win32).code(), c.dos) << c.win32;
 }
 
 }  // namespace

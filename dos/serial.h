@@ -5,6 +5,7 @@
 #include <string>
 
 #include "handle.h"
+#include "status.h"
 
 namespace dos {
 
@@ -19,16 +20,14 @@ struct LineSettings {
   bool operator==(const LineSettings&) const = default;
 };
 
-// The host's BIOS port table: the environment variable that names the device standing for
-// COM1 (port number 0) and the one for COM2 (1). Unset or blank, a port is the host's own.
+// The host's BIOS port table: the variables naming the devices for COM1 (port number 0) and
+// COM2 (1). Unset or blank, a port is the host's own.
 inline constexpr const char* kPortTableVariables[] = {"TNCCLOCK_COM1", "TNCCLOCK_COM2"};
 
-// What the port table names for a port number, without leading or trailing blanks: empty
-// when its variable is unset or blank, or when the BIOS has no such port.
+// What the port table names for a port number, blanks trimmed; empty if nothing.
 std::string port_table_entry(int port_number);
 
-// The device that stands for COM1 (port number 0) or COM2 (1): the port table's entry, or the
-// host's own port. Empty for any other port number.
+// The device for COM1 (0) or COM2 (1): the port table's entry, else the host's own port.
 std::string port_device(int port_number);
 
 // An open COM port. Closed when it goes out of scope; its settings are left as they are.
@@ -38,22 +37,18 @@ class SerialPort {
   SerialPort(SerialPort&&) noexcept = default;
   SerialPort& operator=(SerialPort&&) noexcept = default;
 
-  // Opens the port's device and sets the line. Whatever arrived before is dropped: a bridge
-  // or a port server keeps what the TNC2 said after the last run, and an old prompt must not
-  // pass for an answer to this one. Returns a DOS error number; on an error the port stays
-  // closed.
-  int open(int port_number, const LineSettings& settings);
+  // Opens the port's device, sets the line, and drops what arrived before: a bridge keeps the
+  // TNC2's words from the last run, and an old prompt must not pass for an answer to this one.
+  Status open(int port_number, const LineSettings& settings);
   bool is_open() const { return handle_.is_open(); }
 
-  // Sends one character. Returns a DOS error number.
-  int send(char c);
-  // Takes one received character, waiting about a second for one. False when none came.
+  Status send(char c);
+  // Takes one received character, waiting about a second for one.
   bool receive(char& c);
   // A received character is waiting; it is not taken.
   bool waiting();
-  // Returns once a character is waiting, blocking in the host meanwhile. On a line that has
-  // gone (a device unplugged) it returns after about a second, so a caller's wait goes on
-  // without spinning.
+  // Blocks until a character is waiting; on a line that has gone (a device unplugged), for
+  // about a second, so that a caller's wait does not spin.
   void wait_for_character();
 
  private:

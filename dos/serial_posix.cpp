@@ -106,7 +106,7 @@ std::string port_device(int port_number) {
   return named.empty() ? std::string("/dev/ttyS").append(std::to_string(port_number)) : named;
 }
 
-int SerialPort::open(int port_number, const LineSettings& settings) {
+Status SerialPort::open(int port_number, const LineSettings& settings) {
   if (is_open()) return kAccessDenied;
   std::string device = port_device(port_number);
   if (device.empty()) return kFileNotFound;
@@ -114,7 +114,7 @@ int SerialPort::open(int port_number, const LineSettings& settings) {
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return error_from_errno(errno, device);
   termios t{};
-  int error = kOk;
+  Status error = kOk;
   if (::tcgetattr(fd, &t) != 0) {
     error = error_from_errno(errno);
   } else if (!line_termios(settings, t)) {
@@ -123,7 +123,7 @@ int SerialPort::open(int port_number, const LineSettings& settings) {
              ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     error = error_from_errno(errno);
   }
-  if (error != kOk) {
+  if (error) {
     ::close(fd);
     return error;
   }
@@ -131,7 +131,7 @@ int SerialPort::open(int port_number, const LineSettings& settings) {
   return kOk;
 }
 
-int SerialPort::send(char c) {
+Status SerialPort::send(char c) {
   if (!is_open()) return kFileNotOpen;
   ssize_t written;
   do {

@@ -25,7 +25,7 @@ bool bios_rate(unsigned speed) {
 
 HANDLE handle_of(const Handle& handle) { return reinterpret_cast<HANDLE>(handle.get()); }
 
-int last_error() { return error_from_win32(GetLastError()); }
+Status last_error() { return error_from_win32(GetLastError()); }
 
 bool is_bare_com_port(const std::string& name) {
   if (name.size() < 4 || (name[0] | 0x20) != 'c' || (name[1] | 0x20) != 'o' || (name[2] | 0x20) != 'm') return false;
@@ -56,7 +56,7 @@ bool set_state(HANDLE port, DCB& asked) {
   return false;
 }
 
-int set_line(HANDLE port, const LineSettings& settings) {
+Status set_line(HANDLE port, const LineSettings& settings) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (!GetCommState(port, &dcb)) return last_error();
@@ -105,14 +105,14 @@ std::string port_device(int port_number) {
   return windows_device(named.empty() ? "COM" + std::to_string(port_number + 1) : named);
 }
 
-int SerialPort::open(int port_number, const LineSettings& settings) {
+Status SerialPort::open(int port_number, const LineSettings& settings) {
   if (is_open()) return kAccessDenied;
   std::string device = port_device(port_number);
   if (device.empty()) return kFileNotFound;
   HANDLE port = CreateFileW(wide_from_cp437(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (port == INVALID_HANDLE_VALUE) return last_error();
-  if (int error = set_line(port, settings); error != kOk) {
+  if (Status error = set_line(port, settings)) {
     CloseHandle(port);
     return error;
   }
@@ -120,11 +120,11 @@ int SerialPort::open(int port_number, const LineSettings& settings) {
   return kOk;
 }
 
-int SerialPort::send(char c) {
+Status SerialPort::send(char c) {
   if (!is_open()) return kFileNotOpen;
   DWORD written = 0;
   if (!WriteFile(handle_of(handle_), &c, 1, &written, nullptr)) return last_error();
-  return written == 1 ? kOk : kReadFault;
+  return written == 1 ? kOk : kGeneralFailure;
 }
 
 bool SerialPort::receive(char& c) {

@@ -11,7 +11,6 @@ namespace dos {
 
 // The current directory as the host names it ("/srv/orvik", "C:\ORVIK"). One the host
 // cannot name (removed while the run is in it) is shown as such, with the host's words.
-// Leaves the host error of last_host_error_text() alone.
 std::string station_directory_for_log();
 
 // The start of a log line that names what the run works on and its station directory, in

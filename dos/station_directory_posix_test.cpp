@@ -11,8 +11,6 @@
 #include <string>
 
 #include "error_codes.h"
-#include "files.h"
-#include "system_log.h"
 #include "testkit/temp_dir.h"
 
 namespace dos {
@@ -44,19 +42,14 @@ TEST(StationDirectory, ALongPathIsShownWhole) {
   EXPECT_EQ(station_directory_for_log(), path);
 }
 
-TEST(StationDirectory, ARemovedDirectoryIsShownAsUnnamedAndLeavesTheLastErrorAlone) {
+TEST(StationDirectory, ARemovedDirectoryIsShownAsUnnamed) {
   testkit::TempDir dir;
   BackHome back;
   const std::string station = dir / "station";
   ASSERT_EQ(::mkdir(station.c_str(), 0755), 0);
   ASSERT_EQ(::chdir(station.c_str()), 0);
   ASSERT_EQ(::rmdir(station.c_str()), 0);
-  File missing;  // a failure of the run's own, whose words its log line may still need
-  ASSERT_NE(missing.open(dir / "missing", OpenMode::read), kOk);
-  const std::string before = last_host_error_text();
-  ASSERT_FALSE(before.empty());
   EXPECT_EQ(station_directory_for_log(), "an unnamed directory (" + std::string(std::strerror(ENOENT)) + ")");
-  EXPECT_EQ(last_host_error_text(), before);
 }
 
 }  // namespace

@@ -30,26 +30,12 @@ class SystemLog {
   void write(LogPriority priority, std::string_view line);
 
  private:
-  friend class BreakLogLine;
+  friend class BreakLogLine;  // break_log_line.h: it names its line as this log does
 
   std::string program_;
   LogFacility facility_;
   [[maybe_unused]] void* source_ = nullptr;  // the event source, on Windows
 };
-
-// While it lives, a break from the keyboard that ends the run (at once, with no chance to log
-// in the ordinary way) sends `line` to the log on its way out. One at a time.
-class BreakLogLine {
- public:
-  BreakLogLine(SystemLog& log, LogPriority priority, std::string_view line);
-  BreakLogLine(const BreakLogLine&) = delete;
-  BreakLogLine& operator=(const BreakLogLine&) = delete;
-  ~BreakLogLine();
-};
-
-// The host's own words for the failure that this layer last turned into a DOS error number
-// ("No such file or directory"), for a log line; empty when nothing has failed yet.
-std::string last_host_error_text();
 
 // A log line's text with its control characters shown as \xNN and a backslash as "\\", so
 // that a name cannot forge a line or an escape.

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "error_codes.h"
-#include "files.h"
 
 namespace dos {
 namespace {
@@ -24,15 +22,6 @@ TEST(SystemLog, ControlCharactersAreShownAndTheRestKept) {
   for (auto& c : cases) EXPECT_EQ(printable_log_text(c.text), c.shown) << c.text;
 }
 
-TEST(SystemLog, HostErrorTextIsTheLastFailuresOwn) {
-  File file;
-  ASSERT_NE(file.open("no-such-directory/no-such-file", OpenMode::read), kOk);
-  std::string missing = last_host_error_text();
-  EXPECT_FALSE(missing.empty());
-  ASSERT_NE(file.open(".", OpenMode::read), kOk);  // a directory never opens
-  EXPECT_FALSE(last_host_error_text().empty());
-  EXPECT_NE(last_host_error_text(), missing);
-}
 
 }  // namespace
 }  // namespace dos

@@ -12,35 +12,34 @@ constexpr std::size_t kWriteBlock = 64 * 1024;
 
 }  // namespace
 
-// Keeps at least two characters ahead when the file has them, so a CR can see its LF.
+// Called only once the block is used up, so each fill starts the block afresh.
 bool TextReader::fill() {
   if (ended_) return false;
-  buffer_.erase(0, pos_);
+  if (buffer_.empty()) buffer_.resize(kReadBlock);
   pos_ = 0;
-  std::size_t old_size = buffer_.size();
-  buffer_.resize(old_size + kReadBlock);
-  std::size_t got = 0;
-  int error = file_.read(std::span<char>(buffer_.data() + old_size, kReadBlock), got);
-  buffer_.resize(old_size + got);
-  if (error != kOk) {
+  end_ = 0;
+  Status error = file_.read(std::span<char>(buffer_.data(), buffer_.size()), end_);
+  if (error) {
     error_ = error;
+    end_ = 0;
     ended_ = true;
     return false;
   }
-  if (got == 0) {
+  if (end_ == 0) {
     ended_ = true;
     return false;
   }
   // Nothing after an end-of-file mark belongs to the file.
-  if (auto mark = buffer_.find(kEndOfFile, old_size); mark != std::string::npos) {
-    buffer_.resize(mark);
+  if (auto mark = std::string_view(buffer_.data(), end_).find(kEndOfFile);
+      mark != std::string_view::npos) {
+    end_ = mark;
     ended_ = true;
   }
   return true;
 }
 
 int TextReader::peek() {
-  while (pos_ >= buffer_.size()) {
+  while (pos_ >= end_) {
     if (!fill()) return -1;
   }
   return static_cast<unsigned char>(buffer_[pos_]);
@@ -68,18 +67,18 @@ bool TextReader::read_chunk(std::string& chunk, std::size_t max) {
     }
     chunk += static_cast<char>(c);
   }
-  if (error_ != kOk) return false;
+  if (error_) return false;
   return !chunk.empty();
 }
 
-int read_first_line(File& file, std::string& line) {
+Status read_first_line(File& file, std::string& line) {
   line.clear();
   std::array<char, kLineMax> block{};
   while (line.size() < kLineMax) {
     std::size_t got = 0;
     // Never read past what the line can still take.
-    int error = file.read(std::span<char>(block.data(), kLineMax - line.size()), got);
-    if (error != kOk) return error;
+    Status error = file.read(std::span<char>(block.data(), kLineMax - line.size()), got);
+    if (error) return error;
     if (got == 0) return kOk;
     for (std::size_t i = 0; i < got; ++i) {
       if (block[i] == '\r' || block[i] == kEndOfFile) return kOk;
@@ -98,12 +97,16 @@ void append_dos_text(std::string& bytes, std::string_view text) {
 
 void TextWriter::write(std::string_view text) {
   append_dos_text(buffer_, text);
-  if (buffer_.size() >= kWriteBlock) flush();
+  if (buffer_.size() >= kWriteBlock) write_out();
 }
 
-int TextWriter::flush() {
-  if (error_ == kOk && !buffer_.empty()) error_ = file_.write(buffer_);
+void TextWriter::write_out() {
+  if (error_.ok() && !buffer_.empty()) error_ = file_.write(buffer_);
   buffer_.clear();
+}
+
+Status TextWriter::flush() {
+  write_out();
   return error_;
 }
 

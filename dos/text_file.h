@@ -1,5 +1,5 @@
-// DOS text files: reading in chunks as a C program of the BBS reads lines, the first line as
-// a Pascal program reads it, and writing with CR LF line ends.
+// DOS text files: lines read in chunks as the BBS's C programs read them, a first line as a
+// Pascal program reads it, and text written with CR LF line ends.
 #pragma once
 
 #include <cstddef>
@@ -12,17 +12,17 @@ namespace dos {
 
 inline constexpr char kEndOfFile = 26;  // Ctrl-Z
 
-// Reads a file opened for reading, line by line, in text mode: CR LF and a lone LF are a line
-// end, read as "\n"; a lone CR is an ordinary character; Ctrl-Z ends the file.
+// Reads a file in text mode: CR LF and a lone LF are read as "\n", a lone CR is a character,
+// Ctrl-Z ends the file.
 class TextReader {
  public:
   explicit TextReader(File& file) : file_(file) {}
 
-  // The rest of the current line, its line end included, but never more than `max`
-  // characters (a line end counts as one). False at the end of the file or on an error.
+  // The rest of the line, line end included, at most `max` characters; false at the end or
+  // on an error.
   bool read_chunk(std::string& chunk, std::size_t max);
-  // The DOS error number of a failed read, 0 if none.
-  int error() const { return error_; }
+  // Of the failed read, if one failed.
+  Status error() const { return error_; }
 
  private:
   bool fill();
@@ -30,39 +30,42 @@ class TextReader {
   int take();
 
   File& file_;
-  std::string buffer_;
+  std::string buffer_;  // one block, allocated at the first fill and kept
   std::size_t pos_ = 0;
+  std::size_t end_ = 0;
   bool ended_ = false;
-  int error_ = 0;
+  Status error_;
 };
 
 inline constexpr std::size_t kLineMax = 255;
 
-// The first line of an open file: the characters up to the first CR, at most kLineMax of them;
-// Ctrl-Z and the end of the file end it too; LF is an ordinary character.
-// Returns a DOS error number.
-int read_first_line(File& file, std::string& line);
+// The first line of an open file: up to the first CR or Ctrl-Z, at most kLineMax characters;
+// LF is an ordinary character.
+Status read_first_line(File& file, std::string& line);
 
 // Appends `text` to `bytes` with every "\n" as CR LF.
 void append_dos_text(std::string& bytes, std::string_view text);
 
-// Writes text to a file opened for writing, every "\n" as CR LF. Write errors are kept:
-// the first one is reported by error(), flush() and close().
+// Writes text with every "\n" as CR LF, in blocks; the first failed write is kept, for
+// error() and flush().
 class TextWriter {
  public:
   explicit TextWriter(File& file) : file_(file) {}
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
-  ~TextWriter() { flush(); }
+  ~TextWriter() { write_out(); }
 
   void write(std::string_view text);
-  int flush();
-  int error() const { return error_; }
+  Status flush();
+  Status error() const { return error_; }
 
  private:
+  // Writes what is buffered; a failure is kept in error_.
+  void write_out();
+
   File& file_;
   std::string buffer_;
-  int error_ = 0;
+  Status error_;
 };
 
 }  // namespace dos

@@ -61,7 +61,7 @@ TEST(TextReader, AReadErrorEndsReadingWithItsNumber) {
   TextReader reader(file);
   std::string chunk;
   EXPECT_FALSE(reader.read_chunk(chunk, 79));
-  EXPECT_EQ(reader.error(), kReadFault);
+  EXPECT_EQ(reader.error(), kGeneralFailure);
 }
 
 TEST(FirstLine, UpToTheFirstCrAtMost255CharactersLfIsOrdinary) {
@@ -92,7 +92,7 @@ TEST(FirstLine, ErrorsAreReturned) {
   std::string line;
   EXPECT_EQ(read_first_line(file, line), kFileNotOpen);
   ASSERT_EQ(file.open("/proc/self/mem", OpenMode::read), kOk);
-  EXPECT_EQ(read_first_line(file, line), kReadFault);
+  EXPECT_EQ(read_first_line(file, line), kGeneralFailure);
 }
 
 TEST(TextWriter, EveryLineEndIsCrLfAndTheFirstErrorIsKept) {

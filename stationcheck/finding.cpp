@@ -46,14 +46,14 @@ std::string counts_text(const Findings& findings) {
          counted(static_cast<std::size_t>(findings.count(Level::warning)), "warning", "warnings");
 }
 
-std::string error_words(int dos_error) {
-  switch (dos_error) {
+std::string error_words(const dos::Status& failure) {
+  switch (failure.code()) {
     case dos::kFileNotFound: return "file not found";
     case dos::kPathNotFound: return "path not found";
     case dos::kAccessDenied: return "access denied";
     case dos::kDriveNotReady: return "drive not ready";
-    case dos::kReadFault: return "read fault";
-    default: return "DOS error " + std::to_string(dos_error);
+    case dos::kGeneralFailure: return "read fault";
+    default: return "DOS error " + std::to_string(failure.code());
   }
 }
 

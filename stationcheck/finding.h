@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/status.h"
+
 namespace stationcheck {
 
 enum class Level { ok, warning, error };
@@ -43,8 +45,8 @@ std::string counts_text(const Findings& findings);
 // A text of the station's files shown in quotes, so that blanks at its ends can be seen.
 std::string in_quotes(std::string_view text);
 
-// What a DOS error number of the platform layer means, in words ("access denied").
-std::string error_words(int dos_error);
+// What a failure of the platform layer means, in words ("access denied").
+std::string error_words(const dos::Status& failure);
 
 // "1 member", "3 members".
 std::string counted(std::size_t count, std::string_view one, std::string_view many);

@@ -32,14 +32,14 @@ std::vector<std::string> list_files() {
   return names;
 }
 
-int read_list(const std::string& file_name, ListReading& list, dos::FileKind& kind) {
+dos::Status read_list(const std::string& file_name, ListReading& list, dos::FileKind& kind) {
   dos::File file;
-  if (int error = open_station_file(file_name, file, kind); error != dos::kOk) return error;
+  if (dos::Status error = open_station_file(file_name, file, kind)) return error;
   dos::TextReader reader(file);
   distserver::MemberWords words;
   std::string chunk;
   while (!words.ended() && reader.read_chunk(chunk, distserver::kChunkMax)) words.take(chunk);
-  if (reader.error() != dos::kOk) return reader.error();
+  if (reader.error()) return reader.error();
   words.finish();
   list.members = words.members();
   list.ended = words.ended();
@@ -102,7 +102,7 @@ void check_lists(Findings& findings) {
     }
     ListReading list;
     dos::FileKind kind = dos::FileKind::regular;
-    if (int error = read_list(name, list, kind); error != dos::kOk) {
+    if (dos::Status error = read_list(name, list, kind)) {
       findings.error(name, kind != dos::FileKind::regular
                                ? not_a_file_text(kind, "every request to this list")
                                : "cannot be read (" + error_words(error) + "): a request to this list ends with status 1");

@@ -64,9 +64,9 @@ bool check_directory(const std::string& path, const MailInSetting& setting, bool
   const std::string settings(distserver::kSettingsFile);
   const std::string directory = directory_part(path);
   dos::FileStatus status;
-  int error = dos::file_status(directory, status);
+  dos::Status error = dos::file_status(directory, status);
   std::string problem;
-  if (error != dos::kOk) {
+  if (error) {
     problem = "does not exist";
   } else if (status.kind != dos::FileKind::directory) {
     problem = "is not a directory";
@@ -145,11 +145,11 @@ bool check_shift(const MailInSetting& setting, Findings& findings) {
 }
 
 // Reads the whole file once: a Ctrl-Z far from its end matters as much as one near it.
-int scan(dos::File& file, MailInContent& content) {
+dos::Status scan(dos::File& file, MailInContent& content) {
   std::array<char, 65536> block{};
   for (;;) {
     std::size_t got = 0;
-    if (int error = file.read(block, got); error != dos::kOk) return error;
+    if (dos::Status error = file.read(block, got)) return error;
     if (got == 0) return dos::kOk;
     std::string_view bytes(block.data(), got);
     if (!content.first_mark) {
@@ -168,14 +168,16 @@ void check_file(const std::string& path, const std::string& shown, Findings& fin
     findings.error(shown, "read-only: distserver cannot append to it and ends every run with status 1");
     return;
   }
+  // A status that cannot be had tells nothing of the rights: the opening below says why.
   dos::FileStatus status;
-  dos::file_status(path, status);
-  if (status.may_write == dos::Answer::no) {
-    findings.error(shown, "this user may not write it: distserver cannot append to it and ends every run with status 1");
-    return;
-  }
-  if (status.may_write == dos::Answer::cannot_tell) {
-    findings.ok(shown, "whether this user may append to it cannot be told on this host without opening it for writing");
+  if (dos::file_status(path, status).ok()) {
+    if (status.may_write == dos::Answer::no) {
+      findings.error(shown, "this user may not write it: distserver cannot append to it and ends every run with status 1");
+      return;
+    }
+    if (status.may_write == dos::Answer::cannot_tell) {
+      findings.ok(shown, "whether this user may append to it cannot be told on this host without opening it for writing");
+    }
   }
   if (status.may_read == dos::Answer::no) {
     findings.error(shown, "this user may write it but not read it: distserver reads how the file ends before it "
@@ -184,9 +186,9 @@ void check_file(const std::string& path, const std::string& shown, Findings& fin
   }
   dos::File file;
   MailInContent content;
-  int error = file.open(path, dos::OpenMode::read);
-  if (error == dos::kOk) error = scan(file, content);
-  if (error != dos::kOk) {
+  dos::Status error = file.open(path, dos::OpenMode::read);
+  if (error.ok()) error = scan(file, content);
+  if (error) {
     findings.error(shown, "cannot be read (" + error_words(error) + ")");
     return;
   }

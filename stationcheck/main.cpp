@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "dos/command_line.h"
@@ -39,15 +40,29 @@ constexpr std::string_view kUsage =
 class Report {
  public:
   void line(std::string_view cp437) {
-    console_.write(printable(cp437, console_.converts()));
-    console_.write_raw("\n");
+    keep(console_.write(printable(cp437, console_.converts())));
+    keep(console_.write_raw("\n"));
   }
   // Text of the program's own, its line ends as they stand.
-  void text(std::string_view ascii) { console_.write_raw(ascii); }
+  void text(std::string_view ascii) { keep(console_.write_raw(ascii)); }
+  // A report that did not reach its reader (a full disk, a closed pipe) is no clean bill.
+  bool lost() const { return !written_.ok(); }
 
  private:
+  void keep(dos::Status written) {
+    if (written_.ok()) written_ = std::move(written);
+  }
+
   dos::Console console_;
+  dos::Status written_;
 };
+
+// Help or the version: the whole output, which has failed when it did not get out.
+int say(std::string_view ascii) {
+  Report report;
+  report.text(ascii);
+  return report.lost() ? kError : kNoError;
+}
 
 int wrong_command_line(std::string_view why) {
   std::fprintf(stderr, "stationcheck: %.*s\n%.*s", static_cast<int>(why.size()), why.data(),
@@ -78,17 +93,15 @@ int check(const std::string& directory, bool user_named) {
   for (const Finding& finding : findings.all()) report.line(finding_line(finding));
   report.line(counts_text(findings));
   log_summary(here, findings);
-  return findings.count(Level::error) > 0 ? kError : kNoError;
+  return findings.count(Level::error) > 0 || report.lost() ? kError : kNoError;
 }
 
 int run(std::vector<std::string> args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    Report().text(std::string(kUsage) + dos::manual_line("stationcheck"));
-    return kNoError;
+    return say(std::string(kUsage) + dos::manual_line("stationcheck"));
   }
   if (args.size() == 1 && args[0] == "--version") {
-    Report().text(dos::version_text("stationcheck"));
-    return kNoError;
+    return say(dos::version_text("stationcheck"));
   }
   std::string user;
   if (auto named = std::ranges::find(args, "--user"); named != args.end()) {

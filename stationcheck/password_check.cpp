@@ -31,14 +31,14 @@ struct UpdateNames {
 UpdateNames default_names() { return {update::default_source_name(), update::default_destination_name()}; }
 
 // One byte past the 255 that the tools take tells whether the line goes on.
-int read_password_line(const std::string& name, PasswordLine& password, dos::FileKind& kind) {
+dos::Status read_password_line(const std::string& name, PasswordLine& password, dos::FileKind& kind) {
   dos::File file;
-  if (int error = open_station_file(name, file, kind); error != dos::kOk) return error;
-  if (int error = dos::read_first_line(file, password.line); error != dos::kOk) return error;
+  if (dos::Status error = open_station_file(name, file, kind)) return error;
+  if (dos::Status error = dos::read_first_line(file, password.line)) return error;
   if (password.line.size() < dos::kLineMax) return dos::kOk;
   std::array<char, 1> next{};
   std::size_t got = 0;
-  if (int error = file.read(next, got); error != dos::kOk) return error;
+  if (dos::Status error = file.read(next, got)) return error;
   password.longer = got == 1 && next[0] != '\r' && next[0] != dos::kEndOfFile;
   return dos::kOk;
 }
@@ -56,7 +56,7 @@ void check_privacy(const std::string& name, const dos::FileStatus& status, std::
 std::optional<PasswordLine> check_source(const std::string& name, Findings& findings) {
   PasswordLine source;
   dos::FileKind kind = dos::FileKind::regular;
-  if (int error = read_password_line(name, source, kind); error != dos::kOk) {
+  if (dos::Status error = read_password_line(name, source, kind)) {
     if (kind != dos::FileKind::regular) {
       findings.error(name, not_a_file_text(kind, "reltak and update"));
     } else if (error == dos::kFileNotFound) {
@@ -119,7 +119,7 @@ void check_destination(const std::string& name, const std::string& source_name,
   check_privacy(name, status, "the day's password (update gives a destination it creates to its owner alone)", findings);
   PasswordLine written;
   dos::FileKind kind = dos::FileKind::regular;
-  if (int error = read_password_line(name, written, kind); error != dos::kOk) {
+  if (dos::Status error = read_password_line(name, written, kind)) {
     findings.error(name, "cannot be read (" + error_words(error) + ")");
     return;
   }
@@ -139,13 +139,13 @@ bool is_station_directory(const std::string& directory) {
   return !directory.empty() && std::filesystem::equivalent(directory, ".", error);
 }
 
-int read_timer_settings(const std::string& path, std::string& text, dos::FileKind& kind) {
+dos::Status read_timer_settings(const std::string& path, std::string& text, dos::FileKind& kind) {
   dos::File file;
-  if (int error = open_station_file(path, file, kind); error != dos::kOk) return error;
+  if (dos::Status error = open_station_file(path, file, kind)) return error;
   std::array<char, 4096> block{};
   while (text.size() < kTimerSettingsMax) {
     std::size_t got = 0;
-    if (int error = file.read(block, got); error != dos::kOk) return error;
+    if (dos::Status error = file.read(block, got)) return error;
     if (got == 0) break;
     text.append(block.data(), got);
   }
@@ -160,7 +160,7 @@ UpdateNames update_names(const std::string& user, Findings& findings) {
   if (dos::file_status(path, status) != dos::kOk) return default_names();
   std::string text;
   dos::FileKind kind = dos::FileKind::regular;
-  if (int error = read_timer_settings(path, text, kind); error != dos::kOk) {
+  if (dos::Status error = read_timer_settings(path, text, kind)) {
     findings.warning(path, (kind != dos::FileKind::regular ? not_a_file_text(kind, "the timer")
                                                            : "cannot be read (" + error_words(error) + ")") +
                                ": update's built-in names are checked instead of the timer's");

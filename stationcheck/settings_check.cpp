@@ -82,7 +82,7 @@ bool read_lines(dos::File& file, Reading& reading, Findings& findings) {
     place.line_start = distserver::ends_line(chunk);
     if (place.line_start) ++place.file_line;
   }
-  if (reader.error() != dos::kOk) {
+  if (reader.error()) {
     findings.error(kFile, "cannot be read (" + error_words(reader.error()) + "): every distserver run ends with status 1");
     return false;
   }
@@ -112,7 +112,7 @@ void check_call(const Reading& reading, Findings& findings) {
 std::optional<MailInSetting> check_settings(Findings& findings) {
   dos::File file;
   dos::FileKind kind = dos::FileKind::regular;
-  if (int error = open_station_file(kFile, file, kind); error != dos::kOk) {
+  if (dos::Status error = open_station_file(kFile, file, kind)) {
     if (kind != dos::FileKind::regular) {
       findings.error(kFile, not_a_file_text(kind, "distserver"));
       return std::nullopt;

@@ -37,13 +37,13 @@ std::string age_text(std::int64_t seconds) {
 bool check_station_lock(Findings& findings) {
   const std::string settings(distserver::kSettingsFile);
   dos::DirectoryLock lock;
-  int error = lock.try_lock(distserver::kStationDirectory, distserver::kStationLockFile);
+  dos::Status error = lock.try_lock(distserver::kStationDirectory, distserver::kStationLockFile);
   if (error == dos::kLockViolation) {
     findings.warning(settings, "a distserver run holds the station's lock now: file.tem and the mail-in file may "
                                "change while this check reads them");
     return true;
   }
-  if (error != dos::kOk) {
+  if (error) {
     findings.warning(settings, "whether a run holds the station's lock cannot be told (" + error_words(error) + ")");
     return false;
   }
@@ -83,10 +83,10 @@ void check_spool_file(bool run_in_progress, Findings& findings) {
   dos::File file;
   std::uint64_t size = 0;
   dos::FileTime modified;
-  int error = file.open(found, dos::OpenMode::read);
-  if (error == dos::kOk) error = file.size(size);
-  if (error == dos::kOk) error = file.get_time(modified);
-  if (error != dos::kOk) {
+  dos::Status error = file.open(found, dos::OpenMode::read);
+  if (error.ok()) error = file.size(size);
+  if (error.ok()) error = file.get_time(modified);
+  if (error) {
     findings.error(found, "cannot be read (" + error_words(error) + ")");
     return;
   }

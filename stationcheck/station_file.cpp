@@ -22,14 +22,14 @@ std::string not_a_file_text(dos::FileKind kind, std::string_view programs, bool 
   return "not a regular file: " + who + " cannot use it";
 }
 
-int open_station_file(std::string_view name, dos::File& file, dos::FileKind& kind) {
+dos::Status open_station_file(std::string_view name, dos::File& file, dos::FileKind& kind) {
   dos::FileStatus status;
-  if (int error = dos::file_status(name, status); error != dos::kOk) return error;
+  if (dos::Status error = dos::file_status(name, status)) return error;
   kind = status.kind;
   if (kind != dos::FileKind::regular) return dos::kAccessDenied;
   // A file put in its place since is refused by the opening itself.
-  int error = file.open(name, dos::OpenMode::inspect);
-  if (error != dos::kOk && dos::file_status(name, status) == dos::kOk) kind = status.kind;
+  dos::Status error = file.open(name, dos::OpenMode::inspect);
+  if (error && dos::file_status(name, status) == dos::kOk) kind = status.kind;
   return error;
 }
 

@@ -17,7 +17,7 @@ std::string not_a_file_text(dos::FileKind kind, std::string_view programs, bool 
 
 // Opens `name` for reading if it is a regular file. Returns a DOS error number; `kind` is what
 // the name stands for when it exists (a kind other than regular leaves the file closed).
-int open_station_file(std::string_view name, dos::File& file, dos::FileKind& kind);
+dos::Status open_station_file(std::string_view name, dos::File& file, dos::FileKind& kind);
 
 // The directory a path's file is made in, as this host splits a path: "." for a bare name.
 std::string directory_part(std::string_view path);

@@ -514,6 +514,19 @@ TEST(Stationcheck, CommandLine) {
   }
 }
 
+// A report that never reached its reader is no clean bill of health for a script that runs the check.
+TEST(Stationcheck, AReportThatCannotBeWrittenEndsWithStatus1) {
+  TESTKIT_POSIX_ONLY("/dev/full as standard output");
+  Station station;
+  testkit::RunOptions options = station.options();
+  ASSERT_EQ(station.check(options, as_root_by_choice()).status, 0);
+  options.stdout_device = "/dev/full";
+  for (const std::vector<std::string>& args : {as_root_by_choice(), std::vector<std::string>{"--help"}}) {
+    testkit::RunResult result = station.check(options, args);
+    EXPECT_EQ(result.status, 1) << result;
+  }
+}
+
 // A member written in code page 437: shown converted on a UTF-8 terminal, as "?" in a pipe;
 // no byte of a station file reaches the terminal as a control code.
 TEST(Stationcheck, StationTextIsUtf8OnAUtf8TerminalAndAsciiElsewhere) {

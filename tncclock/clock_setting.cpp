@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "dos/break_log_line.h"
 #include "dos/error_report.h"
 #include "dos/number_text.h"
 #include "dos/station_directory.h"
@@ -136,8 +137,8 @@ void set_clock(ClockRun& run, const std::vector<std::string>& words) {
   run.place += " at " + std::to_string(speed) + " bit/s";
   // The BIOS took every initialisation; a host without the device must not leave the user
   // waiting on a line that is not there.
-  if (!run.line.initialise_port(*parameter_byte)) {
-    refuse(run, kPortMessage, "the device does not open as a serial line: " + dos::last_host_error_text(),
+  if (dos::Status error = run.line.initialise_port(*parameter_byte)) {
+    refuse(run, kPortMessage, "the device does not open as a serial line: " + error.host_words(),
            dos::LogPriority::error);
     return;
   }
@@ -168,7 +169,7 @@ int set_tnc_clock(const std::vector<std::string>& words, dos::Console& console, 
   try {
     set_clock(run, words);
   } catch (const dos::RuntimeError& error) {
-    std::string host_error = dos::last_host_error_text();
+    const std::string& host_error = error.host_words;
     log_line(run, dos::LogPriority::error, "ended by the run-time error report: " + std::to_string(error.code) +
                                                " at " + error.place + (host_error.empty() ? "" : ": " + host_error));
     throw;

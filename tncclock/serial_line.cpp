@@ -30,10 +30,10 @@ dos::LineSettings decode_parameter_byte(std::uint8_t parameter_byte) {
   return settings;
 }
 
-bool SerialLine::initialise_port(std::uint8_t parameter_byte) {
-  int error = port.open(port_number, decode_parameter_byte(parameter_byte));
+dos::Status SerialLine::initialise_port(std::uint8_t parameter_byte) {
+  dos::Status opened = port.open(port_number, decode_parameter_byte(parameter_byte));
   port_marker = kPortInitialised;
-  return error == dos::kOk;
+  return opened;
 }
 
 std::uint8_t SerialLine::send_character(char c) {

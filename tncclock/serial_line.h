@@ -48,9 +48,9 @@ struct SerialLine {
   dos::SerialPort port;
 
   // Hands the parameter byte to the port and marks it initialised, whatever the host
-  // answered. Returns whether the host's device opened: where the BIOS always took an
+  // answered. Returns how the host's device opened: where the BIOS always took an
   // initialisation, a host may have no such device.
-  bool initialise_port(std::uint8_t parameter_byte);
+  dos::Status initialise_port(std::uint8_t parameter_byte);
   // Returns the line status after the send.
   std::uint8_t send_character(char c);
   // Stores what was received in the line character in every case (0 on a time-out) and

@@ -58,7 +58,7 @@ TEST(SerialLine, InitialisesAtEachLineSpeed) {
     PortTable table("missing-com1", com2.device());
     SerialLine line;
     line.port_number = 1;
-    EXPECT_TRUE(line.initialise_port(byte)) << int(byte);
+    EXPECT_EQ(line.initialise_port(byte), dos::kOk) << int(byte);
     EXPECT_EQ(line.port_marker, kPortInitialised);
     termios t = com2.settings();
     EXPECT_EQ(cfgetospeed(&t), rate) << int(byte);
@@ -72,7 +72,7 @@ TEST(SerialLine, MarksThePortEvenWhenTheDeviceIsMissing) {
   testkit::TempDir dir;
   PortTable table(dir / "missing", dir / "missing");
   SerialLine line;
-  EXPECT_FALSE(line.initialise_port(0xFA));
+  EXPECT_NE(line.initialise_port(0xFA), dos::kOk);
   EXPECT_EQ(line.port_marker, kPortInitialised);
 }
 
@@ -80,7 +80,7 @@ struct OpenLine {
   tnc2sim::PseudoTerminal tnc;
   PortTable table{tnc.device(), "missing-com2"};
   SerialLine line;
-  OpenLine() { EXPECT_TRUE(line.initialise_port(0xFA)); }
+  OpenLine() { EXPECT_EQ(line.initialise_port(0xFA), dos::kOk); }
 };
 
 TEST(SerialLine, ReceiveIfReadyLeavesTheLineCharacterWhenNothingWaits) {

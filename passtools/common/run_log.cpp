@@ -41,8 +41,7 @@ int run_logged(std::string_view program, const std::function<int(RunLog&)>& body
     try {
       return body(log);
     } catch (const dos::RuntimeError& error) {
-      // Taken before the report is printed: the words are those of the failure it reports.
-      log.runtime_error(error, dos::last_host_error_text());
+      log.runtime_error(error, error.host_words);
       throw;
     }
   });

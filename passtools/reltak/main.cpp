@@ -39,8 +39,9 @@ int refuse_syntax(dos::Console& console, passtools::RunLog& log, std::string_vie
   return 1;
 }
 
-int refuse_unknown_file(dos::Console& console, passtools::RunLog& log, const std::string& name) {
-  log.outcome(LogPriority::error, "not answered: the file does not open", dos::last_host_error_text());
+int refuse_unknown_file(dos::Console& console, passtools::RunLog& log, const std::string& name,
+                        const dos::Status& failure) {
+  log.outcome(LogPriority::error, "not answered: the file does not open", failure.host_words());
   dos::must(console.write_raw(name));  // as it came from the command line
   write_line(console, reltak::kUnknown);
   return 1;
@@ -82,7 +83,7 @@ int run(const std::vector<std::string>& words, passtools::RunLog& log) {
   }
 
   dos::File file;
-  if (file.open(name, dos::OpenMode::read) != dos::kOk) return refuse_unknown_file(console, log, name);
+  if (dos::Status error = file.open(name, dos::OpenMode::read)) return refuse_unknown_file(console, log, name, error);
   std::string line = passtools::read_line_and_close(file);
 
   daily_shift::shift_today(line);

@@ -15,8 +15,8 @@ class Replacement {
   Replacement& operator=(const Replacement&) = delete;
   ~Replacement() {
     if (made_.empty()) return;
-    file_.close();
-    dos::remove_file(made_);
+    file_.close().ignore();  // the run has already failed; this only clears up after it
+    dos::remove_file(made_).ignore();
   }
 
   bool create(const std::string& destination) { return file_.create_beside(destination, made_) == dos::kOk; }
@@ -40,41 +40,41 @@ bool replace(const std::string& name, std::string_view line, const std::optional
   Replacement replacement;
   if (!dos::replaceable(name) || !replacement.create(name)) return false;
   dos::File& file = replacement.file();
-  file.take_access_of(name);  // a new destination keeps the owner-only access it was made with
+  file.take_access_of(name).ignore();  // a new destination keeps the owner-only access it was made with
   dos::must(file.write(line_bytes(line)));
-  if (time) file.set_time(*time);  // a failure keeps the time of the writing
+  if (time) file.set_time(*time).ignore();  // a failure keeps the time of the writing
   // Before the sync, so that the attribute is as durable as the line.
-  dos::set_attributes(replacement.name(), dos::kHidden);
+  dos::set_attributes(replacement.name(), dos::kHidden).ignore();  // a failure leaves it visible, no more
   dos::must(file.sync());
   dos::must(file.close());
-  if (dos::replace_file(replacement.name(), name) != dos::kOk) return false;
+  if (dos::replace_file(replacement.name(), name)) return false;
   replacement.taken();
   return true;
 }
 
 }  // namespace
 
-bool write_anew(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time) {
-  if (replace(name, line, time)) return true;
-  if (!write_destination(name, line)) return false;
+dos::Status write_anew(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time) {
+  if (replace(name, line, time)) return dos::kOk;
+  if (dos::Status error = write_destination(name, line)) return error;
   give_time(name, time);
-  dos::set_attributes(name, dos::kHidden);  // a failure leaves it visible, no more
+  dos::set_attributes(name, dos::kHidden).ignore();  // a failure leaves it visible, no more
   dos::must(dos::sync_file(name));
-  return true;
+  return dos::kOk;
 }
 
-bool write_destination(const std::string& name, std::string_view line) {
+dos::Status write_destination(const std::string& name, std::string_view line) {
   dos::File file;
-  if (file.open(name, dos::OpenMode::create, dos::Privacy::owner_only) != dos::kOk) return false;
+  if (dos::Status error = file.open(name, dos::OpenMode::create, dos::Privacy::owner_only)) return error;
   dos::must(file.write(line_bytes(line)));
   dos::must(file.close());
-  return true;
+  return dos::kOk;
 }
 
 void give_time(const std::string& name, const std::optional<dos::FileTime>& time) {
   dos::File file;
-  file.open(name, dos::OpenMode::read);  // not checked: a failure shows at the close
-  if (time) file.set_time(*time);         // a failure keeps the time of the writing
+  file.open(name, dos::OpenMode::read).ignore();  // a failure shows at the close
+  if (time) file.set_time(*time).ignore();        // a failure keeps the time of the writing
   dos::must(file.close());
 }
 

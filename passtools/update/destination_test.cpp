@@ -25,9 +25,9 @@ TEST(Destination, FailedReopeningEndsTheRunWithFileNotOpen) {
 TEST(Destination, HoldsTheLineAndALineEndOnly) {
   testkit::TempDir dir;
   testkit::write_file(dir / "DEST", "an older, longer content\r\n\x1a");
-  ASSERT_TRUE(update::write_destination(dir / "DEST", "KQZ\nAB"));
+  ASSERT_EQ(update::write_destination(dir / "DEST", "KQZ\nAB"), dos::kOk);
   EXPECT_EQ(testkit::read_file(dir / "DEST"), "KQZ\nAB\r\n");  // bytes as they stand
-  EXPECT_FALSE(update::write_destination(dir / "missing/DEST", "KQZ"));
+  EXPECT_NE(update::write_destination(dir / "missing/DEST", "KQZ"), dos::kOk);
 }
 
 }  // namespace

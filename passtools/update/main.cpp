@@ -37,8 +37,8 @@ void print_usage(dos::Console& console) {
   write_line(console, update::kUsage);
 }
 
-int refuse(dos::Console& console, passtools::RunLog& log, std::string_view why) {
-  log.outcome(LogPriority::error, why, dos::last_host_error_text());
+int refuse(dos::Console& console, passtools::RunLog& log, std::string_view why, const dos::Status& failure) {
+  log.outcome(LogPriority::error, why, failure.host_words());
   write_line(console, update::kNotFound);
   return 1;
 }
@@ -60,9 +60,11 @@ int run(const std::vector<std::string>& words, passtools::RunLog& log) {
   // Without arguments the usage line is only a reminder: the run goes on with the defaults.
   if (words.empty()) print_usage(console);
 
-  auto source = update::read_source(source_name);
-  if (!source) return refuse(console, log, "the source does not open");
-  daily_shift::shift_today(source->line);
+  update::Source source;
+  if (dos::Status error = update::read_source(source_name, source)) {
+    return refuse(console, log, "the source does not open", error);
+  }
+  daily_shift::shift_today(source.line);
 
   // Nothing is written, changed or hidden.
   if (no_destination) {
@@ -73,9 +75,9 @@ int run(const std::vector<std::string>& words, passtools::RunLog& log) {
 
   // Takes a hidden or read-only mark off an existing destination; there is none to change
   // when it does not exist yet.
-  dos::set_attributes(destination, dos::kArchive);
-  if (!update::write_anew(destination, source->line, source->time)) {
-    return refuse(console, log, "the destination cannot be created");
+  dos::set_attributes(destination, dos::kArchive).ignore();
+  if (dos::Status error = update::write_anew(destination, source.line, source.time)) {
+    return refuse(console, log, "the destination cannot be created", error);
   }
   log.outcome(LogPriority::info, "the day's line written");
   return 0;

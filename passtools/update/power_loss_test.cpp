@@ -33,7 +33,7 @@ std::optional<Found> destination_in(const DirectoryImage& state) {
   testkit::TempDir dir;
   testkit::write_image(state, dir.path());
   std::uint8_t attributes = 0;
-  dos::get_attributes(dir / "DST", attributes);
+  EXPECT_EQ(dos::get_attributes(dir / "DST", attributes), dos::kOk);
   return Found{testkit::read_file(dir / "DST"), (attributes & dos::kHidden) != 0};
 }
 

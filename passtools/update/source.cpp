@@ -5,14 +5,13 @@
 
 namespace update {
 
-std::optional<Source> read_source(const std::string& name) {
+dos::Status read_source(const std::string& name, Source& source) {
   dos::File file;
-  if (file.open(name, dos::OpenMode::read) != dos::kOk) return std::nullopt;
-  Source source;
+  if (dos::Status error = file.open(name, dos::OpenMode::read)) return error;
   dos::FileTime time;
-  if (file.get_time(time) == dos::kOk) source.time = time;
+  if (file.get_time(time).ok()) source.time = time;
   source.line = passtools::read_line_and_close(file);
-  return source;
+  return dos::kOk;
 }
 
 }  // namespace update

@@ -14,8 +14,8 @@ struct Source {
 };
 
 // Opens the source for reading only, takes its date and time before anything is read, then
-// its first line, and closes it. Nothing when it cannot be opened, for whatever reason; a
-// failed read or close ends the run with the run-time error report.
-std::optional<Source> read_source(const std::string& name);
+// its first line, and closes it. Returns the failure to open it, for whatever reason; a failed
+// read or close ends the run with the run-time error report.
+dos::Status read_source(const std::string& name, Source& source);
 
 }  // namespace update
