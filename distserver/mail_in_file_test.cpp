@@ -254,8 +254,7 @@ TEST(DistserverMailIn, MailInFileThatTheUserMayWriteButNotReadFailsTheRun) {
   testkit::RunOptions options = station.options();
   options.log = &log;
   options.timeout = std::chrono::seconds(5);
-  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  std::vector<std::string> command = testkit::program_command_as_nobody("distserver");
   command.push_back("REQUEST.MSG");
   testkit::RunResult result = testkit::run_command(command, options);
   EXPECT_FALSE(result.timed_out) << "the run kept opening the file again";

@@ -131,8 +131,7 @@ TEST(DistserverPowerLoss, StationDirectoryThatCannotBeReadIsRefusedBeforeAnythin
   Station station;
   const std::string dir = std::filesystem::path(station.path("INIT.SRV")).parent_path();
   ASSERT_EQ(chmod(dir.c_str(), 0733), 0);
-  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  for (const auto& word : testkit::program_command("distserver")) command.push_back(word);
+  std::vector<std::string> command = testkit::program_command_as_nobody("distserver");
   command.push_back("REQUEST.MSG");
   testkit::LogSocket log;
   // The station's user must reach the socket too.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "dos/serial.h"
 #include "log_socket.h"
@@ -188,6 +189,12 @@ std::vector<std::string> program_command(const std::string& name) {
   if (!runner.empty()) command = words_of(runner);
   command.push_back(env_or("TESTKIT_BIN_DIR", TESTKIT_DEFAULT_BIN_DIR) + "/" + name +
                     env_or("TESTKIT_EXE_SUFFIX", ""));
+  return command;
+}
+
+std::vector<std::string> program_command_as_nobody(const std::string& name) {
+  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  for (std::string& word : program_command(name)) command.push_back(std::move(word));
   return command;
 }
 

@@ -51,6 +51,10 @@ std::ostream& operator<<(std::ostream& out, const RunResult& result);
 // emulator of a cross build. The tests' own tools (tnc2sim) always run from this build.
 std::vector<std::string> program_command(const std::string& name);
 
+// The same command run as the unprivileged user nobody (group nogroup, no other groups): for
+// what rights decide, since the tests run as root, whom modes do not stop.
+std::vector<std::string> program_command_as_nobody(const std::string& name);
+
 // True when the programs under test are the Windows build (TESTKIT_EXE_SUFFIX ".exe"),
 // started through a runner such as Wine.
 bool windows_programs();
