@@ -268,6 +268,7 @@ TEST(DistserverMailIn, MailInFileThatTheUserMayWriteButNotReadFailsTheRun) {
 // the file given back, the end-of-file mark put back, the run logged.
 TEST(DistserverMailIn, MemoryRunningOutAmongTheCopiesGivesTheFileBack) {
   TESTKIT_POSIX_ONLY("an address-space limit");
+  TESTKIT_NOT_EMULATED("the address-space limit would bind the emulator's own reservations");
   TESTKIT_NEEDS_LOG_SOCKET();
   Station station;
   const std::string found = kEarlier + "\x1a" + "old tail\r\n";

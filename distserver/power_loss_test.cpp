@@ -74,6 +74,7 @@ class NextRuns {
 
 TEST(DistserverPowerLoss, MailInFileSurvivesACutAtEveryCall) {
   TESTKIT_POSIX_ONLY("strace");
+  TESTKIT_NOT_EMULATED("the trace would be the emulator's calls, in threads of its own");
   const PowerLossCase cases[] = {
       {"a new mail-in file", std::nullopt, 0, 0},
       {"an existing mail-in file", kEarlier, 0, 0},

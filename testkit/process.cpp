@@ -206,6 +206,10 @@ std::vector<std::string> windows_command(const std::vector<std::string>& words) 
 
 bool windows_programs() { return env_or("TESTKIT_EXE_SUFFIX", "") == ".exe"; }
 
+bool emulated_programs() {
+  return !windows_programs() && (!emulator().empty() || !env_or("TESTKIT_RUNNER", "").empty());
+}
+
 Child::Child(const std::string& name, const std::vector<std::string>& args, const RunOptions& options)
     : timeout_(options.timeout) {
   start(program_with(name, args), is_host_tool(name) ? options : with_wine_ports(options));

@@ -44,6 +44,7 @@ struct PowerLossCase {
 
 TEST(UpdatePowerLoss, DestinationHoldsAWholeLineAtEveryCall) {
   TESTKIT_POSIX_ONLY("strace");
+  TESTKIT_NOT_EMULATED("the trace would be the emulator's calls, in threads of its own");
   const PowerLossCase cases[] = {
       {"a new destination", std::nullopt},
       {"an existing destination", "yesterday's line\r\n"},
