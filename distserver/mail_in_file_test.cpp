@@ -254,8 +254,7 @@ TEST(DistserverMailIn, MailInFileThatTheUserMayWriteButNotReadFailsTheRun) {
   testkit::RunOptions options = station.options();
   options.log = &log;
   options.timeout = std::chrono::seconds(5);
-  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  std::vector<std::string> command = testkit::program_command_as_nobody("distserver");
   command.push_back("REQUEST.MSG");
   testkit::RunResult result = testkit::run_command(command, options);
   EXPECT_FALSE(result.timed_out) << "the run kept opening the file again";
@@ -269,6 +268,7 @@ TEST(DistserverMailIn, MailInFileThatTheUserMayWriteButNotReadFailsTheRun) {
 // the file given back, the end-of-file mark put back, the run logged.
 TEST(DistserverMailIn, MemoryRunningOutAmongTheCopiesGivesTheFileBack) {
   TESTKIT_POSIX_ONLY("an address-space limit");
+  TESTKIT_NOT_EMULATED("the address-space limit would bind the emulator's own reservations");
   TESTKIT_NEEDS_LOG_SOCKET();
   Station station;
   const std::string found = kEarlier + "\x1a" + "old tail\r\n";

@@ -74,6 +74,7 @@ class NextRuns {
 
 TEST(DistserverPowerLoss, MailInFileSurvivesACutAtEveryCall) {
   TESTKIT_POSIX_ONLY("strace");
+  TESTKIT_NOT_EMULATED("the trace would be the emulator's calls, in threads of its own");
   const PowerLossCase cases[] = {
       {"a new mail-in file", std::nullopt, 0, 0},
       {"an existing mail-in file", kEarlier, 0, 0},
@@ -131,8 +132,7 @@ TEST(DistserverPowerLoss, StationDirectoryThatCannotBeReadIsRefusedBeforeAnythin
   Station station;
   const std::string dir = std::filesystem::path(station.path("INIT.SRV")).parent_path();
   ASSERT_EQ(chmod(dir.c_str(), 0733), 0);
-  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  for (const auto& word : testkit::program_command("distserver")) command.push_back(word);
+  std::vector<std::string> command = testkit::program_command_as_nobody("distserver");
   command.push_back("REQUEST.MSG");
   testkit::LogSocket log;
   // The station's user must reach the socket too.

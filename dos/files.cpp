@@ -22,6 +22,11 @@ Status File::check_output() const {
   return for_input(mode_) ? kFileNotOpenForOutput : kOk;
 }
 
+Status File::write(std::string_view bytes) {
+  std::size_t written = 0;
+  return write(bytes, written);
+}
+
 bool same_file_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -184,11 +184,6 @@ Status File::read(std::span<char> buffer, std::size_t& count) {
   return kOk;
 }
 
-Status File::write(std::string_view bytes) {
-  std::size_t written = 0;
-  return write(bytes, written);
-}
-
 Status File::write(std::string_view bytes, std::size_t& written) {
   written = 0;
   if (Status error = check_output()) return error;

@@ -576,8 +576,7 @@ TEST(Stationcheck, MailInFileThatMayBeWrittenButNotReadIsAnError) {
   ASSERT_EQ(::chown(station.dir().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   ASSERT_EQ(::chown(station.path("MAIL.IN").c_str(), 0, 0), 0);
   ASSERT_EQ(::chmod(station.path("MAIL.IN").c_str(), 0602), 0);
-  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  for (const std::string& word : testkit::program_command("stationcheck")) command.push_back(word);
+  std::vector<std::string> command = testkit::program_command_as_nobody("stationcheck");
   testkit::RunResult result = testkit::run_command(command, station.options());
   EXPECT_EQ(result.status, 1) << result;
   EXPECT_NE(result.out.find("\nerror    MAIL.IN: this user may write it but not read it: distserver reads how the file "

@@ -132,6 +132,7 @@ RunResult run_with_faults(const std::string& name, const std::vector<std::string
 
 std::string fault_injection_unavailable() {
   if (windows_programs()) return "faults are injected into host programs only, not into programs under Wine";
+  if (emulated_programs()) return "faults are injected into host programs only, not into an emulator's calls";
   if (::access("/usr/bin/strace", X_OK) != 0) return "strace is not installed";
   return "";
 }

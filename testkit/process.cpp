@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "dos/serial.h"
 #include "log_socket.h"
@@ -191,6 +192,12 @@ std::vector<std::string> program_command(const std::string& name) {
   return command;
 }
 
+std::vector<std::string> program_command_as_nobody(const std::string& name) {
+  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  for (std::string& word : program_command(name)) command.push_back(std::move(word));
+  return command;
+}
+
 std::vector<std::string> windows_command(const std::vector<std::string>& words) {
   std::vector<std::string> command{env_or("TESTKIT_RUNNER", "wine")};
   command.insert(command.end(), words.begin(), words.end());
@@ -198,6 +205,10 @@ std::vector<std::string> windows_command(const std::vector<std::string>& words) 
 }
 
 bool windows_programs() { return env_or("TESTKIT_EXE_SUFFIX", "") == ".exe"; }
+
+bool emulated_programs() {
+  return !windows_programs() && (!emulator().empty() || !env_or("TESTKIT_RUNNER", "").empty());
+}
 
 Child::Child(const std::string& name, const std::vector<std::string>& args, const RunOptions& options)
     : timeout_(options.timeout) {

@@ -51,9 +51,16 @@ std::ostream& operator<<(std::ostream& out, const RunResult& result);
 // emulator of a cross build. The tests' own tools (tnc2sim) always run from this build.
 std::vector<std::string> program_command(const std::string& name);
 
+// The same command run as the unprivileged user nobody (group nogroup, no other groups): for
+// what rights decide, since the tests run as root, whom modes do not stop.
+std::vector<std::string> program_command_as_nobody(const std::string& name);
+
 // True when the programs under test are the Windows build (TESTKIT_EXE_SUFFIX ".exe"),
 // started through a runner such as Wine.
 bool windows_programs();
+
+// True when the Linux programs under test start under an emulator.
+bool emulated_programs();
 
 // A command of the Windows host itself (`{"attrib", NAME}`), started through the runner of the
 // programs under test (TESTKIT_RUNNER, else "wine"), so that it sees the same Wine they do.
@@ -95,6 +102,12 @@ class Child {
 };
 
 }  // namespace testkit
+
+// Skips a case that watches or limits the program's process from the host (its system calls
+// traced, its address space limited) when the programs run under an emulator (a cross build's
+// qemu-user): the host then sees the emulator's process, not the program's.
+#define TESTKIT_NOT_EMULATED(what) \
+  if (::testkit::emulated_programs()) GTEST_SKIP() << "not under an emulator: " << (what)
 
 // Skips a case that only a POSIX host can show (file modes, signals, FIFOs, resource limits,
 // flock) when the programs under test are the Windows build. Use at the top of a test body.

@@ -44,6 +44,7 @@ struct PowerLossCase {
 
 TEST(UpdatePowerLoss, DestinationHoldsAWholeLineAtEveryCall) {
   TESTKIT_POSIX_ONLY("strace");
+  TESTKIT_NOT_EMULATED("the trace would be the emulator's calls, in threads of its own");
   const PowerLossCase cases[] = {
       {"a new destination", std::nullopt},
       {"an existing destination", "yesterday's line\r\n"},
@@ -102,8 +103,7 @@ TEST(UpdatePowerLoss, DirectoryThatCannotBeReadStillTakesTheDaysLine) {
   testkit::write_file(dir / "SRC", "Password\r\nsecond line\r\n");
   ASSERT_EQ(chmod((dir / "SRC").c_str(), 0644), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0733), 0);
-  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  for (const auto& word : testkit::program_command("update")) command.push_back(word);
+  std::vector<std::string> command = testkit::program_command_as_nobody("update");
   command.insert(command.end(), {"SRC", "DST"});
   testkit::RunOptions options;
   options.cwd = dir.path();

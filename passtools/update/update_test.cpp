@@ -229,8 +229,7 @@ TEST(Update, DestinationInADirectoryThatTakesNoNewFileIsWrittenWhereItStands) {
   write_source(dir / "SRC", "Password\r\n");
   testkit::write_file(dir / "DST", "yesterday\r\n");
   ASSERT_EQ(chmod((dir / "DST").c_str(), 0666), 0);
-  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  for (const auto& word : testkit::program_command("update")) command.push_back(word);
+  std::vector<std::string> command = testkit::program_command_as_nobody("update");
   command.insert(command.end(), {"SRC", "DST"});
   // On the real clock: libfaketime's shared memory is refused to another user.
   testkit::RunOptions options;
