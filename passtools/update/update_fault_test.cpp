@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -256,49 +255,66 @@ TEST(UpdateFaults, EveryCallOnTheStationFailsOrBringsAStopAndTheDestinationStays
   std::cout << "every call of two runs, three faults each, in " << seconds.count() << " s\n";
 }
 
-}  // namespace
-
-namespace {
-
-// The place of the first call of the run on the station that `pick` chooses.
-std::optional<Call> first_call(const testkit::TempDir& dir, const Station& station, testkit::LogSocket& log,
-                               const std::function<bool(const Call&)>& pick) {
-  std::string error;
-  for (const Call& call : station_calls(dir, station, log, error)) {
-    if (pick(call)) return call;
-  }
-  ADD_FAILURE() << "no such call; " << error;
-  return std::nullopt;
-}
 
 bool on_new_file(const Call& call, const char* name) {
   return call.name == name && call.line.find("~") != std::string::npos;
 }
 
-testkit::RunResult run_injected(const testkit::TempDir& dir, const Station& station, testkit::LogSocket& log,
-                                const std::vector<std::string>& injections, std::vector<testkit::LogMessage>& lines) {
-  station.set_up(dir);
-  std::vector<std::string> options;
-  for (const std::string& injection : injections) options.insert(options.end(), {"-e", "inject=" + injection});
-  const std::size_t logged = log.messages().size();
-  testkit::RunResult result = testkit::run_command(update_command(options), options_in(dir, &log));
-  const auto all = log.messages();
-  lines.assign(all.begin() + static_cast<std::ptrdiff_t>(logged), all.end());
-  return result;
-}
+// A run with chosen calls made to fail, on yesterday's destination, with its log.
+class UpdateFaultRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    TESTKIT_NEEDS_FAULT_INJECTION();
+    TESTKIT_NEEDS_LOG_SOCKET();
+    log_.emplace();
+  }
+
+  // The calls of a complete run on the station.
+  std::vector<Call> calls() {
+    std::string error;
+    auto traced = station_calls(dir_, station_, *log_, error);
+    EXPECT_EQ(error, "");
+    return traced;
+  }
+  // The first call on the new file of the syscall `name`.
+  std::optional<Call> new_file_call(const char* name) {
+    for (const Call& call : calls()) {
+      if (on_new_file(call, name)) return call;
+    }
+    ADD_FAILURE() << "no " << name << " on the new file";
+    return std::nullopt;
+  }
+  // Runs with the injections ("write:error=EIO:when=3"); lines_ gets what it logged.
+  testkit::RunResult run(const std::vector<std::string>& injections) {
+    station_.set_up(dir_);
+    std::vector<std::string> options;
+    for (const std::string& injection : injections) options.insert(options.end(), {"-e", "inject=" + injection});
+    const std::size_t logged = log_->messages().size();
+    testkit::RunResult result = testkit::run_command(update_command(options), options_in(dir_, &*log_));
+    const auto all = log_->messages();
+    lines_.assign(all.begin() + static_cast<std::ptrdiff_t>(logged), all.end());
+    return result;
+  }
+  std::string destination() const { return visible(testkit::read_file(dir_ / "DST")); }
+  // The one line logged, or "" after a failed expectation.
+  std::string logged_line() const {
+    EXPECT_EQ(lines_.size(), 1u);
+    return lines_.size() == 1 ? lines_[0].text : "";
+  }
+
+  std::optional<testkit::LogSocket> log_;
+  testkit::TempDir dir_;
+  const Station station_;
+  std::vector<testkit::LogMessage> lines_;
+};
 
 std::string when(const Call& call) { return ":when=" + std::to_string(call.nth); }
 
 // A directory that refuses a new file (its user may write the destination only, a read-only
 // file system) still gets the day's line, where it stands; a failing disk does not, and the
 // destination keeps yesterday's line.
-TEST(UpdateFaults, OnlyADirectoryThatRefusesTheNewFileGetsTheLineWrittenWhereItStands) {
-  TESTKIT_NEEDS_FAULT_INJECTION();
-  TESTKIT_NEEDS_LOG_SOCKET();
-  testkit::LogSocket log;
-  testkit::TempDir dir;
-  const Station station;
-  auto made = first_call(dir, station, log, [](const Call& call) { return on_new_file(call, "openat"); });
+TEST_F(UpdateFaultRun, OnlyADirectoryThatRefusesTheNewFileGetsTheLineWrittenWhereItStands) {
+  auto made = new_file_call("openat");
   ASSERT_TRUE(made);
   const std::string new_line = passtools_test::shifted_on(kSunday, "Password") + "\r\n";
   const struct {
@@ -311,114 +327,83 @@ TEST(UpdateFaults, OnlyADirectoryThatRefusesTheNewFileGetsTheLineWrittenWhereItS
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    std::vector<testkit::LogMessage> lines;
-    auto result = run_injected(dir, station, log, {"openat:error=" + std::string(c.error) + when(*made)}, lines);
+    auto result = run({"openat:error=" + std::string(c.error) + when(*made)});
     EXPECT_EQ(result.status, c.status) << result;
-    EXPECT_EQ(visible(testkit::read_file(dir / "DST")), visible(c.written ? new_line : kYesterday));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].text.find(c.written ? "the day's line written where it stands"
-                                           : "the destination cannot be created"),
+    EXPECT_EQ(destination(), visible(c.written ? new_line : kYesterday));
+    const std::string line = logged_line();
+    EXPECT_NE(line.find(c.written ? "the day's line written where it stands" : "the destination cannot be created"),
               std::string::npos)
-        << lines[0].text;
-    EXPECT_EQ(new_files_in(dir), std::vector<std::string>{});
+        << line;
+    EXPECT_EQ(new_files_in(dir_), std::vector<std::string>{});
   }
 }
 
 // The day's line is in place once the new file took the destination's place; a directory
 // that then fails to make that durable is reported, and the line is not written again.
-TEST(UpdateFaults, AFailedSyncAfterTheReplacementIsReportedWithTheNewLineInPlace) {
-  TESTKIT_NEEDS_FAULT_INJECTION();
-  TESTKIT_NEEDS_LOG_SOCKET();
-  testkit::LogSocket log;
-  testkit::TempDir dir;
-  const Station station;
-  std::string error;
-  const auto calls = station_calls(dir, station, log, error);
-  int renamed = -1;
+TEST_F(UpdateFaultRun, AFailedSyncAfterTheReplacementIsReportedWithTheNewLineInPlace) {
+  bool renamed = false;
   std::optional<Call> directory_sync;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].name == "rename") renamed = static_cast<int>(i);
-    if (renamed >= 0 && calls[i].name == "fsync" && !directory_sync) directory_sync = calls[i];
+  for (const Call& call : calls()) {
+    renamed = renamed || call.name == "rename";
+    if (renamed && call.name == "fsync" && !directory_sync) directory_sync = call;
   }
-  ASSERT_TRUE(directory_sync) << error;
-  std::vector<testkit::LogMessage> lines;
-  auto result = run_injected(dir, station, log, {"fsync:error=EIO" + when(*directory_sync)}, lines);
+  ASSERT_TRUE(directory_sync);
+  auto result = run({"fsync:error=EIO" + when(*directory_sync)});
   EXPECT_EQ(result.status, 162) << result;
   EXPECT_TRUE(result.out.starts_with("Runtime error 162 at passtools/update/main.cpp:")) << result;
-  EXPECT_EQ(visible(testkit::read_file(dir / "DST")),
-            visible(passtools_test::shifted_on(kSunday, "Password") + "\r\n"));
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].text.find("the day's line in place, but not made durable, then Runtime error 162"),
-            std::string::npos)
-      << lines[0].text;
+  EXPECT_EQ(destination(), visible(passtools_test::shifted_on(kSunday, "Password") + "\r\n"));
+  const std::string line = logged_line();
+  EXPECT_NE(line.find("the day's line in place, but not made durable, then Runtime error 162"), std::string::npos)
+      << line;
 }
 
 // A shutdown, a closed terminal, a break or a quit while the new file is written: it is
 // removed, the destination keeps yesterday's line, and the run ends as a break does.
-TEST(UpdateFaults, AStopRequestRemovesTheNewFileAndEndsAsABreak) {
-  TESTKIT_NEEDS_FAULT_INJECTION();
-  TESTKIT_NEEDS_LOG_SOCKET();
-  testkit::LogSocket log;
-  testkit::TempDir dir;
-  const Station station;
-  auto synced = first_call(dir, station, log, [](const Call& call) { return on_new_file(call, "fsync"); });
+TEST_F(UpdateFaultRun, AStopRequestRemovesTheNewFileAndEndsAsABreak) {
+  auto synced = new_file_call("fsync");
   ASSERT_TRUE(synced);
   for (const char* signal : {"SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT"}) {
     SCOPED_TRACE(signal);
-    std::vector<testkit::LogMessage> lines;
-    auto result = run_injected(dir, station, log, {"fsync:signal=" + std::string(signal) + when(*synced)}, lines);
+    auto result = run({"fsync:signal=" + std::string(signal) + when(*synced)});
     EXPECT_EQ(result.status, 255) << result;
     EXPECT_EQ(result.out, "") << result;
-    EXPECT_EQ(visible(testkit::read_file(dir / "DST")), visible(kYesterday));
-    EXPECT_EQ(new_files_in(dir), std::vector<std::string>{});
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].text.find("stopped by a break or a stop request before the destination was replaced"),
+    EXPECT_EQ(destination(), visible(kYesterday));
+    EXPECT_EQ(new_files_in(dir_), std::vector<std::string>{});
+    const std::string line = logged_line();
+    EXPECT_NE(line.find("stopped by a break or a stop request before the destination was replaced"),
               std::string::npos)
-        << lines[0].text;
+        << line;
   }
 }
 
 // What a kill -9 leaves cannot be cleared up by the run: the new file, holding the day's
 // line, but readable by its owner alone while it is being written.
-TEST(UpdateFaults, ANewFileLeftByAKillIsForItsOwnerAlone) {
-  TESTKIT_NEEDS_FAULT_INJECTION();
-  TESTKIT_NEEDS_LOG_SOCKET();
-  testkit::LogSocket log;
-  testkit::TempDir dir;
-  const Station station;
-  auto written = first_call(dir, station, log, [](const Call& call) { return on_new_file(call, "write"); });
+TEST_F(UpdateFaultRun, ANewFileLeftByAKillIsForItsOwnerAlone) {
+  auto written = new_file_call("write");
   ASSERT_TRUE(written);
-  std::vector<testkit::LogMessage> lines;
-  auto result = run_injected(dir, station, log, {"write:signal=SIGKILL" + when(*written)}, lines);
+  auto result = run({"write:signal=SIGKILL" + when(*written)});
   EXPECT_EQ(result.status, 128 + SIGKILL) << result;
-  const auto left = new_files_in(dir);
+  const auto left = new_files_in(dir_);
   ASSERT_EQ(left.size(), 1u);
   struct stat info {};
-  ASSERT_EQ(::stat((dir / left[0]).c_str(), &info), 0);
+  ASSERT_EQ(::stat((dir_ / left[0]).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
-  EXPECT_EQ(visible(testkit::read_file(dir / "DST")), visible(kYesterday));
+  EXPECT_EQ(destination(), visible(kYesterday));
 }
 
 // A full disk while the new file is written, and a removal that then fails too: the file is
 // left, and the log names it.
-TEST(UpdateFaults, ANewFileThatCannotBeRemovedIsNamedInTheLog) {
-  TESTKIT_NEEDS_FAULT_INJECTION();
-  TESTKIT_NEEDS_LOG_SOCKET();
-  testkit::LogSocket log;
-  testkit::TempDir dir;
-  const Station station;
-  auto written = first_call(dir, station, log, [](const Call& call) { return on_new_file(call, "write"); });
+TEST_F(UpdateFaultRun, ANewFileThatCannotBeRemovedIsNamedInTheLog) {
+  auto written = new_file_call("write");
   ASSERT_TRUE(written);
-  std::vector<testkit::LogMessage> lines;
-  auto result = run_injected(dir, station, log, {"write:error=ENOSPC" + when(*written), "unlink:error=EIO"}, lines);
+  auto result = run({"write:error=ENOSPC" + when(*written), "unlink:error=EIO"});
   EXPECT_EQ(result.status, 101) << result;
-  EXPECT_EQ(visible(testkit::read_file(dir / "DST")), visible(kYesterday));
-  const auto left = new_files_in(dir);
+  EXPECT_EQ(destination(), visible(kYesterday));
+  const auto left = new_files_in(dir_);
   ASSERT_EQ(left.size(), 1u);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].text.find("the new file ./" + left[0] + " cannot be removed, then Runtime error 101"),
-            std::string::npos)
-      << lines[0].text;
+  const std::string line = logged_line();
+  EXPECT_NE(line.find("the new file ./" + left[0] + " cannot be removed, then Runtime error 101"), std::string::npos)
+      << line;
 }
 
 }  // namespace
