@@ -19,8 +19,8 @@ char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 
 }  // namespace
 
 bool is_plain_file_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\:") == std::string_view::npos;
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string_view::npos &&
+         dos::host_can_name(name) && !dos::names_device(std::string(name) + std::string(kListSuffix));
 }
 
 std::string upper_case(std::string_view word) {
@@ -66,7 +66,7 @@ bool read_member_list(std::string_view list_name, std::vector<std::string>& memb
   while (!words.ended() && reader.read_chunk(chunk, kChunkMax)) words.take(chunk);
   if (dos::Status error = reader.error()) return failed(failure, name, "read", error);
   words.finish();
-  members = words.members();
+  members = words.take_members();
   return true;
 }
 

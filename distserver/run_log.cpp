@@ -52,6 +52,8 @@ std::string mail_in_text(const RunReport& report) {
       return path + " cut back, but the end-of-file mark and the " + std::to_string(left.mark_bytes - 1) +
              " bytes after it could not be put back";
     case MailInLeft::State::not_removed: return path + " cut back to empty, but this run made it and could not remove it";
+    case MailInLeft::State::made_kept:
+      return path + ", made empty by this run, stays: the run could not tell it is still its own to remove";
     case MailInLeft::State::not_a_file: return path + ", no file but a device or a pipe, has what the run wrote";
     case MailInLeft::State::changed:
       return path + " " + left.found + ": changed by another hand, nothing more undone";
