@@ -57,6 +57,7 @@ void MemberWords::end_word() {
 
 bool read_member_list(std::string_view list_name, std::vector<std::string>& members, Failure& failure) {
   const std::string name = std::string(list_name) + std::string(kListSuffix);
+  if (!dos::host_can_name(list_name)) return failed(failure, name, "open", std::string(dos::kUnnamableReason));
   if (!is_plain_file_name(list_name)) return failed(failure, name, "open", "not a file of the station directory");
   dos::File list;
   if (dos::Status error = list.open(name, dos::OpenMode::read)) return failed(failure, name, "open", error);
