@@ -94,6 +94,17 @@ bool append_acknowledgement(const Run& run, MailInFile& mail_in) {
   return mail_in.end_message();
 }
 
+// Memory that runs out in a step is a failure of that step like any other, and is logged.
+template <typename Step>
+bool within_memory(Run& run, std::string_view file, std::string_view operation, Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    run.members = {};  // room for the log line
+    return failed(run.failure, file, operation, "out of memory");
+  }
+}
+
 // The mail-in file is given back (or kept with its complete copies) when this ends.
 bool append_messages(Run& run) {
   // The mail-in path must not name the run's own files. They are found by their names now,
@@ -109,10 +120,16 @@ bool append_messages(Run& run) {
       own_files.push_back({kOwnFiles[i], identity});
     }
   }
+  std::uint64_t length = 0;
+  if (!within_memory(run, run.settings.mail_in_path, "write", [&] {
+        length = messages_length(run.request, run.settings.bbs_call, run.members);
+        return true;
+      })) {
+    return false;
+  }
   MailInFile mail_in(run.failure);
   bool delivered = false;
   try {
-    const std::uint64_t length = messages_length(run.request, run.settings.bbs_call, run.members);
     delivered = mail_in.open(run.settings.mail_in_path, own_files) && mail_in.make_room(length) &&
                 append_copies(run, mail_in) && append_acknowledgement(run, mail_in) && mail_in.commit();
   } catch (const std::bad_alloc&) {
@@ -126,17 +143,6 @@ bool append_messages(Run& run) {
   }
   run.report.mail_in_reached = true;
   return delivered;
-}
-
-// Memory that runs out in a step is a failure of that step like any other, and is logged.
-template <typename Step>
-bool within_memory(Run& run, std::string_view file, std::string_view operation, Step step) {
-  try {
-    return step();
-  } catch (const std::bad_alloc&) {
-    run.members = {};  // room for the log line
-    return failed(run.failure, file, operation, "out of memory");
-  }
 }
 
 bool take_members(Run& run) {
