@@ -1,5 +1,7 @@
 // The mail-in file on a failing disk or file system: each call that a run makes on it made to
 // fail in turn, and what the run then answers, leaves in the file and says in the log.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -157,3 +159,52 @@ TEST(DistserverMailInFaults, EachFailingCallOnAMailInFileTheRunCreates) {
 }
 
 }  // namespace
+
+// A shutdown (SIGTERM), a closed terminal (SIGHUP), a break (SIGINT) or a quit (SIGQUIT) that
+// comes while the run appends or undoes waits for the run: the file ends delivered or given
+// back, the run logs it, and then ends as the signal asks.
+TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  struct Case {
+    const char* what;
+    std::vector<std::string> injections;
+    int status;
+    std::string left;
+    std::string logged;
+  };
+  const std::string delivered = "delivered (list dxnews, sender la9xyz): 3 copies and the acknowledgement";
+  const std::string given_back = "cannot sync MAIL.IN: Input/output error; left: MAIL.IN as it was";
+  const Case cases[] = {
+      {"a shutdown in the second copy", {"inject=write:signal=SIGTERM:when=3"}, 128 + SIGTERM, kEarlier + kMessages,
+       delivered + ", 438 bytes appended to MAIL.IN; a stop request (terminate) came meanwhile"},
+      {"a hang-up in the first copy", {"inject=write:signal=SIGHUP:when=1"}, 128 + SIGHUP, kEarlier + kMessages,
+       "(hang-up) came meanwhile and waited for the run's end"},
+      {"a break in the acknowledgement", {"inject=write:signal=SIGINT:when=7"}, 128 + SIGINT, kEarlier + kMessages,
+       "(interrupt) came meanwhile"},
+      {"a quit while room is made", {"inject=fallocate:signal=SIGQUIT:when=1"}, 128 + SIGQUIT, kEarlier + kMessages,
+       "(quit) came meanwhile"},
+      {"a shutdown in the undo of a failed sync",
+       {"inject=fsync:error=EIO:when=1", "inject=ftruncate:signal=SIGTERM:when=3"}, 128 + SIGTERM, kFoundWithMark,
+       given_back + ", file.tem kept; a stop request (terminate) came meanwhile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("MAIL.IN", kFoundWithMark);
+    testkit::LogSocket log;
+    testkit::RunOptions options = station.options();
+    options.log = &log;
+    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "MAIL.IN", "-P",
+                                        station.path("MAIL.IN")};
+    for (const std::string& injection : c.injections) command.insert(command.end(), {"-e", injection});
+    for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+    command.push_back("REQUEST.MSG");
+    testkit::RunResult result = testkit::run_command(command, options);
+    EXPECT_EQ(result.status, c.status) << result;
+    EXPECT_EQ(visible(station.read("MAIL.IN")), visible(c.left));
+    std::vector<testkit::LogMessage> lines = log.messages();
+    ASSERT_EQ(lines.size(), 1u) << result;
+    EXPECT_NE(lines[0].text.find(c.logged), std::string::npos) << lines[0].text;
+  }
+}

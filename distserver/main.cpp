@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "dos/console.h"
 #include "dos/standard_streams.h"
 #include "dos/station_directory.h"
+#include "dos/stop_hold.h"
 #include "dos/directory_lock.h"
 #include "dos/error_codes.h"
 #include "dos/error_report.h"
@@ -45,6 +47,9 @@ struct Run {
   std::vector<std::string> members;
   Failure failure;
   RunReport report;
+  // From the mail-in file's lock to the log line: a shutdown, a hang-up, a break or a quit
+  // waits for the run to deliver or give the file back, and to say so.
+  std::optional<dos::StopHold> stop_hold;
 };
 
 // One run at a time in a station directory: the station's lock, held until the run ends,
@@ -106,6 +111,11 @@ bool within_memory(Run& run, std::string_view file, std::string_view operation, 
   }
 }
 
+bool hold_stop_requests(Run& run) {
+  run.stop_hold.emplace();
+  return true;
+}
+
 // The mail-in file is given back (or kept with its complete copies) when this ends.
 bool append_messages(Run& run) {
   // The mail-in path must not name the run's own files. They are found by their names now,
@@ -131,7 +141,8 @@ bool append_messages(Run& run) {
   MailInFile mail_in(run.failure);
   bool delivered = false;
   try {
-    delivered = mail_in.open(run.settings.mail_in_path, own_files) && mail_in.make_room(length) &&
+    delivered = mail_in.open(run.settings.mail_in_path, own_files) && hold_stop_requests(run) &&
+                mail_in.make_room(length) &&
                 append_copies(run, mail_in) && append_acknowledgement(run, mail_in) && mail_in.commit();
   } catch (const std::bad_alloc&) {
     // A member name or a subject too long for the memory left: a failure like any other.
@@ -165,6 +176,16 @@ bool distribute(Run& run, const std::string& request_path) {
   return true;
 }
 
+std::string stop_text(const Run& run) {
+  if (!run.stop_hold || !run.stop_hold->requested()) return "";
+  return "; a stop request (" + std::string(stop_request_name(run.stop_hold->which())) +
+         ") came meanwhile and waited for the run's end";
+}
+
+void end_if_stop_requested(Run& run) {
+  if (run.stop_hold && run.stop_hold->requested()) run.stop_hold->end_as_requested();
+}
+
 int deliver(const std::string& request_path, dos::SystemLog& log) {
   Run run;
   run.report.station = dos::station_directory_for_log();
@@ -174,10 +195,12 @@ int deliver(const std::string& request_path, dos::SystemLog& log) {
     if (!run.report.mail_in_reached && !run.report.mail_in_path.empty()) {
       run.report.mail_in.existed = dos::get_attributes(run.report.mail_in_path, attributes) == dos::kOk;
     }
-    log.write(dos::LogPriority::error, failed_line(run.report, run.failure));
+    log.write(dos::LogPriority::error, failed_line(run.report, run.failure) + stop_text(run));
+    end_if_stop_requested(run);
     return kFailed;
   }
-  log.write(dos::LogPriority::info, delivered_line(run.report));
+  log.write(dos::LogPriority::info, delivered_line(run.report) + stop_text(run));
+  end_if_stop_requested(run);
   return kDelivered;
 }
 

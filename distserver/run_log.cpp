@@ -93,6 +93,17 @@ std::string failed_line(const RunReport& report, const Failure& failure) {
   return line.append("; left: ").append(left_text(report));
 }
 
+std::string_view stop_request_name(dos::StopRequest request) {
+  switch (request) {
+    case dos::StopRequest::none: return "none";
+    case dos::StopRequest::terminate: return "terminate";
+    case dos::StopRequest::hang_up: return "hang-up";
+    case dos::StopRequest::interrupt: return "interrupt";
+    case dos::StopRequest::quit: return "quit";
+  }
+  return "none";
+}
+
 std::string wrong_command_line(const std::string& station, std::size_t arguments) {
   return station_text(station) + "wrong command line: " + std::to_string(arguments) +
          " arguments where the path of one request message is expected; no file touched";
