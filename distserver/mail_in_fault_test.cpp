@@ -1,6 +1,7 @@
 // The mail-in file on a failing disk or file system: each call that a run makes on it made to
 // fail in turn, and what the run then answers, leaves in the file and says in the log.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -206,5 +207,76 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
     std::vector<testkit::LogMessage> lines = log.messages();
     ASSERT_EQ(lines.size(), 1u) << result;
     EXPECT_NE(lines[0].text.find(c.logged), std::string::npos) << lines[0].text;
+  }
+}
+
+// Every call that a run makes on the mail-in file, as a trace of a real run finds them, made to
+// fail in turn with an I/O error and with a full disk. Whatever the call, the run answers 0 or 1,
+// logs one line, leaves the file's mode, and leaves in the file either what it found (and then
+// says so) or what it found followed by its own messages, whole or cut short (and then does not
+// say "as it was"): never a foreign byte.
+TEST(DistserverMailInFaults, EveryCallOnTheMailInFileFailingInTurn) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  struct Start {
+    const char* what;
+    bool exists;
+    std::string found;
+    std::string kept;  // what stands before the run's messages
+  };
+  const Start starts[] = {
+      {"an existing file with an end-of-file mark", true, kFoundWithMark, kEarlier},
+      {"no file", false, "", ""},
+  };
+  for (const Start& start : starts) {
+    Station station;
+    auto setup = [&] {
+      station.remove("MAIL.IN");
+      station.remove("file.tem");
+      if (start.exists) {
+        station.write("MAIL.IN", start.found);
+        ::chmod(station.path("MAIL.IN").c_str(), 0640);
+      }
+    };
+    const std::vector<testkit::FileCall> calls =
+        testkit::calls_on_file("distserver", {"REQUEST.MSG"}, station.options(), "MAIL.IN", setup);
+    ASSERT_GT(calls.size(), 10u) << "the trace found too few calls on MAIL.IN";
+    const std::string delivered = start.kept + kMessages;
+    std::cout << "[ fault sweep ] " << start.what << ": " << calls.size() << " calls on MAIL.IN, each failed with EIO and ENOSPC\n";
+    for (const testkit::FileCall& call : calls) {
+      for (const char* error : {"EIO", "ENOSPC"}) {
+        SCOPED_TRACE(std::string(start.what) + ": " + call.shown + " #" + std::to_string(call.position) + " fails with " + error);
+        testkit::LogSocket log;
+        testkit::RunOptions options = station.options();
+        options.log = &log;
+        options.timeout = std::chrono::seconds(5);
+        testkit::RunResult result =
+            testkit::run_with_failing_call("distserver", {"REQUEST.MSG"}, options, "MAIL.IN", call, error, setup);
+        std::vector<testkit::LogMessage> lines = log.messages();
+        ASSERT_EQ(lines.size(), 1u) << result;
+        const std::string& line = lines[0].text;
+        const bool exists = station.is_file("MAIL.IN");
+        const std::string bytes = exists ? station.read("MAIL.IN") : "";
+        const bool as_found = exists == start.exists && bytes == start.found;
+        const bool says_as_found = line.find("MAIL.IN as it was") != std::string::npos ||
+                                   line.find("no MAIL.IN, as before") != std::string::npos;
+        if (result.status == 0) {
+          EXPECT_EQ(visible(bytes), visible(delivered)) << line;
+          EXPECT_NE(line.find(" delivered "), std::string::npos) << line;
+        } else {
+          EXPECT_EQ(result.status, 1) << result;
+          EXPECT_EQ(says_as_found, as_found) << line << "\nfile: " << visible(bytes);
+          if (!as_found && exists) {
+            EXPECT_TRUE(bytes.starts_with(start.kept) && delivered.starts_with(bytes))
+                << "bytes that are neither what the run found nor its own messages: " << visible(bytes);
+          }
+        }
+        if (exists) {
+          struct stat info {};
+          ASSERT_EQ(::stat(station.path("MAIL.IN").c_str(), &info), 0);
+          EXPECT_EQ(info.st_mode & 07777, start.exists ? 0640u : 0644u);
+        }
+      }
+    }
   }
 }

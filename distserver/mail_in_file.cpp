@@ -204,15 +204,18 @@ bool MailInFile::commit() {
   if (dos::Status error = dos::sync_entry(path_)) return write_failed("sync", error);
   if (dos::Status error = file_.close()) {
     write_failed("close", error);
-    // The handle, and the lock with it, are gone: the file is opened again to be given back.
+    // The handle, and the lock with it, are gone: the file is opened again to be given back,
+    // unless another run has its lock by now (or the handle was not closed after all): the
+    // run's messages, synced, then stay, and the log says so.
     dos::File again;
     dos::FileIdentity named;
-    if (dos::identify(path_, named) == dos::kOk && named == held_ &&
-        again.open(path_, dos::OpenMode::append) == dos::kOk && again.lock() == dos::kOk) {
-      undo(again);
-    } else {
+    if (dos::identify(path_, named) != dos::kOk || named != held_) {
       left_.state = MailInLeft::State::changed;
       left_.found = "could not be opened again after its close failed";
+    } else if (again.open(path_, dos::OpenMode::append) != dos::kOk || again.try_lock() != dos::kOk) {
+      undo_failed(MailInLeft::State::not_cut);
+    } else {
+      undo(again);
     }
     given_back_ = true;
     return false;
