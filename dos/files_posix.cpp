@@ -397,7 +397,8 @@ EntryKind entry_kind(std::string_view name) {
   }
   if (S_ISLNK(info.st_mode)) {
     auto target = stat_of(path);
-    if (!target) return EntryKind::unreachable;
+    // A link to nothing yet: what writes it makes its target.
+    if (!target) return errno == ENOENT ? EntryKind::shared_file : EntryKind::unreachable;
     // Whatever the link leads to, the link's own name must keep leading there.
     if (S_ISREG(target->st_mode)) return EntryKind::shared_file;
     info = *target;
@@ -445,8 +446,9 @@ Status set_attributes(std::string_view name, std::uint8_t attributes) {
   char value[8];
   int length = std::snprintf(value, sizeof value, "0x%x", static_cast<unsigned>(attributes & (kStoredBits | kReadOnly)));
   auto store_byte = [&]() -> Status {
-    return ::setxattr(path.c_str(), kAttributeName, value, static_cast<std::size_t>(length), 0) == 0 ? kOk
-                                                                                                    : last_error(path);
+    if (::setxattr(path.c_str(), kAttributeName, value, static_cast<std::size_t>(length), 0) == 0) return kOk;
+    // A file system that keeps no attribute bytes has none to set: its files read as archive.
+    return errno == ENOTSUP ? kOk : last_error(path);
   };
   auto store_mode = [&]() -> Status { return ::chmod(path.c_str(), wanted) == 0 ? kOk : last_error(path); };
   // The byte is written while the file is still writable for its owner.

@@ -241,7 +241,7 @@ TEST(File, EntryKindTellsLinksDevicesAndPipesApart) {
       {dir / "soft", EntryKind::shared_file},  {dir / "target", EntryKind::lone_file},
       {"/dev/null", EntryKind::device},        {dir / "to_device", EntryKind::device},
       {dir / "fifo", EntryKind::pipe},         {dir / "sock", EntryKind::pipe},
-      {dir / "dangling", EntryKind::unreachable},
+      {dir / "dangling", EntryKind::shared_file},
   };
   for (const auto& c : cases) EXPECT_EQ(entry_kind(c.name), c.kind) << c.name;
 }

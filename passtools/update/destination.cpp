@@ -41,17 +41,18 @@ std::string line_bytes(std::string_view line) {
 // The new file, written whole and made durable with its time, mode and marks, then put in the
 // destination's place, or a refusal of the directory (in_place_after) to make it.
 WriteResult replace(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time,
-                    const dos::StopHold& hold, std::string& left_behind) {
+                    bool existing, const dos::StopHold& hold, std::string& left_behind) {
   Replacement replacement(left_behind);
   if (dos::Status error = replacement.create(name)) return {Written::not_created, error};
   dos::File& file = replacement.file();
   dos::must(file.write(line_bytes(line)));
   if (time) file.set_time(*time).ignore();  // a failure keeps the time of the writing
   // The destination's mode and owner last, now that the file holds the whole line; a new
-  // destination keeps the owner-only access it was made with.
-  file.take_access_of(name).ignore();
-  // Before the sync, so that the attribute is as durable as the line.
-  dos::set_attributes(replacement.name(), dos::kHidden).ignore();  // a failure leaves it visible, no more
+  // destination keeps the owner-only access it was made with. Then the marks, before the sync
+  // so that they are as durable as the line. The destination takes the new content with its
+  // mode and marks or not at all: a failure of either leaves it as it was.
+  if (existing) dos::must(file.take_access_of(name));
+  dos::must(dos::set_attributes(replacement.name(), dos::kHidden));
   dos::must(file.sync());
   dos::must(file.close());
   if (hold.requested()) return {Written::stopped, {}};
@@ -85,7 +86,7 @@ WriteResult write_anew(const std::string& name, std::string_view line, const std
     case Way::in_place: return write_in_place(name, line, time);
     case Way::replace: break;
   }
-  WriteResult result = replace(name, line, time, hold, left_behind);
+  WriteResult result = replace(name, line, time, kind != dos::EntryKind::none, hold, left_behind);
   if (result.written == Written::not_created && in_place_after(result.failure)) {
     return write_in_place(name, line, time);
   }
