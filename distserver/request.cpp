@@ -27,7 +27,10 @@ bool read_request(dos::File& message, std::string_view path, dos::File& spool, R
   dos::TextWriter writer(spool);
   RouteFilter filter(ends_line(chunk));
   while (reader.read_chunk(chunk, kChunkMax)) {
-    if (filter.keep(chunk)) writer.write(chunk);
+    if (!filter.keep(chunk)) continue;
+    writer.write(chunk);
+    request.body_bytes += dos::dos_text_length(chunk);
+    request.body_line_open = !ends_line(chunk);
   }
   if (dos::Status error = writer.flush()) return failed(failure, kSpoolFile, "write", error);
   return no_read_error();

@@ -2,6 +2,7 @@
 // sender, the subject line, and the body that goes, without its route lines, to every member.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ struct Request {
   std::string list_name;  // as the message gives it: the To name of the acknowledgement
   std::string sender;
   std::string subject;
+  // The body as the spool file holds it: its bytes, and whether its last line has no line end.
+  std::uint64_t body_bytes = 0;
+  bool body_line_open = false;
 };
 
 // Takes the list name (second word) and the sender (fourth word) from the addressing line.
