@@ -72,8 +72,10 @@ need_architectures() {
 build_packages=(g++ cmake ninja-build make)
 # The manual pages' checks (groff, mandoc), the install check (file; systemd-analyze, which
 # reads the units' pages with man), the power-loss tests' traces of the programs and the
-# fault injection of the process tests (strace).
-test_packages=(libgtest-dev faketime groff-base mandoc file systemd man-db strace)
+# fault injection of the process tests (strace); the station guide's steps, followed as written
+# (the package made by cpack, which dpkg-dev's dpkg-shlibdeps gives its Depends; adduser; cron's
+# crontab).
+test_packages=(libgtest-dev faketime groff-base mandoc file systemd man-db strace dpkg-dev adduser cron)
 # The Debian package's build and checks, and the Windows archive's.
 package_packages=(dpkg-dev lintian file)
 archive_packages=(file unzip)
