@@ -24,7 +24,7 @@ build_dir=$(cd "${2:?the build directory}" && pwd)
 skip=77
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/station-guide-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+trap '[ -n "${KEEP_GUIDE_SCRATCH:-}" ] || rm -rf "$scratch"' EXIT
 # Reached by the station's user through runuser; a clone under /root is not.
 chmod 755 "$scratch"
 failures=0
@@ -229,6 +229,106 @@ check_linux_guide() {
   local counted=${output##*failures=}
   [[ $counted =~ ^[0-9]+$ ]] || counted=1
   [ "$counted" -eq 0 ] || { echo "${output%failures=*}"; failures=$((failures + counted)); }
+}
+
+# ---- Windows: the README's command blocks under Wine ----------------------------------
+
+# A block that holds one of these commands is not run, for the reason given.
+windows_not_run=(
+  "tncclock: a TNC2 on a COM port; Wine would open the machine's own port"
+  "schtasks: the Task Scheduler, which Wine does not run"
+)
+
+# The README's blocks as one batch file, in one command prompt as the reader types them, each
+# command followed by a check of its status; an echoed line between blocks tells them apart.
+# NN.expected holds what a block prints where the README shows it; NN.secret marks the answer
+# to a challenge.
+extract_windows_blocks() {
+  local not_run=() reason
+  for reason in "${windows_not_run[@]}"; do not_run+=("${reason%%:*}"); done
+  awk -v dir="$scratch/steps" -v not_run="${not_run[*]}" '
+    BEGIN {
+      split("set cd xcopy mkdir move copy echo stationcheck distserver reltak update tncclock schtasks", words, " ")
+      for (w in words) command[words[w]] = 1
+      split(not_run, skipped, " ")
+      for (w in skipped) never[skipped[w]] = 1
+      batch = dir "/guide.cmd"
+      printf "@echo off\r\n" > batch
+    }
+    function flush() {
+      if (nlines == 0) return
+      run = 1
+      for (k = 1; k <= nlines; k++) { split(lines[k], first, " "); if (first[1] in never) run = 0 }
+      if (run) {
+        n++
+        printf "echo ==step %02d==\r\n", n > batch
+        for (k = 1; k <= nlines; k++) {
+          printf "%s\r\n", lines[k] > batch
+          printf "if errorlevel 1 echo ==step %02d failed at: %s==\r\n", n, lines[k] > batch
+          split(lines[k], first, " ")
+          if (first[1] == "reltak") printf "" > sprintf("%s/%02d.secret", dir, n)
+        }
+        printf "" > sprintf("%s/%02d.sh", dir, n)
+        for (k = 1; k <= nlines; k++) print lines[k] > sprintf("%s/%02d.sh", dir, n)
+      }
+      nlines = 0
+      expecting = run
+    }
+    /^  [^ ]/ {
+      line = substr($0, 3); split(line, first, " ")
+      if (nlines > 0 || (first[1] in command)) { lines[++nlines] = line; blank = 0; next }
+    }
+    /^    [^ ]/ && expecting && nlines == 0 {
+      print substr($0, 5) > sprintf("%s/%02d.expected", dir, n); next
+    }
+    /^ *$/ { flush(); next }
+    { flush(); expecting = 0 }
+    END { flush(); printf "echo ==end==\r\n" > batch }' "$source_dir/packaging/windows/README.txt"
+}
+
+check_windows_readme() {
+  if [ -z "${WINEPREFIX:-}" ] || [ -z "${TESTKIT_RUNNER:-}" ] || [ -z "${TESTKIT_BIN_DIR:-}" ]; then
+    echo "skipped: the Windows README is followed under the Windows stage's Wine prefix alone"
+    exit "$skip"
+  fi
+  local station=$WINEPREFIX/drive_c/ORVIK
+  rm -rf "$station"
+  # The archive's pieces where "Extract All..." puts them.
+  mkdir -p "$station/TOOLS/examples" "$scratch/steps" || return
+  cp "$TESTKIT_BIN_DIR"/*.exe "$station/TOOLS/" && cp -r "$source_dir/examples/station" "$station/TOOLS/examples/" ||
+    { fail "the archive's pieces could not be put in C:\\ORVIK\\TOOLS"; return; }
+  extract_windows_blocks
+  cp "$scratch/steps/guide.cmd" "$WINEPREFIX/drive_c/guide-steps.cmd"
+  local output status=0
+  output=$(cd "$WINEPREFIX/drive_c" && $TESTKIT_RUNNER cmd /c 'C:\guide-steps.cmd' </dev/null 2>/dev/null |
+           iconv -f CP437 -t UTF-8 | tr -d '\r' |
+           sed 's/\(.\)\(==step [0-9][0-9]==\|==end==\)$/\1\n\2/') || status=$?
+  rm -rf "$station" "$WINEPREFIX/drive_c/guide-steps.cmd"
+  if [[ $output != *"==end=="* ]]; then
+    # Without the answers to challenges.
+    local secrets
+    secrets=$(cd "$scratch/steps" && ls -- *.secret 2>/dev/null | sed 's/\.secret$//' | tr '\n' ' ')
+    output=$(awk -v secrets=" $secrets" '/^==step [0-9]+==$/ { hidden = index(secrets, " " substr($0, 8, 2) " ") > 0
+                                                               print; if (hidden) print "(not shown: the answer)"; next }
+                                         !hidden' <<<"$output")
+    fail "the README's commands under Wine did not run to their end (status $status):"$'\n'"$output"
+    return
+  fi
+  local step name part secret
+  for step in "$scratch"/steps/[0-9]*.sh; do
+    name=${step%.sh}
+    local number=${name##*/}
+    part=$(awk -v begin="==step $number==" '$0 == begin { inside = 1; next } /^==step [0-9]+==$|^==end==$/ { inside = 0 } inside' <<<"$output")
+    printf '%s\n' "$part" >"$name.out"
+    secret=no
+    [ -e "$name.secret" ] && secret=yes
+    if grep -q "^==step $number failed at: " "$name.out"; then
+      report_step "$step" "$name.out" "an error level" "$secret" "the Windows README's block $number"
+    elif [ -e "$name.expected" ] && ! matches "$name.expected" "$name.out"; then
+      report_step "$step" "$name.out" 0 "$secret" \
+        "the Windows README's block $number printed other than the README shows:"$'\n'"$(cat "$name.expected")"$'\n'"--- the block"
+    fi
+  done
 }
 
 case "${TESTKIT_EXE_SUFFIX:-}" in
