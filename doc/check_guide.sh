@@ -87,8 +87,9 @@ extract_guide_steps() {
 write_manager_stand_in() {
   cat >"$scratch/manager/systemctl" <<'EOF'
 #!/usr/bin/env bash
-# systemctl without a running systemd: enable and disable by systemctl itself, which changes
-# only links when no manager runs; start runs a service's command as the unit says.
+# systemctl without a running systemd: enable, disable and is-enabled by systemctl itself,
+# which reads and changes only links when no manager runs; start runs a service's command as
+# the unit says.
 set -uo pipefail
 verb=${1:?}
 shift
@@ -98,7 +99,7 @@ for word in "$@"; do
   case "$word" in --now) now=yes ;; -*) echo "systemctl stand-in: no option $word" >&2; exit 2 ;; *) units+=("$word") ;; esac
 done
 case "$verb" in
-  enable|disable) exec /usr/bin/systemctl "$verb" "${units[@]}" ;;
+  enable|disable|is-enabled) exec /usr/bin/systemctl "$verb" "${units[@]}" ;;
   start) ;;
   *) echo "systemctl stand-in: $verb is not carried out without a running systemd" >&2; exit 2 ;;
 esac
