@@ -14,10 +14,11 @@
 # start runs the unit's command as its user with its settings file, without its sandbox),
 # and a crontab that a step installs has its jobs run once as cron runs them.
 # Against the Windows programs (TESTKIT_EXE_SUFFIX=.exe, TESTKIT_RUNNER=wine): the Windows
-# README's command blocks (lines indented by two blanks) run the same, each as a batch file
-# under Wine, in a C:\ORVIK that holds the archive's pieces in TOOLS; a block indented by four
-# blanks right after one is what it prints. Blocks that need a TNC2 or the Task Scheduler
-# are not run (windows_not_run below).
+# README's command blocks (lines indented by two blanks that begin with a command) run in
+# order, in one batch file as they are typed into one command prompt, under Wine, with the
+# archive's pieces in C:\ORVIK\TOOLS; a block indented by four blanks right after one is what
+# it prints. Blocks that need a TNC2 or the Task Scheduler are not run (windows_not_run).
+# KEEP_GUIDE_SCRATCH=1 keeps the steps and what they printed, for a look by hand.
 set -uo pipefail
 source_dir=$(cd "${1:?the source directory}" && pwd)
 build_dir=$(cd "${2:?the build directory}" && pwd)
@@ -25,7 +26,8 @@ skip=77
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/station-guide-XXXXXX")
 trap '[ -n "${KEEP_GUIDE_SCRATCH:-}" ] || rm -rf "$scratch"' EXIT
-# Reached by the station's user through runuser; a clone under /root is not.
+# The steps start in it, also those run as the station's user: open, as a clone under /root
+# is not.
 chmod 755 "$scratch"
 failures=0
 fail() {
@@ -150,8 +152,8 @@ run_cron_jobs() {
   done <"$file"
 }
 
-# Inside the namespace: the machine as a fresh station sees it, then every step.
-follow_guide() {
+# Inside the namespace: the machine as a fresh station sees it.
+fresh_machine() {
   local dir
   mount --make-rprivate / || return
   for dir in etc usr var; do
@@ -172,7 +174,12 @@ follow_guide() {
   export PATH=$scratch/manager:/usr/sbin:/usr/bin:/sbin:/bin
   export LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive
   unset LC_ALL TNCCLOCK_COM1 TNCCLOCK_COM2 STATIONCHECK_TIMER_SETTINGS
+}
 
+# Inside the namespace: every step, then what the guide says the removal leaves.
+follow_guide() {
+  fresh_machine >"$scratch/fresh-machine.log" 2>&1 ||
+    { fail "the namespace's fresh machine could not be made:"$'\n'"$(cat "$scratch/fresh-machine.log")"; return; }
   local step name status secret before
   for step in "$scratch"/steps/*.sh; do
     name=${step%.sh}
@@ -225,7 +232,7 @@ check_linux_guide() {
     { fail "cpack -G DEB:"$'\n'"$output"; return; }
   mv "$scratch"/package/orvik-station-tools_*.deb "$scratch/work/" || { fail "cpack made no package"; return; }
   export scratch source_dir
-  export -f follow_guide fail matches report_step run_cron_jobs
+  export -f fresh_machine follow_guide fail matches report_step run_cron_jobs
   output=$(unshare -m bash -c 'failures=0; follow_guide; echo "failures=$failures"' 2>&1)
   local counted=${output##*failures=}
   [[ $counted =~ ^[0-9]+$ ]] || counted=1
