@@ -300,7 +300,10 @@ check_windows_readme() {
     exit "$skip"
   fi
   local station=$WINEPREFIX/drive_c/ORVIK
-  rm -rf "$station"
+  if [ -e "$station" ]; then
+    echo "skipped: C:\\ORVIK exists in this Wine prefix, and a station there is left alone"
+    exit "$skip"
+  fi
   # The archive's pieces where "Extract All..." puts them.
   mkdir -p "$station/TOOLS/examples" "$scratch/steps" || return
   cp "$TESTKIT_BIN_DIR"/*.exe "$station/TOOLS/" && cp -r "$source_dir/examples/station" "$station/TOOLS/examples/" ||
