@@ -6,7 +6,8 @@
 # in order, as root, with bash -e, in a private mount namespace in which /etc, /usr and /var
 # are overlays of the machine's own (so that dpkg, adduser and crontab work for real and leave
 # the machine as it was), /srv, /run, /root and /home are empty, and /dev holds the usual
-# nodes and two serial ports owned by dialout, as a PC has. The package is the build's own,
+# nodes and two serial ports owned by dialout, as a PC has: COM1's is the pseudo-terminal of
+# the TNC2 stand-in (tools/tnc2sim), which answers tncclock. The package is the build's own,
 # made by cpack. The block after "<!-- guide: output -->" is what the step before it prints:
 # a line "..." stands for any lines, a line ending in "..." for any end of that line.
 # The test machines run no systemd: a stand-in for its manager carries out the guide's
@@ -168,9 +169,17 @@ fresh_machine() {
     return
   ln -s /proc/self/fd /dev/fd
   mkdir /dev/shm /dev/pts
-  # The serial ports, as udev leaves them on a PC; nothing in the guide opens them.
-  mknod -m 0660 /dev/ttyS0 c 1 3 && mknod -m 0660 /dev/ttyS1 c 1 3 && chgrp dialout /dev/ttyS0 /dev/ttyS1 ||
-    return
+  mount -t devpts -o newinstance,ptmxmode=0666 devpts /dev/pts && ln -s pts/ptmx /dev/ptmx || return
+  # The serial ports as udev leaves them on a PC, owned by dialout: COM1 is the TNC2
+  # stand-in's pseudo-terminal, COM2 a port with nothing on it.
+  "$build_dir/bin/tnc2sim" --link "$scratch/tnc2" >"$scratch/tnc2sim.log" 2>&1 &
+  echo "$!" >"$scratch/tnc2sim.pid"
+  local tries
+  for tries in $(seq 100); do [ -e "$scratch/tnc2" ] && break; sleep 0.05; done
+  local line
+  line=$(readlink -e "$scratch/tnc2") || { echo "the TNC2 stand-in made no pseudo-terminal"; return 1; }
+  mknod -m 0660 /dev/ttyS1 c 1 3 && touch /dev/ttyS0 && mount --bind "$line" /dev/ttyS0 &&
+    chgrp dialout /dev/ttyS0 /dev/ttyS1 && chmod 0660 /dev/ttyS0 || return
   export PATH=$scratch/manager:/usr/sbin:/usr/bin:/sbin:/bin
   export LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive
   unset LC_ALL TNCCLOCK_COM1 TNCCLOCK_COM2 STATIONCHECK_TIMER_SETTINGS
@@ -188,7 +197,8 @@ follow_guide() {
     before=$(ls /var/spool/cron/crontabs 2>/dev/null)
     status=0
     (cd "$scratch/work" && exec bash -e -o pipefail "$step") </dev/null >"$name.raw" 2>&1 || status=$?
-    tr -d '\r' <"$name.raw" >"$name.out"
+    # The programs' code page 437 as a UTF-8 terminal shows it.
+    iconv -f CP437 -t UTF-8 <"$name.raw" | tr -d '\r' >"$name.out"
     if [ "$status" -ne 0 ]; then
       report_step "$step" "$name.out" "$status" "$secret" "the guide's step $(basename "$name")"
       return
@@ -231,9 +241,12 @@ check_linux_guide() {
   output=$(cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$scratch/package" 2>&1) ||
     { fail "cpack -G DEB:"$'\n'"$output"; return; }
   mv "$scratch"/package/orvik-station-tools_*.deb "$scratch/work/" || { fail "cpack made no package"; return; }
-  export scratch source_dir
+  export scratch source_dir build_dir
   export -f fresh_machine follow_guide fail matches report_step run_cron_jobs
-  output=$(unshare -m bash -c 'failures=0; follow_guide; echo "failures=$failures"' 2>&1)
+  # The stand-in is stopped by the process id it was started with.
+  output=$(unshare -m bash -c 'failures=0
+                               trap '\''[ -s "$scratch/tnc2sim.pid" ] && kill "$(cat "$scratch/tnc2sim.pid")"'\'' EXIT
+                               follow_guide; echo "failures=$failures"' 2>&1)
   local counted=${output##*failures=}
   [[ $counted =~ ^[0-9]+$ ]] || counted=1
   [ "$counted" -eq 0 ] || { echo "${output%failures=*}"; failures=$((failures + counted)); }
