@@ -10,9 +10,10 @@ namespace dos {
 
 // STATION_VERSION and DAILY_SHIFT_PUBLIC_KEY come from the build; the key's values stay with
 // the daily shift.
-std::string version_text(std::string_view name) {
+std::string version_text(std::string_view name, bool holds_daily_shift_key) {
   std::string text(name);
   text += " (Orvik station tools) " STATION_VERSION "\n";
+  if (!holds_daily_shift_key) return text;
   if (DAILY_SHIFT_PUBLIC_KEY != 0) {
     text += "Built with the public default key of the daily shift: anyone can work out\n"
             "reltak's answers and update's day's password.\n";
@@ -41,7 +42,7 @@ std::optional<int> answer_info_request(int argc, char* argv[], const ProgramInfo
   if (args[0] == "--help") {
     text = help_text(info);
   } else if (args[0] == "--version") {
-    text = version_text(info.name);
+    text = version_text(info.name, info.holds_daily_shift_key);
   } else {
     return std::nullopt;
   }

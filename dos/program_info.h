@@ -13,11 +13,13 @@ struct ProgramInfo {
   std::string_view name;     // "distserver"
   std::string_view usage;    // "distserver REQUEST.MSG": the usage line, after "Usage: "
   std::string_view purpose;  // what it is for, in lines of at most 80 characters, each ended by "\n"
+  bool holds_daily_shift_key = false;  // reltak and update; distserver and tncclock have none
 };
 
-// The --version text: the program's name, the version of the station tools, and whether the
-// build holds the public default key or the station's own (never its values).
-std::string version_text(std::string_view name);
+// The --version text: the program's name and the version of the station tools; for a program
+// that holds the daily shift's key, whether it is the public default key or the station's own
+// (never its values).
+std::string version_text(std::string_view name, bool holds_daily_shift_key);
 
 // The --help text: the usage, the purpose, the way to a file named like an option, and the
 // manual page to read.

@@ -39,6 +39,8 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// The programs that hold the daily shift's key say which kind; distserver and tncclock, which
+// have none, say nothing of it.
 TEST(StandardOptions, VersionTellsTheKindOfKeyAndNeverItsValues) {
   const std::string key_line = DAILY_SHIFT_PUBLIC_KEY != 0 ? "Built with the public default key"
                                                            : "Built with the station's own key";
@@ -50,6 +52,11 @@ TEST(StandardOptions, VersionTellsTheKindOfKeyAndNeverItsValues) {
     const std::string first = std::string(program) + " (Orvik station tools) " STATION_VERSION "\n";
     ASSERT_EQ(result.out.substr(0, first.size()), first) << visible(result.out);
     const std::string rest = result.out.substr(first.size());
+    const std::string_view name = program;
+    if (name == "distserver" || name == "tncclock") {
+      EXPECT_EQ(rest, "") << visible(rest);
+      continue;
+    }
     EXPECT_EQ(rest.rfind(key_line, 0), 0u) << visible(rest);
     // No number at all below the version line: none of the key's values can slip in.
     EXPECT_EQ(rest.find_first_of("0123456789"), std::string::npos) << visible(rest);

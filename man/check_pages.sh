@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the manual pages of this folder:
 #   check_pages.sh lint                renders every page with warnings on; any warning fails
-#   check_pages.sh synopsis BIN_DIR    each page's SYNOPSIS against its program's usage line
+#   check_pages.sh synopsis BIN_DIR    each page's SYNOPSIS against its program's --help usage line
 #   check_pages.sh rendered            what man shows at 80 columns: no line wider, no word
-#                                      hyphenated or name broken at a line end, the NAME line
+#                                      hyphenated or name broken at a line end, no line
+#                                      stretched into wide gaps, the NAME line
 #                                      and SEE ALSO that lead to the other pages, the examples
 #                                      whose empty lines count (INIT.SRV, reltak's answer) whole
 # The programs run as the process tests run them: TESTKIT_BIN_DIR, TESTKIT_EXE_SUFFIX and
@@ -95,6 +96,10 @@ rendered() {
     # would be wrong.
     lines=$(grep -aE -- '[^ ](-|‐)$' <<<"$output")
     [ -z "$lines" ] || fail "$name: man breaks a word or a name at a hyphen:"$'\n'"$lines"
+    # A text line stretched to the right margin around a long name shows wide gaps between
+    # words (a tagged paragraph's tag, before column 15, is not text).
+    lines=$(awk '/^       [^ ]/ && substr($0, 15) ~ /[^ ]    +[^ ]/' <<<"$output")
+    [ -z "$lines" ] || fail "$name: man stretches lines into wide gaps:"$'\n'"$lines"
     # apropos orvik finds every page by its NAME line.
     section NAME <<<"$output" | grep -q Orvik || fail "$name: the NAME line does not say Orvik"
     for reference in 'stationcheck(1)' 'orvik-station(5)'; do

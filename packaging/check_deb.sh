@@ -27,7 +27,7 @@ doc=./usr/share/doc/orvik-station-tools
 page_files=("${pages[@]/%/.gz}")
 for path in "${programs[@]/#/./usr/bin/}" "${page_files[@]/#/./usr/share/man/}" \
             ./usr/lib/systemd/system/orvik-update@.service ./usr/lib/systemd/system/orvik-update@.timer \
-            $doc/README.md $doc/copyright $doc/changelog.Debian.gz $doc/examples/update.conf \
+            $doc/README.md $doc/station-guide.md $doc/copyright $doc/changelog.Debian.gz $doc/examples/update.conf \
             $doc/examples/station/INIT.SRV $doc/examples/station/REQUEST.MSG \
             $doc/examples/station/DXNEWS.DAT $doc/examples/station/MOTPAS.TXT; do
   grep -qxF "$path" <<<"$contents" || fail "not in the package: $path"

@@ -66,12 +66,9 @@ README.txt reltak MOTPAS.TXT 0312$A0107
 README.txt echo %ERRORLEVEL%
 FORMS
 
-# The scheduled task's command, the same in both READMEs.
-task_command() { sed -n 's/.*\/tr "\([^"]*\)".*/\1/p' "$1" | tr -d '\r'; }
-task=$(task_command "$top/README.txt")
+# The scheduled task's command, which README.txt alone gives.
+task=$(sed -n 's/.*\/tr "\([^"]*\)".*/\1/p' "$top/README.txt" | tr -d '\r')
 [ -n "$task" ] || fail "README.txt shows no schtasks /tr command"
-[ "$(task_command "$source_dir/README.md")" = "$task" ] ||
-  fail "README.md's scheduled task runs \"$(task_command "$source_dir/README.md")\", README.txt's \"$task\""
 output=$(diff -r "$source_dir/examples/station" "$top/examples/station" 2>&1) ||
   fail "the example station differs from examples/station:"$'\n'"$output"
 

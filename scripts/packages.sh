@@ -10,8 +10,8 @@ need_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages; install them with:" >&2
-    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    echo "missing packages; install them, as root, with:" >&2
+    echo "  apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
   echo "installing Debian packages: ${missing[*]}"
@@ -43,8 +43,8 @@ need_commands() {
     command -v "$command" >/dev/null && continue
     need_packages "$package"
     command -v "$command" >/dev/null && continue
-    echo "missing command $command, from Debian's package $package; install it with:" >&2
-    echo "  sudo apt-get install -y --no-install-recommends $package" >&2
+    echo "missing command $command, from Debian's package $package; install it, as root, with:" >&2
+    echo "  apt-get install -y --no-install-recommends $package" >&2
     exit 1
   done
 }
@@ -59,9 +59,9 @@ need_architectures() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
-    echo "missing architectures; add them with:" >&2
-    for architecture in "${missing[@]}"; do echo "  sudo dpkg --add-architecture $architecture" >&2; done
-    echo "  sudo apt-get update" >&2
+    echo "missing architectures; add them, as root, with:" >&2
+    for architecture in "${missing[@]}"; do echo "  dpkg --add-architecture $architecture" >&2; done
+    echo "  apt-get update" >&2
     exit 1
   fi
   echo "adding architectures to dpkg: ${missing[*]}"
@@ -72,8 +72,10 @@ need_architectures() {
 build_packages=(g++ cmake ninja-build make)
 # The manual pages' checks (groff, mandoc), the install check (file; systemd-analyze, which
 # reads the units' pages with man), the power-loss tests' traces of the programs and the
-# fault injection of the process tests (strace).
-test_packages=(libgtest-dev faketime groff-base mandoc file systemd man-db strace)
+# fault injection of the process tests (strace); the station guide's steps, followed as written
+# (the package made by cpack, which dpkg-dev's dpkg-shlibdeps gives its Depends; adduser; cron's
+# crontab).
+test_packages=(libgtest-dev faketime groff-base mandoc file systemd man-db strace dpkg-dev adduser cron)
 # The Debian package's build and checks, and the Windows archive's.
 package_packages=(dpkg-dev lintian file)
 archive_packages=(file unzip)

@@ -102,7 +102,7 @@ int run(std::vector<std::string> args) {
     return say(std::string(kUsage) + dos::manual_line("stationcheck"));
   }
   if (args.size() == 1 && args[0] == "--version") {
-    return say(dos::version_text("stationcheck"));
+    return say(dos::version_text("stationcheck", true));
   }
   std::string user;
   if (auto named = std::ranges::find(args, "--user"); named != args.end()) {

@@ -202,8 +202,8 @@ void check_password_files(const std::string& user, Findings& findings) {
   if (!names.destination.empty()) check_destination(names.destination, names.source, source, findings);
   if (daily_shift::uses_public_key()) {
     findings.warning("reltak, update",
-                     "built with the public default key: anyone who reads the README can work out the day's "
-                     "password; build both with a key of the station's own");
+                     "built with the public default key, whose values are published: anyone can work out the "
+                     "day's password; build both with a key of the station's own");
   } else {
     findings.ok("reltak, update", "built with a key of the station's own");
   }

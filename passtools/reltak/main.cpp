@@ -30,7 +30,8 @@ constexpr dos::ProgramInfo kAbout{
     "reltak", "reltak PASSWORD_FILE CHALLENGE",
     "Answers a five-position challenge: prints the characters at the positions that\n"
     "the ten characters of CHALLENGE name (five pairs: 03, +3, $A) of today's\n"
-    "shifted first line of PASSWORD_FILE.\n"};
+    "shifted first line of PASSWORD_FILE.\n",
+    true};
 
 int refuse_syntax(dos::Console& console, passtools::RunLog& log, std::string_view why) {
   // The words are not logged: in a wrong command line any of them may be the challenge.

@@ -32,7 +32,8 @@ constexpr dos::ProgramInfo kAbout{
     "Writes today's shifted first line of the password file SOURCE to DESTINATION,\n"
     "hidden and with the source's date and time: the day's password file, written\n"
     "anew each day just after midnight. Without arguments: the two default names of\n"
-    "the manual page, in the current directory.\n"};
+    "the manual page, in the current directory.\n",
+    true};
 
 void print_usage(dos::Console& console) {
   write_line(console, update::kCredit);
