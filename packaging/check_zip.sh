@@ -66,8 +66,9 @@ README.txt reltak MOTPAS.TXT 0312$A0107
 README.txt echo %ERRORLEVEL%
 FORMS
 
-# The scheduled task's command, the same in both READMEs.
-task_command() { sed -n 's/.*\/tr "\([^"]*\)".*/\1/p' "$1" | tr -d '\r'; }
+# The scheduled task's command, the same in both READMEs: the archive's, which runs
+# TOOLS\update.exe (README.txt also shows the installer's).
+task_command() { sed -n 's/.*\/tr "\([^"]*\)".*/\1/p' "$1" | tr -d '\r' | grep -F 'TOOLS\'; }
 task=$(task_command "$top/README.txt")
 [ -n "$task" ] || fail "README.txt shows no schtasks /tr command"
 [ "$(task_command "$source_dir/README.md")" = "$task" ] ||
