@@ -36,7 +36,8 @@ wine=$(wine_loader "$arch")
 case "$wine" in /*) export WINELOADER=$wine ;; esac
 trap 'wineserver -k >/dev/null 2>&1; rm -rf "$scratch"' EXIT
 wine_log=$scratch/wine.log
-{ "$wine" wineboot -i && wineserver -w; } >"$wine_log" 2>&1
+# One server for the whole check: each Wine command starts sooner.
+{ "$wine" wineboot -i && wineserver -w && wineserver -p; } >"$wine_log" 2>&1
 answer=$("$wine" cmd /c echo prefix ready </dev/null 2>>"$wine_log" | tr -d '\r')
 if [ "$answer" != "prefix ready" ]; then
   fail "a new $arch Wine prefix runs no program (through $wine):"$'\n'"$(cat "$wine_log")"
@@ -56,6 +57,14 @@ mkdir "$unpacked" && (cd "$unpacked" && unzip -q "$zip") || fail "cannot unpack 
 # A registry value as reg shows it, or nothing.
 reg_value() {
   "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+
+# The event sources' keys, one line each ("SOURCE"), and their values ("SOURCE NAME VALUE",
+# tab-separated), in one look at the registry.
+source_keys() {
+  "$wine" reg query "$sources" /s 2>/dev/null | tr -d '\r' | awk '
+    /^HKEY/ { n = split($0, parts, "\\"); key = parts[n]; print key; next }
+    NF >= 3 { name = $1; sub(/^ *[^ ]+ +REG_[A-Z_]+ +/, ""); print key "\t" name "\t" $0 }'
 }
 
 # How many entries of the system PATH name the tools' folder, with or without its backslash.
@@ -81,13 +90,15 @@ run_msiexec() {
 }
 
 check_installed() {
-  local version=$1 program output
+  local version=$1 program output keys value
   output=$(diff -r "$unpacked" "$installed" 2>&1) || fail "the installed files are not the archive's:"$'\n'"$output"
+  keys=$(source_keys)
   for program in "${programs[@]}"; do
-    [ "$(reg_value "$sources\\$program" EventMessageFile)" = "$folder$program.exe" ] ||
-      fail "event source $program: EventMessageFile \"$(reg_value "$sources\\$program" EventMessageFile)\""
-    [ "$(reg_value "$sources\\$program" TypesSupported)" = 0x7 ] ||
-      fail "event source $program: TypesSupported \"$(reg_value "$sources\\$program" TypesSupported)\", not errors, warnings and information (0x7)"
+    value=$(awk -F '\t' -v key="$program" '$1 == key && $2 == "EventMessageFile" { print $3 }' <<<"$keys")
+    [ "$value" = "$folder$program.exe" ] || fail "event source $program: EventMessageFile \"$value\""
+    value=$(awk -F '\t' -v key="$program" '$1 == key && $2 == "TypesSupported" { print $3 }' <<<"$keys")
+    [ "$value" = 0x7 ] ||
+      fail "event source $program: TypesSupported \"$value\", not errors, warnings and information (0x7)"
   done
   [ "$(path_entries)" = 1 ] || fail "the system PATH names $folder $(path_entries) times, not once"
   [ "$(listed_versions)" = "$version" ] ||
@@ -95,11 +106,12 @@ check_installed() {
 }
 
 check_removed() {
-  local program leftover output
+  local program leftover output keys
   leftover=$(find "$installed" 2>/dev/null)
   [ -z "$leftover" ] || fail "the removal left files:"$'\n'"$leftover"
+  keys=$(source_keys)
   for program in "${programs[@]}"; do
-    ! "$wine" reg query "$sources\\$program" >/dev/null 2>&1 || fail "the removal left the event source $program"
+    ! grep -qx "$program" <<<"$keys" || fail "the removal left the event source $program"
   done
   # Wine takes the entry out but leaves its ";" behind.
   [ "$(path_entries)" = 0 ] || fail "the removal left $folder on the system PATH"
