@@ -119,6 +119,18 @@ check_removed() {
   output=$(diff -r "$scratch/station-before" "$orvik" 2>&1) || fail "the removal changed C:\\ORVIK:"$'\n'"$output"
 }
 
+# Nothing else names the package either, Windows Installer's own records and its copy of the
+# package included: the registry read where the server saves it when it stops, for the name
+# that the product and its folder share. The last look: the server stays stopped, since
+# services that a later command started would hold that command's pipes open.
+check_nothing_left() {
+  local leftover
+  wineserver -k >/dev/null 2>&1
+  wineserver -w
+  leftover=$(grep -F 'Orvik station tools' "$WINEPREFIX"/*.reg; ls "$WINEPREFIX"/drive_c/windows/Installer/*.msi 2>/dev/null)
+  [ -z "$leftover" ] || fail "the removal left in the registry or the installer's cache:"$'\n'"$leftover"
+}
+
 # Runs a Windows command line, with Wine telling each event logged (as testkit's
 # kWineEventLogDebug); its output in $scratch/run.log, and its status.
 run_logged() {
@@ -196,6 +208,7 @@ if older=$("$source_dir/packaging/build-msi" --version 0.9.0 "$zip" "$scratch" 2
   check_installed "$version"
   run_msiexec /x "$msi"
   check_removed
+  check_nothing_left
 else
   fail "packaging/build-msi --version 0.9.0:"$'\n'"$(cat "$scratch/older.log")"
 fi
