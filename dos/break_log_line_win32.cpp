@@ -18,6 +18,7 @@ struct PreparedBreakLine {
   std::atomic<bool> armed{false};
   HANDLE source = nullptr;
   WORD type = EVENTLOG_INFORMATION_TYPE;
+  DWORD id = 0;
   wchar_t text[1024] = {};
 };
 
@@ -33,7 +34,7 @@ void send_break_log_line() {
   PreparedBreakLine& line = prepared_break_line();
   if (!line.armed || !line.source) return;
   const wchar_t* strings[] = {line.text};
-  ReportEventW(line.source, line.type, 0, 0, nullptr, 1, 0, strings, nullptr);
+  ReportEventW(line.source, line.type, 0, line.id, nullptr, 1, 0, strings, nullptr);
 }
 
 BreakLogLine::BreakLogLine(SystemLog& log, LogPriority priority, std::string_view text) {
@@ -41,6 +42,7 @@ BreakLogLine::BreakLogLine(SystemLog& log, LogPriority priority, std::string_vie
   line.armed = false;
   line.source = static_cast<HANDLE>(log.source_);
   line.type = event_type(priority);
+  line.id = event_id(priority);
   std::wstring wide = wide_from_cp437(printable_log_text(text));
   wide.resize(std::min(wide.size(), std::size(line.text) - 1));
   std::copy(wide.begin(), wide.end(), line.text);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "host_win32.h"
+#include "system_log_messages.h"
 
 namespace dos {
 
@@ -15,6 +16,16 @@ unsigned short event_type(LogPriority priority) {
     case LogPriority::info: break;
   }
   return EVENTLOG_INFORMATION_TYPE;
+}
+
+unsigned long event_id(LogPriority priority) {
+  switch (priority) {
+    case LogPriority::error: return STATION_LOG_ERROR;
+    case LogPriority::warning: return STATION_LOG_WARNING;
+    case LogPriority::notice: return STATION_LOG_NOTICE;
+    case LogPriority::info: break;
+  }
+  return STATION_LOG_INFO;
 }
 
 // The Application log's source; the facility has no counterpart there.
@@ -30,7 +41,8 @@ void SystemLog::write(LogPriority priority, std::string_view line) {
   if (!source_) return;
   std::wstring text = wide_from_cp437(printable_log_text(line));
   const wchar_t* strings[] = {text.c_str()};
-  ReportEventW(static_cast<HANDLE>(source_), event_type(priority), 0, 0, nullptr, 1, 0, strings, nullptr);
+  ReportEventW(static_cast<HANDLE>(source_), event_type(priority), 0, event_id(priority), nullptr, 1, 0, strings,
+               nullptr);
 }
 
 }  // namespace dos

@@ -66,8 +66,9 @@ README.txt reltak MOTPAS.TXT 0312$A0107
 README.txt echo %ERRORLEVEL%
 FORMS
 
-# The scheduled task's command, which README.txt alone gives.
-task=$(sed -n 's/.*\/tr "\([^"]*\)".*/\1/p' "$top/README.txt" | tr -d '\r')
+# The scheduled task's command for the archive's copy, which runs TOOLS\update.exe
+# (README.txt also shows the installer's).
+task=$(sed -n 's/.*\/tr "\([^"]*\)".*/\1/p' "$top/README.txt" | tr -d '\r' | grep -F 'TOOLS\')
 [ -n "$task" ] || fail "README.txt shows no schtasks /tr command"
 output=$(diff -r "$source_dir/examples/station" "$top/examples/station" 2>&1) ||
   fail "the example station differs from examples/station:"$'\n'"$output"

@@ -101,7 +101,7 @@ TEST(Console, OnATerminalTheFrenchTextsReadRightInUtf8) {
 }
 
 // The Windows build logs to the event log: each line names the station directory as Windows
-// names it, and no file name that could be the challenge.
+// names it, and no file name that could be the challenge, under its priority's event ID.
 TEST(WindowsBuild, EventLogLinesNameTheStationDirectory) {
   if (!testkit::windows_programs()) GTEST_SKIP() << "the Windows build's own";
   testkit::TempDir dir;
@@ -114,20 +114,25 @@ TEST(WindowsBuild, EventLogLinesNameTheStationDirectory) {
     std::vector<std::string> args;
     int status;
     std::string line;
+    unsigned long event_id;
   };
   const Case cases[] = {
-      {"update", {"MOTPAS.TXT", "JOUR.TXT"}, 0, "MOTPAS.TXT to JOUR.TXT" + in + "the day's line written"},
+      {"update", {"MOTPAS.TXT", "JOUR.TXT"}, 0, "MOTPAS.TXT to JOUR.TXT" + in + "the day's line written",
+       testkit::kInfoEvent},
       {"reltak", {"0312$A0107", "MOTPAS.TXT"}, 1,
-       "challenge from a file name of 10 characters" + in + "not answered: a pair of the challenge is not a number"},
+       "challenge from a file name of 10 characters" + in + "not answered: a pair of the challenge is not a number",
+       testkit::kWarningEvent},
       {"reltak", {"0312$A0107", "0102030405"}, 1,
-       "challenge from a file name of 10 characters" + in + "not answered: the file does not open"},
+       "challenge from a file name of 10 characters" + in + "not answered: the file does not open",
+       testkit::kErrorEvent},
   };
   for (const Case& c : cases) {
     testkit::RunResult result = testkit::run(c.program, c.args, options);
     EXPECT_EQ(result.status, c.status) << c.program << result;
-    std::vector<std::string> lines = testkit::wine_event_texts(result.err);
-    ASSERT_EQ(lines.size(), 1u) << c.program << result;
-    EXPECT_EQ(lines[0].substr(0, c.line.size()), c.line) << c.program << result;
+    std::vector<testkit::WineEvent> events = testkit::wine_events(result.err);
+    ASSERT_EQ(events.size(), 1u) << c.program << result;
+    EXPECT_EQ(events[0].text.substr(0, c.line.size()), c.line) << c.program << result;
+    EXPECT_EQ(events[0].id, c.event_id) << std::hex << c.program << result;
   }
 }
 

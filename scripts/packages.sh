@@ -79,6 +79,9 @@ test_packages=(libgtest-dev faketime groff-base mandoc file systemd man-db strac
 # The Debian package's build and checks, and the Windows archive's.
 package_packages=(dpkg-dev lintian file)
 archive_packages=(file unzip)
+# The Windows installer: msitools' wixl builds it, msibuild adds its PATH entry, msiinfo reads
+# its summary in the check.
+installer_packages=(wixl msitools unzip)
 
 # The fuzzing harnesses: Debian's clang with its libFuzzer runtime. Clang 16, since clang 14
 # lacks what libstdc++'s std::source_location needs.

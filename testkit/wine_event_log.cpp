@@ -1,5 +1,6 @@
 #include "wine_event_log.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string_view>
@@ -8,6 +9,8 @@ namespace testkit {
 namespace {
 
 constexpr std::string_view kEventStart = ":eventlog:ReportEventW L\"";
+// The call, before its text: "(source,0xTYPE,0xCATEGORY,0xID,...".
+constexpr std::string_view kCallStart = ":advapi:ReportEventW (";
 
 // Wine's quoting of a wide string taken off: \\, \", \n, \r and \t. A character outside
 // printable ASCII stays as Wine shows it, \XXXX in hexadecimal. Ends at the closing quote.
@@ -35,16 +38,31 @@ std::string unquoted(std::string_view quoted) {
   return text;
 }
 
+// The ID among the call's arguments, the fourth; 0 if it cannot be read.
+unsigned long called_id(std::string_view arguments) {
+  for (int comma = 0; comma < 3; ++comma) {
+    std::size_t at = arguments.find(',');
+    if (at == std::string_view::npos) return 0;
+    arguments.remove_prefix(at + 1);
+  }
+  return std::strtoul(std::string(arguments.substr(0, arguments.find(','))).c_str(), nullptr, 16);
+}
+
 }  // namespace
 
-std::vector<std::string> wine_event_texts(const std::string& err) {
-  std::vector<std::string> texts;
+std::vector<WineEvent> wine_events(const std::string& err) {
+  std::vector<WineEvent> events;
+  unsigned long id = 0;
   std::istringstream lines(err);
   for (std::string line; std::getline(lines, line);) {
-    std::size_t at = line.find(kEventStart);
-    if (at != std::string::npos) texts.push_back(unquoted(std::string_view(line).substr(at + kEventStart.size())));
+    if (std::size_t at = line.find(kCallStart); at != std::string::npos) {
+      id = called_id(std::string_view(line).substr(at + kCallStart.size()));
+    } else if (std::size_t at = line.find(kEventStart); at != std::string::npos) {
+      events.push_back({id, unquoted(std::string_view(line).substr(at + kEventStart.size()))});
+      id = 0;
+    }
   }
-  return texts;
+  return events;
 }
 
 std::string wine_directory(const std::string& host_directory) {

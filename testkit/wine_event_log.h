@@ -7,12 +7,24 @@
 
 namespace testkit {
 
-// The WINEDEBUG value under which Wine tells every event, of whatever type.
-inline constexpr const char* kWineEventLogDebug = "trace+eventlog,warn+eventlog,err+eventlog";
+// The WINEDEBUG value under which Wine tells every event, of whatever type, and the call that
+// reported it (among advapi's fixme lines), which holds the event's ID.
+inline constexpr const char* kWineEventLogDebug = "trace+eventlog,warn+eventlog,err+eventlog,fixme+advapi";
 
-// The texts of the events told in a run's standard error, in order; a character outside
-// printable ASCII shows as Wine writes it ("\00e9").
-std::vector<std::string> wine_event_texts(const std::string& err);
+// The event IDs of the programs' message table, one per priority, as the Event Viewer filters
+// by them: the severity in the top bits, the line's syslog priority below.
+inline constexpr unsigned long kErrorEvent = 0xc0000003;
+inline constexpr unsigned long kWarningEvent = 0x80000004;
+inline constexpr unsigned long kInfoEvent = 0x40000006;
+
+struct WineEvent {
+  unsigned long id = 0;  // 0 where Wine did not tell the call
+  std::string text;
+};
+
+// The events told in a run's standard error, in order; a character outside printable ASCII
+// shows as Wine writes it ("\00e9").
+std::vector<WineEvent> wine_events(const std::string& err);
 
 // A host directory as a Windows program under Wine names it: "Z:\tmp\station-test-...".
 std::string wine_directory(const std::string& host_directory);

@@ -349,7 +349,7 @@ TEST(WindowsBuild, TncclockReachesAComPortAboveNineThroughThePortTable) {
 }
 
 // The Windows build logs to the event log: the line names the station directory as Windows
-// names it, after the port once that is known.
+// names it, after the port once that is known; a refusal is a warning.
 TEST(WindowsBuild, TncclocksEventLogLineNamesTheStationDirectory) {
   if (!testkit::windows_programs()) GTEST_SKIP() << "the Windows build's event log";
   const std::pair<std::string, std::string> cases[] = {
@@ -362,10 +362,11 @@ TEST(WindowsBuild, TncclocksEventLogLineNamesTheStationDirectory) {
     options.env.emplace_back("WINEDEBUG", testkit::kWineEventLogDebug);
     testkit::RunResult result = testkit::run("tncclock", {args}, options);
     EXPECT_EQ(result.status, 0) << args << result;
-    std::vector<std::string> lines = testkit::wine_event_texts(result.err);
-    ASSERT_EQ(lines.size(), 1u) << args << result;
+    std::vector<testkit::WineEvent> events = testkit::wine_events(result.err);
+    ASSERT_EQ(events.size(), 1u) << args << result;
     const std::string in = "in " + testkit::wine_directory_as_logged(station.dir.path()) + words;
-    EXPECT_NE(lines[0].find(in), std::string::npos) << args << ": no \"" << in << "\" in " << lines[0];
+    EXPECT_NE(events[0].text.find(in), std::string::npos) << args << ": no \"" << in << "\" in " << events[0].text;
+    EXPECT_EQ(events[0].id, testkit::kWarningEvent) << std::hex << args << result;
   }
 }
 
