@@ -11,6 +11,10 @@ set(CMAKE_COMPILE_WARNING_AS_ERROR ${WARNINGS_AS_ERRORS})
 # such strings are built from the left (std::string("\"").append(text)) instead.
 # Places in the run-time error report are relative to the source tree.
 add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+# Set by a toolchain file whose programs are linked statically (arm-linux-gnueabi.cmake).
+if(STATION_STATIC_PROGRAMS)
+  add_link_options(-static)
+endif()
 if(SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

@@ -15,7 +15,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # ctest starts the test executables through the emulator, and testkit the programs under it.
 # It finds the target's loader and libraries where Debian's multiarch packages put them
 # (libc6:ARCH, libstdc++6:ARCH): given the cross toolchain's own directory instead (-L), a
-# forked emulated process crashes or hangs.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${qemu_cpu})
+# forked emulated process crashes or hangs. `qemu_options` (-cpu arm1176) names the core.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${qemu_cpu} ${qemu_options})
 # Listed when ctest runs, not while building: the build itself needs no emulator.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

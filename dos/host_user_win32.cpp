@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "host_win32.h"
@@ -10,9 +11,18 @@
 namespace dos {
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
-  return CompareStringOrdinal(wide_from_cp437(a).c_str(), -1, wide_from_cp437(b).c_str(), -1, TRUE) == CSTR_EQUAL;
+// A user name in capitals, as Windows compares names: letter by letter through its own case
+// table, whatever the user's language (XP has no CompareStringOrdinal).
+std::wstring upper_case(std::string_view name) {
+  std::wstring wide = wide_from_cp437(name);
+  if (wide.empty()) return wide;
+  std::wstring upper(wide.size(), L'\0');
+  int size = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), static_cast<int>(wide.size()),
+                          upper.data(), static_cast<int>(upper.size()));
+  return size > 0 ? upper.substr(0, static_cast<std::size_t>(size)) : wide;
 }
+
+bool same_name(std::string_view a, std::string_view b) { return upper_case(a) == upper_case(b); }
 
 }  // namespace
 

@@ -20,6 +20,25 @@ struct LineSettings {
   bool operator==(const LineSettings&) const = default;
 };
 
+// What a line holds, read back from its device after it was set. A pseudo-terminal (a TNC2
+// stand-in, a socat bridge, a network serial server's device) keeps no word length or parity
+// and reports 8 bits without parity whatever it was given: its frame is not known.
+struct HeldLine {
+  LineSettings settings;
+  bool frame_known = true;
+};
+
+// True when the line holds what was asked: the speed and the stop bits, and the word length
+// and the parity where the device can tell them.
+bool holds(const HeldLine& held, const LineSettings& asked);
+
+// "7E1": the word length, the parity (N, E or O) and the stop bits.
+std::string frame_text(const LineSettings& settings);
+// "7E1 at 9600 bit/s"
+std::string settings_text(const LineSettings& settings);
+// The host's words for a line that kept other settings, for the operator's log line.
+std::string kept_words(const HeldLine& held, const LineSettings& asked);
+
 // The host's BIOS port table: the variables naming the devices for COM1 (port number 0) and
 // COM2 (1). Unset or blank, a port is the host's own.
 inline constexpr const char* kPortTableVariables[] = {"TNCCLOCK_COM1", "TNCCLOCK_COM2"};
@@ -39,7 +58,13 @@ class SerialPort {
 
   // Opens the port's device, sets the line, and drops what arrived before: a bridge keeps the
   // TNC2's words from the last run, and an old prompt must not pass for an answer to this one.
-  Status open(int port_number, const LineSettings& settings);
+  // A device that keeps other settings than those asked (a UART without parity keeps 8N1) is
+  // a line that did not open: kInvalidData, `held` saying what it kept.
+  Status open(int port_number, const LineSettings& settings, HeldLine& held);
+  Status open(int port_number, const LineSettings& settings) {
+    HeldLine held;
+    return open(port_number, settings, held);
+  }
   bool is_open() const { return handle_.is_open(); }
 
   Status send(char c);

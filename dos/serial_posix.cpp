@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,40 @@ tcflag_t word_length(unsigned data_bits) {
 }
 
 int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
+
+bool is_pseudo_terminal(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) && is_pseudo_terminal_device(status.st_rdev);
+}
+
+unsigned bios_speed(speed_t host) {
+  for (const RateRow& row : kRates) {
+    if (row.host == host) return row.speed;
+  }
+  return 0;
+}
+
+unsigned data_bits(tcflag_t cflag) {
+  switch (cflag & CSIZE) {
+    case CS5: return 5;
+    case CS6: return 6;
+    case CS7: return 7;
+    default: return 8;
+  }
+}
+
+// What the device holds, read back: a driver that cannot do a setting (the Pi's mini UART has
+// no parity) still takes the call, and only the settings read back show it.
+bool read_back(int fd, HeldLine& held) {
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return false;
+  held.settings.speed = bios_speed(cfgetospeed(&t));
+  held.settings.parity = (t.c_cflag & PARENB) == 0 ? Parity::none : (t.c_cflag & PARODD) ? Parity::odd : Parity::even;
+  held.settings.stop_bits = (t.c_cflag & CSTOPB) ? 2 : 1;
+  held.settings.data_bits = data_bits(t.c_cflag);
+  held.frame_known = !is_pseudo_terminal(fd);
+  return true;
+}
 
 // The line as the device reports it holds everything that was asked for, but perhaps the
 // word length and the parity.
@@ -106,7 +141,7 @@ std::string port_device(int port_number) {
   return named.empty() ? std::string("/dev/ttyS").append(std::to_string(port_number)) : named;
 }
 
-Status SerialPort::open(int port_number, const LineSettings& settings) {
+Status SerialPort::open(int port_number, const LineSettings& settings, HeldLine& held) {
   if (is_open()) return kAccessDenied;
   std::string device = port_device(port_number);
   if (device.empty()) return kFileNotFound;
@@ -119,9 +154,11 @@ Status SerialPort::open(int port_number, const LineSettings& settings) {
     error = error_from_errno(errno);
   } else if (!line_termios(settings, t)) {
     error = kInvalidData;
-  } else if (!set_line(fd, t) || ::tcflush(fd, TCIFLUSH) != 0 ||
+  } else if (!set_line(fd, t) || !read_back(fd, held) || ::tcflush(fd, TCIFLUSH) != 0 ||
              ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     error = error_from_errno(errno);
+  } else if (!holds(held, settings)) {
+    error = Status(kInvalidData, kept_words(held, settings));
   }
   if (error) {
     ::close(fd);

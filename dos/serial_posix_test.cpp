@@ -135,6 +135,49 @@ TEST(SerialPort, OpensAPseudoTerminalAgainAtTheSameSpeedOrAnother) {
   }
 }
 
+// What the line kept, against 7E1 at 9600 bit/s: a device that tells its frame must keep it
+// (the Pi's mini UART keeps 7N1, a driver without 7 bits 8N1); one that cannot tell it (a
+// pseudo-terminal) must keep the rest.
+TEST(HeldLine, HoldsWhatWasAskedWhereTheDeviceCanTell) {
+  const LineSettings asked{9600, Parity::even, 1, 7};
+  struct Case {
+    HeldLine held;
+    bool holds;
+    std::string frame;
+  };
+  const Case cases[] = {
+      {{{9600, Parity::even, 1, 7}, true}, true, "7E1"},
+      {{{9600, Parity::none, 1, 8}, true}, false, "8N1"},
+      {{{9600, Parity::none, 1, 7}, true}, false, "7N1"},
+      {{{9600, Parity::odd, 1, 7}, true}, false, "7O1"},
+      {{{9600, Parity::even, 2, 7}, true}, false, "7E2"},
+      {{{4800, Parity::even, 1, 7}, true}, false, "7E1"},
+      {{{9600, Parity::none, 1, 8}, false}, true, "8N1"},
+      {{{4800, Parity::none, 1, 8}, false}, false, "8N1"},
+      {{{9600, Parity::none, 2, 8}, false}, false, "8N2"},
+  };
+  for (const Case& c : cases) {
+    std::string shown = settings_text(c.held.settings) + (c.held.frame_known ? "" : ", frame not known");
+    EXPECT_EQ(holds(c.held, asked), c.holds) << shown;
+    EXPECT_EQ(frame_text(c.held.settings), c.frame) << shown;
+  }
+  EXPECT_EQ(settings_text(asked), "7E1 at 9600 bit/s");
+}
+
+// Known by its device number, a pseudo-terminal's 8N1 is no refusal; its speed and stop bits
+// are read back as set.
+TEST(SerialPort, ReadsBackWhatAPseudoTerminalHolds) {
+  tnc2sim::PseudoTerminal line;
+  PortTable table(line.device(), "missing-com2");
+  for (unsigned speed : {600u, 4800u}) {
+    SerialPort port;
+    HeldLine held;
+    ASSERT_EQ(port.open(0, {speed, Parity::even, 1, 7}, held), kOk) << speed;
+    EXPECT_FALSE(held.frame_known) << speed;
+    EXPECT_EQ(held.settings, (LineSettings{speed, Parity::none, 1, 8})) << speed;
+  }
+}
+
 TEST(SerialPort, ReportsADeviceThatCannotServe) {
   testkit::TempDir dir;
   testkit::write_file(dir / "plain", "not a line");

@@ -56,17 +56,38 @@ bool set_state(HANDLE port, DCB& asked) {
   return false;
 }
 
-Status set_line(HANDLE port, const LineSettings& settings) {
+// Wine hands a COM port's settings to the host's device and reads them back from it, so
+// that a port mapped to a pseudo-terminal shows 8 bits without parity whatever was set.
+bool under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// What the driver holds, read back: one that cannot do a setting may keep another.
+bool read_back(HANDLE port, HeldLine& held) {
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (!GetCommState(port, &dcb)) return false;
+  held.settings.speed = dcb.BaudRate;
+  held.settings.parity = dcb.Parity == EVENPARITY ? Parity::even : dcb.Parity == ODDPARITY ? Parity::odd : Parity::none;
+  held.settings.stop_bits = dcb.StopBits == TWOSTOPBITS ? 2 : 1;
+  held.settings.data_bits = dcb.ByteSize;
+  held.frame_known = !under_wine();
+  return true;
+}
+
+Status set_line(HANDLE port, const LineSettings& settings, HeldLine& held) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (!GetCommState(port, &dcb)) return last_error();
   if (!line_dcb(settings, dcb)) return kInvalidData;
   // A receive waits about a second for a character and returns at once with one that waits.
   COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, kReceiveTimeoutMs, 0, kSendTimeoutMs};
-  if (!set_state(port, dcb) || !SetCommTimeouts(port, &timeouts) || !SetCommMask(port, EV_RXCHAR) ||
-      !PurgeComm(port, PURGE_RXCLEAR)) {
+  if (!set_state(port, dcb) || !read_back(port, held) || !SetCommTimeouts(port, &timeouts) ||
+      !SetCommMask(port, EV_RXCHAR) || !PurgeComm(port, PURGE_RXCLEAR)) {
     return last_error();
   }
+  if (!holds(held, settings)) return Status(kInvalidData, kept_words(held, settings));
   return kOk;
 }
 
@@ -105,14 +126,14 @@ std::string port_device(int port_number) {
   return windows_device(named.empty() ? "COM" + std::to_string(port_number + 1) : named);
 }
 
-Status SerialPort::open(int port_number, const LineSettings& settings) {
+Status SerialPort::open(int port_number, const LineSettings& settings, HeldLine& held) {
   if (is_open()) return kAccessDenied;
   std::string device = port_device(port_number);
   if (device.empty()) return kFileNotFound;
   HANDLE port = CreateFileW(wide_from_cp437(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (port == INVALID_HANDLE_VALUE) return last_error();
-  if (Status error = set_line(port, settings)) {
+  if (Status error = set_line(port, settings, held)) {
     CloseHandle(port);
     return error;
   }

@@ -12,7 +12,7 @@ runner=()
 case "$architecture" in
   "$(dpkg --print-architecture)") ;;
   arm64) runner=(qemu-aarch64) ;;
-  armhf) runner=(qemu-arm) ;;
+  armhf) runner=(qemu-arm -cpu arm1176) ;;  # the Pi 1's and Zero's core: every 32-bit Pi runs the package
   *) echo "check_deb.sh: no emulator known for $architecture" >&2; exit 2 ;;
 esac
 
@@ -39,8 +39,11 @@ outside=$(grep -vE '^\./(usr|lib/systemd/system|etc/orvik-station)/' <<<"$conten
 
 unpacked=$scratch/unpacked
 dpkg-deb -x "$deb" "$unpacked"
-# dpkg-shlibdeps' Depends, for programs linked against the target's shared libraries.
-if file -L "$unpacked/usr/bin/distserver" | grep -q 'dynamically linked'; then
+# Static programs (the armhf package's) need no library package; the others depend on the C
+# library through dpkg-shlibdeps.
+if file -L "$unpacked/usr/bin/distserver" | grep -q 'statically linked'; then
+  [ -z "$(field Depends)" ] || fail "Depends of static programs is \"$(field Depends)\""
+else
   [[ $(field Depends) == *libc6* ]] || fail "Depends, from dpkg-shlibdeps, is \"$(field Depends)\""
 fi
 
@@ -80,6 +83,18 @@ else
   output=$("${runner[@]}" "$root/usr/bin/reltak" 2>&1 | tr -d '\r')
   [[ $output == *"Erreur, Syntaxe = RELTAK fichier aabbccddee"* ]] ||
     fail "the installed reltak printed no usage line:"$'\n'"$output"
+  output=$(cd "$station" && "${runner[@]}" "$root/usr/bin/reltak" MOTPAS.TXT 0102030405 2>&1 | tr -d '\r')
+  [[ $output == *"ponse de RELTAK"* ]] || fail "the installed reltak gave no answer on the example station:"$'\n'"$output"
+  output=$(cd "$station" && "${runner[@]}" "$root/usr/bin/update" MOTPAS.TXT DAY.TXT 2>&1)
+  status=$?
+  [ "$status" -eq 0 ] && [ -s "$station/DAY.TXT" ] ||
+    fail "the installed update on the example station: status $status:"$'\n'"$output"
+  output=$("${runner[@]}" "$root/usr/bin/tncclock" 2>&1)
+  [[ $output == $'\a'"Erreur de param"* ]] || fail "the installed tncclock refused no empty command line:"$'\n'"$output"
+  # Users from /etc/passwd, which a static program resolves without the C library's NSS modules.
+  output=$(cd "$station" && "${runner[@]}" "$root/usr/bin/stationcheck" --user nobody . 2>&1)
+  [[ $output == *"checked as user nobody (uid $(id -u nobody)"* ]] ||
+    fail "the installed stationcheck --user nobody did not find the user:"$'\n'"$output"
 fi
 
 finish "package $(basename "$deb")"

@@ -24,6 +24,11 @@ for program in "${programs[@]}"; do
   file "$top/$program.exe" 2>/dev/null | grep -q "$kind" ||
     fail "$program.exe is not a Windows $arch program at the archive's top: $(file "$top/$program.exe")"
 done
+# The x86 archive is the one for Windows XP.
+if [ "$arch" = x86 ]; then
+  exes=("${programs[@]/#/$top/}")
+  output=$("$(dirname "$0")/check_windows_xp.sh" "${exes[@]/%/.exe}" 2>&1) || fail "not for Windows XP:"$'\n'"$output"
+fi
 texts=("$top/README.txt" "$top/LICENSE.txt")
 for page in "${pages[@]}"; do
   texts+=("$top/man/$(basename "$page").txt")

@@ -114,13 +114,19 @@ windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 # for 32-bit Wine's loader, which refuses a 64-bit library and calls the 64-bit time functions
 # that Debian's libfaketime:i386 does not wrap.
 windows_x86_architectures=(i386)
-windows_x86_packages=(g++-mingw-w64-i686-posix googletest wine wine64 wine32:i386 g++-i686-linux-gnu)
+# The shipped programs come from the win32 thread model, which Windows XP runs; the tests' build
+# keeps the POSIX one for its threads.
+windows_x86_packages=(g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest
+                      wine wine64 wine32:i386 g++-i686-linux-gnu)
 
 # A Raspberry Pi's builds and their tests under qemu-user: Debian's cross compilers, and the
 # target's C and C++ libraries and libfaketime from Debian's multiarch packages, which the
 # emulator runs the programs with and dpkg-shlibdeps reads for the package's Depends.
+# The armhf package's programs come from Debian's armel compiler (ARMv5TE, linked statically),
+# which every Pi runs, the ARMv6 ones included; its tests' build links them against that
+# compiler's own shared libraries, for the preloaded clock.
 pi_architectures=(arm64 armhf)
-pi_packages=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest
+pi_packages=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-arm-linux-gnueabi qemu-user googletest
              libc6:arm64 libstdc++6:arm64 libfaketime:arm64
              libc6:armhf libstdc++6:armhf libfaketime:armhf)
 

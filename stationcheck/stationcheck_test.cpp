@@ -114,9 +114,7 @@ class Station {
   testkit::RunResult check() const { return check(options()); }
   // The check, or another program, run as the station's user with that user's group alone.
   testkit::RunResult run_as_station_user(const std::string& program, const std::vector<std::string>& args = {}) const {
-    std::vector<std::string> command = {"setpriv", "--reuid=" + kStationUser, "--regid=" + kStationGroup,
-                                        "--clear-groups"};
-    for (const std::string& word : testkit::program_command(program)) command.push_back(word);
+    std::vector<std::string> command = testkit::program_command_as(program, kStationUser, kStationGroup);
     command.insert(command.end(), args.begin(), args.end());
     return testkit::run_command(command, options());
   }

@@ -177,6 +177,35 @@ void give_log_socket(const std::string& socket, const std::string& host_dev,
   if (::symlink(socket.c_str(), "/dev/log") != 0) child_fails("/dev/log");
 }
 
+// The first directory on the way to `path` that other users cannot pass; empty if none.
+std::string closed_directory_on_the_way(const std::filesystem::path& path) {
+  for (std::filesystem::path dir = path.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    struct stat status {};
+    if (::stat(dir.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return dir.string();
+    if (dir == dir.root_path()) break;
+  }
+  return {};
+}
+
+// A copy of a program that another user can run: the build may lie where only root passes (a
+// clone under /root, mode 0700). Copied once per test process into a scratch directory open to
+// everyone, which goes with the process.
+std::string reachable_by_others(const std::string& program) {
+  static TempDir scratch;
+  std::filesystem::path copy = std::filesystem::path(scratch.path()) / std::filesystem::path(program).filename();
+  std::error_code error;
+  std::filesystem::permissions(scratch.path(), std::filesystem::perms(0755), error);
+  if (!error) std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, error);
+  if (!error) std::filesystem::permissions(copy, std::filesystem::perms(0755), error);
+  if (error) throw std::runtime_error("cannot copy " + program + " for another user: " + error.message());
+  std::string closed = closed_directory_on_the_way(copy);
+  if (!closed.empty()) {
+    throw std::runtime_error("another user cannot reach " + copy.string() + ": " + closed +
+                             " is closed to other users; set TMPDIR to a directory they can pass (mode 0755)");
+  }
+  return copy.string();
+}
+
 }  // namespace
 
 std::vector<std::string> program_command(const std::string& name) {
@@ -192,10 +221,17 @@ std::vector<std::string> program_command(const std::string& name) {
   return command;
 }
 
-std::vector<std::string> program_command_as_nobody(const std::string& name) {
-  std::vector<std::string> command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  for (std::string& word : program_command(name)) command.push_back(std::move(word));
+std::vector<std::string> program_command_as(const std::string& name, const std::string& user,
+                                            const std::string& group) {
+  std::vector<std::string> command = {"setpriv", "--reuid=" + user, "--regid=" + group, "--clear-groups"};
+  std::vector<std::string> program = program_command(name);
+  program.back() = reachable_by_others(program.back());
+  for (std::string& word : program) command.push_back(std::move(word));
   return command;
+}
+
+std::vector<std::string> program_command_as_nobody(const std::string& name) {
+  return program_command_as(name, "nobody", "nogroup");
 }
 
 std::vector<std::string> windows_command(const std::vector<std::string>& words) {

@@ -51,8 +51,12 @@ std::ostream& operator<<(std::ostream& out, const RunResult& result);
 // emulator of a cross build. The tests' own tools (tnc2sim) always run from this build.
 std::vector<std::string> program_command(const std::string& name);
 
-// The same command run as the unprivileged user nobody (group nogroup, no other groups): for
-// what rights decide, since the tests run as root, whom modes do not stop.
+// The same command run as another user, with that group alone: for what rights decide, since
+// the tests run as root, whom modes do not stop. The program is a copy that the user can reach
+// wherever the build lies; a scratch directory that the user cannot reach throws, saying why.
+std::vector<std::string> program_command_as(const std::string& name, const std::string& user,
+                                            const std::string& group);
+// As the unprivileged user nobody (group nogroup).
 std::vector<std::string> program_command_as_nobody(const std::string& name);
 
 // True when the programs under test are the Windows build (TESTKIT_EXE_SUFFIX ".exe"),

@@ -40,6 +40,17 @@ std::string line_speeds() {
   return text + " bit/s";
 }
 
+// "7E1 \x85 9600": a frame and a speed as the console shows them.
+std::string shown_settings(const dos::LineSettings& settings) {
+  return dos::frame_text(settings) + std::string(kKeptSettingsAt) + std::to_string(settings.speed);
+}
+
+// What goes before the port message when the port kept other settings than those asked.
+std::string kept_settings_message(const dos::LineSettings& kept, const dos::LineSettings& asked) {
+  return std::string(kKeptSettingsStart) + shown_settings(kept) + std::string(kKeptSettingsInstead) +
+         shown_settings(asked) + std::string(kKeptSettingsEnd);
+}
+
 // A log line's text, after the port, its device and the speed once they are known, and the
 // station directory: two stations on one host are told apart by it.
 std::string placed(const ClockRun& run, const std::string& what) {
@@ -136,10 +147,13 @@ void set_clock(ClockRun& run, const std::vector<std::string>& words) {
   }
   run.place += " at " + std::to_string(speed) + " bit/s";
   // The BIOS took every initialisation; a host without the device must not leave the user
-  // waiting on a line that is not there.
+  // waiting on a line that is not there, nor a TNC2 be sent a command in a frame it cannot read.
   if (dos::Status error = run.line.initialise_port(*parameter_byte)) {
-    refuse(run, kPortMessage, "the device does not open as a serial line: " + error.host_words(),
-           dos::LogPriority::error);
+    std::string message(kPortMessage);
+    if (error == dos::kInvalidData) {
+      message = kept_settings_message(run.line.held.settings, decode_parameter_byte(*parameter_byte)) + message;
+    }
+    refuse(run, message, "the device does not open as a serial line: " + error.host_words(), dos::LogPriority::error);
     return;
   }
   talk_to_tnc(run);

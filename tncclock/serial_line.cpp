@@ -31,7 +31,7 @@ dos::LineSettings decode_parameter_byte(std::uint8_t parameter_byte) {
 }
 
 dos::Status SerialLine::initialise_port(std::uint8_t parameter_byte) {
-  dos::Status opened = port.open(port_number, decode_parameter_byte(parameter_byte));
+  dos::Status opened = port.open(port_number, decode_parameter_byte(parameter_byte), held);
   port_marker = kPortInitialised;
   return opened;
 }

@@ -46,10 +46,12 @@ struct SerialLine {
   char port_marker = kPortNotInitialised;
   char line_character = 0;
   dos::SerialPort port;
+  dos::HeldLine held;  // what the device kept of the settings, read back
 
   // Hands the parameter byte to the port and marks it initialised, whatever the host
   // answered. Returns how the host's device opened: where the BIOS always took an
-  // initialisation, a host may have no such device.
+  // initialisation, a host may have no such device, or one that keeps other settings
+  // (dos::kInvalidData, `held` saying which).
   dos::Status initialise_port(std::uint8_t parameter_byte);
   // Returns the line status after the send.
   std::uint8_t send_character(char c);

@@ -168,6 +168,38 @@ TEST(Tncclock, APromptLeftOnTheLineFromBeforeTheRunIsNoAnswer) {
   expect_clock_set_at_prompt(child, station.com1, "1");
 }
 
+// A run whose line is a UART without parity, which keeps 8N1 whatever it is set to.
+testkit::RunOptions on_uart_without_parity(testkit::RunOptions options) {
+  options.env.push_back({"LD_PRELOAD", UART_WITHOUT_PARITY});
+  options.env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+  return options;
+}
+
+// The Pi's mini UART takes 7E1 without a word and keeps 8N1: the TNC2 would get a command it
+// cannot read. A port that kept other settings is a port that did not open; a pseudo-terminal,
+// which keeps no frame at all, is known as one and opens (every other case here).
+TEST(Tncclock, APortThatKeptOtherSettingsIsRefusedBeforeAnythingIsSent) {
+  TESTKIT_POSIX_ONLY("a serial driver stood in for by a preloaded library");
+  TESTKIT_NOT_EMULATED("a host library preloaded into the program");
+  struct Case {
+    std::string args;
+    int com;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"1,9600", 1, "\aLe port garde 8N1 \x85 9600 au lieu de 7E1 \x85 9600 : Pas E/S sur le port 1"},
+      {"02,$4B0", 2, "\aLe port garde 8N1 \x85 1200 au lieu de 7E1 \x85 1200 : Pas E/S sur le port 02"},
+  };
+  for (const Case& c : cases) {
+    Station station;
+    testkit::RunResult result = testkit::run("tncclock", {c.args}, on_uart_without_parity(station.options()));
+    EXPECT_EQ(result.status, 0) << c.args << result;
+    EXPECT_EQ(visible(result.out), visible(c.out)) << c.args << result;
+    EXPECT_EQ(visible(station.com(c.com).receive_all(300ms)), "") << c.args << ": sent on a line that kept 8N1";
+    expect_untouched(station.com(3 - c.com), c.args + " on the other port");
+  }
+}
+
 TEST(Tncclock, APortWithoutADeviceIsRefusedBeforeAnythingIsSent) {
   struct Case {
     std::string device;
@@ -458,6 +490,21 @@ TEST(TncclockLog, SaysWhyARunRefused) {
     expect_line(messages[0], child.pid(), c.severity, c.words, shown, station);
     EXPECT_EQ(testkit::read_file(station.dir / "plain"), "cmd:") << shown;
   }
+}
+
+TEST(TncclockLog, NamesWhatAPortThatKeptOtherSettingsGave) {
+  TESTKIT_NEEDS_LOG_SOCKET();
+  TESTKIT_NOT_EMULATED("a host library preloaded into the program");
+  LoggedStation station;
+  testkit::Child child("tncclock", {"1,4800"}, on_uart_without_parity(station.options()));
+  testkit::RunResult result = child.wait();
+  EXPECT_EQ(result.status, 0) << result;
+  auto messages = station.log.messages();
+  ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
+  expect_line(messages[0], child.pid(), kError,
+              {"COM1 (" + station.com1.device() + ") at 4800 bit/s", "refused", "does not open",
+               "the line keeps 8N1 at 4800 bit/s when set to 7E1 at 4800 bit/s"},
+              "the port that kept 8N1", station);
 }
 
 // The break ends the process at once, with the line that was made ready for it.
