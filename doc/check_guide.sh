@@ -7,9 +7,10 @@
 # are overlays of the machine's own (so that dpkg, adduser and crontab work for real and leave
 # the machine as it was), /srv, /run, /root and /home are empty, and /dev holds the usual
 # nodes and two serial ports owned by dialout, as a PC has: COM1's is the pseudo-terminal of
-# the TNC2 stand-in (tools/tnc2sim), which answers tncclock. The package is the build's own,
-# made by cpack. The block after "<!-- guide: output -->" is what the step before it prints:
-# a line "..." stands for any lines, a line ending in "..." for any end of that line.
+# the TNC2 stand-in (tools/tnc2sim), which answers tncclock. The package is made from the
+# source tree by packaging/build-deb, as a station makes it. The block after
+# "<!-- guide: output -->" is what the step before it prints: a line "..." stands for any
+# lines, a line ending in "..." for any end of that line.
 # The test machines run no systemd: a stand-in for its manager carries out the guide's
 # systemctl commands as systemd would (enable and disable by systemctl itself, offline; a
 # start runs the unit's command as its user with its settings file, without its sandbox),
@@ -238,9 +239,12 @@ check_linux_guide() {
   [ -n "$(ls "$scratch/steps")" ] || { fail "the guide marks no step"; return; }
   write_manager_stand_in
   local output
-  output=$(cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$scratch/package" 2>&1) ||
-    { fail "cpack -G DEB:"$'\n'"$output"; return; }
-  mv "$scratch"/package/orvik-station-tools_*.deb "$scratch/work/" || { fail "cpack made no package"; return; }
+  # The package as a station gets it, without its own run of the tests (this is one of them).
+  local package_dir=$build_dir/guide-package
+  output=$(DEB_BUILD_OPTIONS=nocheck "$source_dir/packaging/build-deb" "$package_dir" 2>&1) ||
+    { fail "packaging/build-deb:"$'\n'"$output"; return; }
+  cp "$package_dir"/orvik-station-tools_*_"$(dpkg --print-architecture)".deb "$scratch/work/" ||
+    { fail "packaging/build-deb made no package"; return; }
   export scratch source_dir build_dir
   export -f fresh_machine follow_guide fail matches report_step run_cron_jobs
   # The stand-in is stopped by the process id it was started with.

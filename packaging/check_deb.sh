@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks a built Debian package as a station receives it: its fields and contents, lintian's
-# verdict, and an install into a scratch root whose programs then run (a Pi's package's under
-# qemu-user).
+# Checks a built Debian package for what Debian's own tools do not look at: its fields and
+# contents, its copyright file against LICENSE, and its programs run from an install into a
+# scratch root (a Pi's package's under qemu-user, the only run they get before a Pi); and
+# lintian's verdict, on the build's .changes beside it (the source package too, when built).
 #   check_deb.sh PACKAGE.deb [ARCHITECTURE]    (default: this host's, as dpkg names it)
 set -uo pipefail
 . "$(dirname "$0")/check_common.sh" deb
@@ -20,36 +21,49 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Section)" = hamradio ] || fail "Section is \"$(field Section)\""
 [ "$(field Architecture)" = "$architecture" ] || fail "Architecture is \"$(field Architecture)\""
 [[ $(field Version) =~ ^[0-9]+\.[0-9]+\.[0-9]+-[0-9]+$ ]] || fail "Version is \"$(field Version)\""
-# Static programs (the armhf package's) need no library package; the others depend on the C
-# library through dpkg-shlibdeps.
-static=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/distserver | file - | grep -c 'statically linked')
-if [ "$static" -eq 1 ]; then
-  [ -z "$(field Depends)" ] || fail "Depends of static programs is \"$(field Depends)\""
-else
-  [[ $(field Depends) == *libc6* ]] || fail "Depends, from dpkg-shlibdeps, is \"$(field Depends)\""
-fi
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 doc=./usr/share/doc/orvik-station-tools
 page_files=("${pages[@]/%/.gz}")
 for path in "${programs[@]/#/./usr/bin/}" "${page_files[@]/#/./usr/share/man/}" \
-            ./usr/lib/systemd/system/orvik-update@.service ./usr/lib/systemd/system/orvik-update@.timer \
-            $doc/README.md $doc/station-guide.md $doc/copyright $doc/changelog.Debian.gz $doc/examples/update.conf \
+            ./lib/systemd/system/orvik-update@.service ./lib/systemd/system/orvik-update@.timer \
+            ./etc/orvik-station/update.conf.example \
+            $doc/README.md.gz $doc/station-guide.md.gz $doc/copyright $doc/changelog.Debian.gz $doc/examples/update.conf \
             $doc/examples/station/INIT.SRV $doc/examples/station/REQUEST.MSG \
             $doc/examples/station/DXNEWS.DAT $doc/examples/station/MOTPAS.TXT; do
   grep -qxF "$path" <<<"$contents" || fail "not in the package: $path"
 done
-outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx '\./')
-[ -z "$outside" ] || fail "installs outside /usr:"$'\n'"$outside"
+outside=$(grep -vE '^\./(usr|lib/systemd/system|etc/orvik-station)/' <<<"$contents" |
+          grep -vxE '\./|\./lib/|\./lib/systemd/|\./etc/')
+[ -z "$outside" ] || fail "installs outside /usr, the units' directory and /etc/orvik-station:"$'\n'"$outside"
 
-# Accepted: initial-upload-closes-no-bugs, since the package is a station's, not the Debian
-# archive's, and has no bug to close.
-output=$(lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$deb" 2>&1)
+unpacked=$scratch/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+# Static programs (the armhf package's) need no library package; the others depend on the C
+# library through dpkg-shlibdeps.
+if file -L "$unpacked/usr/bin/distserver" | grep -q 'statically linked'; then
+  [ -z "$(field Depends)" ] || fail "Depends of static programs is \"$(field Depends)\""
+else
+  [[ $(field Depends) == *libc6* ]] || fail "Depends, from dpkg-shlibdeps, is \"$(field Depends)\""
+fi
+
+# The copyright file's license is LICENSE's, word for word.
+license_text() { sed -n '/^Permission is hereby granted/,$p' | tr -s ' \n' '  ' | sed 's/ $//'; }
+copyright=$(awk '/^License: Expat$/ && ++n == 2 {on = 1; next} on && /^ / {sub(/^ \.?/, ""); print}' \
+            "$unpacked/usr/share/doc/orvik-station-tools/copyright" | license_text)
+[ -n "$copyright" ] && [ "$copyright" = "$(license_text <"$source_dir/LICENSE")" ] ||
+  fail "debian/copyright's Expat license is not LICENSE's text"
+
+# The .changes covers the source package, the dbgsym package and the .buildinfo too.
+# --pedantic findings are mended or overridden with their reason (debian/*lintian-overrides).
+changes=${deb%.deb}.changes
+[ -f "$changes" ] || changes=$deb
+output=$(lintian --pedantic --fail-on error,warning,info,pedantic "$changes" 2>&1)
 status=$?
-[ "$status" -eq 0 ] || fail "lintian: status $status:"$'\n'"$output"
+[ "$status" -eq 0 ] || fail "lintian $(basename "$changes"): status $status:"$'\n'"$output"
 
 # Into a scratch root of its own: dpkg's database there knows nothing of libc6 and the rest,
-# which this host has.
+# which this host has. Removal and purge are piuparts' to check, in a real root.
 root=$scratch/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
@@ -59,8 +73,6 @@ status=$?
 if [ "$status" -ne 0 ]; then
   fail "dpkg --root -i: status $status:"$'\n'"$output"
 else
-  [ "$(dpkg --root="$root" -s orvik-station-tools 2>/dev/null | sed -n 's/^Status: //p')" = "install ok installed" ] ||
-    fail "dpkg --root does not list the package as installed"
   station=$scratch/station
   cp -r "$root/usr/share/doc/orvik-station-tools/examples/station" "$station"
   output=$(cd "$station" && "${runner[@]}" "$root/usr/bin/distserver" REQUEST.MSG 2>&1)
@@ -83,11 +95,6 @@ else
   output=$(cd "$station" && "${runner[@]}" "$root/usr/bin/stationcheck" --user nobody . 2>&1)
   [[ $output == *"checked as user nobody (uid $(id -u nobody)"* ]] ||
     fail "the installed stationcheck --user nobody did not find the user:"$'\n'"$output"
-  output=$(dpkg --root="$root" --force-script-chrootless -r orvik-station-tools 2>&1)
-  status=$?
-  leftover=$(cd "$root" && find usr -type f 2>/dev/null)
-  [ "$status" -eq 0 ] && [ -z "$leftover" ] ||
-    fail "dpkg --root -r: status $status, left:"$'\n'"$leftover"$'\n'"$output"
 fi
 
 finish "package $(basename "$deb")"

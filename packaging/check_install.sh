@@ -32,7 +32,6 @@ page_files=("${pages[@]/%/.gz}")
 for path in "${programs[@]/#/bin/}" "${page_files[@]/#/share/man/}" \
             lib/systemd/system/orvik-update@.service lib/systemd/system/orvik-update@.timer \
             share/doc/orvik-station-tools/README.md share/doc/orvik-station-tools/station-guide.md \
-            share/doc/orvik-station-tools/copyright \
             share/doc/orvik-station-tools/examples/update.conf; do
   [ -f "$prefix/$path" ] || fail "not installed: $path"
 done

@@ -69,15 +69,37 @@ need_architectures() {
   unset STATION_APT_UPDATED
 }
 
+# Gives root a range of subordinate user and group ids, which autopkgtest's unshare server maps
+# its root's users to, when root has none; otherwise names the lines that are missing.
+need_subordinate_ids() {
+  local file missing=()
+  for file in /etc/subuid /etc/subgid; do
+    grep -q '^root:' "$file" 2>/dev/null || missing+=("$file")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "root has no subordinate ids; add them with:" >&2
+    for file in "${missing[@]}"; do echo "  echo root:1879048192:65536 | sudo tee -a $file" >&2; done
+    exit 1
+  fi
+  echo "giving root subordinate ids in: ${missing[*]}"
+  for file in "${missing[@]}"; do echo root:1879048192:65536 >>"$file"; done
+}
+
 build_packages=(g++ cmake ninja-build make)
 # The manual pages' checks (groff, mandoc), the install check (file; systemd-analyze, which
 # reads the units' pages with man), the power-loss tests' traces of the programs and the
 # fault injection of the process tests (strace); the station guide's steps, followed as written
-# (the package made by cpack, which dpkg-dev's dpkg-shlibdeps gives its Depends; adduser; cron's
-# crontab).
+# (the package, which packaging/build-deb makes with dpkg-dev; adduser; cron's crontab).
 test_packages=(libgtest-dev faketime groff-base mandoc file systemd man-db strace dpkg-dev adduser cron)
-# The Debian package's build and checks, and the Windows archive's.
+# The Debian package's build (packaging/build-deb installs debian/control's Build-Depends
+# itself) and the checks of every architecture's package; then the host's package's own tests:
+# autopkgtest in an unshare root (newuidmap from uidmap), piuparts, the base root both start
+# from (debootstrap), diffoscope for two builds that differ.
 package_packages=(dpkg-dev lintian file)
+package_test_packages=(autopkgtest uidmap piuparts debootstrap diffoscope-minimal)
+# Where debootstrap and piuparts take Debian 12 from.
+debian_mirror=${STATION_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 archive_packages=(file unzip)
 # The Windows installer: msitools' wixl builds it, msibuild adds its PATH entry, msiinfo reads
 # its summary in the check.

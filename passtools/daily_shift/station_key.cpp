@@ -1,4 +1,5 @@
 #include "daily_shift.h"
+#include "station_key_values.h"
 
 namespace daily_shift {
 
