@@ -173,7 +173,7 @@ fresh_machine() {
   mount -t devpts -o newinstance,ptmxmode=0666 devpts /dev/pts && ln -s pts/ptmx /dev/ptmx || return
   # The serial ports as udev leaves them on a PC, owned by dialout: COM1 is the TNC2
   # stand-in's pseudo-terminal, COM2 a port with nothing on it.
-  "$build_dir/bin/tnc2sim" --link "$scratch/tnc2" >"$scratch/tnc2sim.log" 2>&1 &
+  "$scratch/tnc2sim" --link "$scratch/tnc2" >"$scratch/tnc2sim.log" 2>&1 &
   echo "$!" >"$scratch/tnc2sim.pid"
   local tries
   for tries in $(seq 100); do [ -e "$scratch/tnc2" ] && break; sleep 0.05; done
@@ -239,6 +239,9 @@ check_linux_guide() {
   [ -n "$(ls "$scratch/steps")" ] || { fail "the guide marks no step"; return; }
   write_manager_stand_in
   local output
+  # The stand-in goes where the namespace still sees it: a clone under /root or /home is
+  # hidden there by the fresh machine's own.
+  cp "$build_dir/bin/tnc2sim" "$scratch/tnc2sim" || { fail "no TNC2 stand-in in $build_dir/bin"; return; }
   # The package as a station gets it, without its own run of the tests (this is one of them).
   local package_dir=$build_dir/guide-package
   output=$(DEB_BUILD_OPTIONS=nocheck "$source_dir/packaging/build-deb" "$package_dir" 2>&1) ||
