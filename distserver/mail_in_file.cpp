@@ -5,6 +5,7 @@
 #include "dos/file_status.h"
 #include "dos/text_file.h"
 #include "mail_in_end.h"
+#include "needs.h"
 
 namespace distserver {
 namespace {
@@ -65,7 +66,9 @@ bool MailInFile::open_named_file(std::span<const RunFile> run_files, dos::File& 
     created_ = dos::get_attributes(path_, attributes) != dos::kOk;
     left_.existed = !created_;
     identified_ = false;
-    if (dos::Status error = file_.open(path_, dos::OpenMode::append)) return failed(failure_, path_, "open", error);
+    if (dos::Status error = file_.open(path_, dos::OpenMode::append)) {
+      return failed(failure_, path_, kMailInStep.operation, error);
+    }
     if (dos::Status error = file_.identity(held_)) return failed(failure_, path_, "open", error);
     identified_ = true;
     if (const RunFile* own = find_identity(held_, run_files)) {

@@ -2,9 +2,12 @@
 // sender, the subject line, and the body that goes, without its route lines, to every member.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "dos/text_file.h"
 #include "failure.h"
 
 namespace distserver {
@@ -31,6 +34,19 @@ class RouteFilter {
  private:
   bool may_be_route_;
 };
+
+// What a reading of a request message found besides the request itself.
+struct MessageShape {
+  int lines_read = 0;            // 2 once the addressing and the subject line were there
+  std::uint64_t body_bytes = 0;  // of the chunks that go into the copies
+  int route_lines = 0;           // chunks left out as route lines
+};
+
+// Reads a request message as a run reads it: the addressing and subject lines into `request`,
+// then every chunk of the body that the copies carry, route lines left out, to `body`. A
+// failed read stops it; the reader tells.
+MessageShape read_message(dos::TextReader& reader, Request& request,
+                          const std::function<void(std::string_view)>& body);
 
 enum class Spooled {
   not_made,    // the spool file could not be created or emptied: nothing changed

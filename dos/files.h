@@ -24,7 +24,8 @@ bool same_file_name(std::string_view a, std::string_view b);
 
 enum class OpenMode {
   read,     // reading only; the file must exist
-  inspect,  // reading a regular file only, never waiting on a FIFO or device: kAccessDenied
+  inspect,  // reading a regular file only, never waiting on a FIFO or device: kAccessDenied;
+            // its access time left as it was where the host allows it (its owner, root)
   create,  // writing; created, or emptied if it exists
   append,  // writing at the end; created if missing
 };
@@ -95,6 +96,12 @@ class File {
   Handle handle_;
   OpenMode mode_ = OpenMode::read;
 };
+
+// The name create_beside gives a new file, from a number of the run's own: a DOS name, "~",
+// seven hex digits and ".TMP", so that DOS clients of the directory see it too; and whether a
+// directory entry is one (a killed run's left-over file).
+std::string replacement_name(unsigned number);
+bool is_replacement_name(std::string_view name);
 
 // The identity of what `name` stands for, found without opening it: a FIFO or a device is
 // never disturbed.

@@ -7,12 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "system_log.h"
+
 namespace dos {
 
 struct ProgramInfo {
   std::string_view name;     // "distserver"
   std::string_view usage;    // "distserver REQUEST.MSG": the usage line, after "Usage: "
   std::string_view purpose;  // what it is for, in lines of at most 80 characters, each ended by "\n"
+  // A program silent on the console when it fails: --help says where its reason goes.
+  std::optional<LogFacility> failures_logged = std::nullopt;
 };
 
 // The --version text: the program's name, the version of the station tools, and whether the

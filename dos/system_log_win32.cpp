@@ -33,4 +33,12 @@ void SystemLog::write(LogPriority priority, std::string_view line) {
   ReportEventW(static_cast<HANDLE>(source_), event_type(priority), 0, 0, nullptr, 1, 0, strings, nullptr);
 }
 
+std::string failure_whereabouts(std::string_view program, LogFacility) {
+  return "a failed run's line is in the Windows event log (Windows Logs, Application, source " + std::string(program) +
+         ")";
+}
+
+// The event log is a service of every Windows.
+bool system_log_present() { return true; }
+
 }  // namespace dos

@@ -8,6 +8,7 @@
 #include "dos/number_text.h"
 #include "dos/station_directory.h"
 #include "messages.h"
+#include "needs.h"
 #include "serial_line.h"
 
 namespace tncclock {
@@ -138,7 +139,9 @@ void set_clock(ClockRun& run, const std::vector<std::string>& words) {
   // The BIOS took every initialisation; a host without the device must not leave the user
   // waiting on a line that is not there.
   if (dos::Status error = run.line.initialise_port(*parameter_byte)) {
-    refuse(run, kPortMessage, "the device does not open as a serial line: " + error.host_words(),
+    refuse(run, kPortMessage,
+           std::string(kPortStep.subject) + " does not " + std::string(kPortStep.operation) +
+               " as a serial line: " + error.host_words(),
            dos::LogPriority::error);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include "dos/error_codes.h"
 #include "dos/error_report.h"
+#include "needs.h"
 
 namespace update {
 namespace {
@@ -19,7 +20,7 @@ class Replacement {
     dos::remove_file(made_).ignore();
   }
 
-  bool create(const std::string& destination) { return file_.create_beside(destination, made_) == dos::kOk; }
+  dos::Status create(const std::string& destination) { return file_.create_beside(destination, made_); }
   dos::File& file() { return file_; }
   const std::string& name() const { return made_; }
   // It is the destination now: nothing is left to remove.
@@ -38,7 +39,11 @@ std::string line_bytes(std::string_view line) {
 // False when the destination cannot be replaced; it is then to be written where it stands.
 bool replace(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time) {
   Replacement replacement;
-  if (!dos::replaceable(name) || !replacement.create(name)) return false;
+  if (!dos::replaceable(name)) return false;
+  if (dos::Status refused = replacement.create(name)) {
+    if (falls_back(refused)) return false;
+    dos::must(refused);
+  }
   dos::File& file = replacement.file();
   file.take_access_of(name).ignore();  // a new destination keeps the owner-only access it was made with
   dos::must(file.write(line_bytes(line)));

@@ -1,0 +1,59 @@
+#include "room_check.h"
+
+#include "distserver/station.h"
+#include "dos/error_codes.h"
+#include "dos/file_status.h"
+#include "dos/files.h"
+#include "station_file.h"
+
+namespace stationcheck {
+namespace {
+
+std::string mebibytes(std::uint64_t bytes) {
+  if (bytes < 1024 * 1024) return counted(bytes, "byte", "bytes");
+  return std::to_string(bytes / (1024 * 1024)) + " MiB";
+}
+
+// The name itself where it is there, else its directory, where the run makes it.
+std::string on_disk(const std::string& path, bool& missing) {
+  dos::FileStatus status;
+  missing = dos::file_status(path, status) != dos::kOk;
+  return missing ? directory_part(path) : path;
+}
+
+void judge_room(const std::string& file, const std::string& path, const std::string& makes, Findings& findings) {
+  bool missing = false;
+  dos::FreeSpace space;
+  if (dos::free_space(on_disk(path, missing), space) != dos::kOk) return;
+  const std::string left = mebibytes(space.bytes) + (space.files ? " and " + counted(*space.files, "new file", "new files") : "") +
+                           " left for this user on its file system";
+  if (space.bytes < kRunBytesLeast || (missing && space.files && *space.files == 0)) {
+    findings.error(file, left + ": every distserver run fails (\"No space left on device\") as it writes " + makes);
+  } else if (space.bytes < kRoomLow || (space.files && *space.files < kFilesLow)) {
+    findings.warning(file, left + ": little room for the runs' " + makes);
+  } else {
+    findings.ok(file, left);
+  }
+}
+
+}  // namespace
+
+void check_room(const std::string& mail_in_path, Findings& findings) {
+  const std::string spool(distserver::kSpoolFile);
+  judge_room(spool, dos::find_name(spool), "spool file", findings);
+  if (!mail_in_path.empty()) {
+    const std::string found = dos::find_name(mail_in_path);
+    judge_room(found, found, "copies", findings);
+  }
+}
+
+bool check_fits(const std::string& path, std::uint64_t bytes, const std::string& what, Findings& findings) {
+  bool missing = false;
+  dos::FreeSpace space;
+  if (dos::free_space(on_disk(path, missing), space) != dos::kOk || space.bytes >= bytes) return true;
+  findings.error(path, what + " needs " + mebibytes(bytes) + ", and " + mebibytes(space.bytes) +
+                           " are left for this user on its file system: the run fails");
+  return false;
+}
+
+}  // namespace stationcheck
