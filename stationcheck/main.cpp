@@ -31,11 +31,11 @@ constexpr std::string_view kUsage =
     "Checks the Orvik station in DIRECTORY (default: the current directory) as its\n"
     "programs will find it: INIT.SRV, the mail-in file, the list files, file.tem, the\n"
     "password files, COM1 and COM2, and the room left on the disks. Each REQUEST.MSG\n"
-    "is read as distserver would read it: the list it addresses, its sender, its route\n"
-    "lines. Opens every file for reading only and changes nothing. --user NAME judges\n"
-    "the station by the rights of user NAME and its groups, in a child process that\n"
-    "has become that user (root only); by default, by the rights of whoever runs it.\n"
-    "--quiet (-q) prints only the warnings and errors, and nothing on a clean station.\n"
+    "is read as distserver would read it: the list it addresses, its sender, its\n"
+    "route lines. Opens every file for reading only and changes nothing. --user NAME\n"
+    "judges the station by the rights of user NAME and its groups, in a child process\n"
+    "that has become that user (root only); by default, by the rights of whoever runs\n"
+    "it. --quiet (-q) prints only warnings and errors, nothing on a clean station.\n"
     "Exit status: 0 when nothing is an error, 1 when something is, 2 on a wrong\n"
     "command line.\n";
 
@@ -141,7 +141,8 @@ int run(std::vector<std::string> args) {
       args.erase(named);
     }
   }
-  if (!args.empty() && args[0].starts_with('-')) return wrong_command_line("unknown option " + args[0]);
+  // With more words, the first is the directory as written, as a word would be.
+  if (args.size() == 1 && args[0].starts_with('-')) return wrong_command_line("unknown option " + args[0]);
   if (!args.empty()) asked.directory = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) asked.messages.push_back(from_station(args[i], asked.directory));
   if (user.empty()) return check(asked, false);

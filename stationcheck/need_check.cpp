@@ -104,7 +104,7 @@ Verdict judge_existing(const dos::Step& step, const std::string& path, const dos
     case dos::Need::append_and_read: {
       Verdict verdict = judge_writing(step, path, status, program);
       if (verdict.met != dos::Answer::yes || status.kind != dos::FileKind::regular) return verdict;
-      if (status.may_read == dos::Answer::no) return refused("this user may write it but not read it back");
+      if (status.may_read == dos::Answer::no) return refused("this user may write it but not read it, and its end is read before anything is appended");
       return verdict;
     }
     case dos::Need::read_write_device:

@@ -32,7 +32,8 @@ void judge_room(const std::string& file, const std::string& path, const std::str
   } else if (space.bytes < kRoomLow || (space.files && *space.files < kFilesLow)) {
     findings.warning(file, left + ": little room for the runs' " + makes);
   } else {
-    findings.ok(file, left);
+    findings.ok(file, "more than " + mebibytes(kRoomLow) + " and " + std::to_string(kFilesLow) +
+                          " new files left for this user on its file system");
   }
 }
 

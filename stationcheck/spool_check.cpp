@@ -58,7 +58,7 @@ bool check_station_lock(Findings& findings) {
 bool check_spool_file(bool run_in_progress, Findings& findings) {
   const Verdict spool = judge(distserver::kSpoolStep, kSpool, "every distserver run");
   const std::string found = dos::find_name(kSpool);
-  if (!report(spool, found, kEveryRunFails, findings)) return false;
+  if (!report(spool, found, kEveryRunFails, findings)) return spool.exists;
   if (!spool.exists) {
     findings.ok(kSpool, "none left behind");
     return true;

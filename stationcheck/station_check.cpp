@@ -34,9 +34,9 @@ std::string here() {
 void name_the_mend(const std::string& directory, Findings& findings) {
   std::string access = dos::access_text(".");
   std::string mend = dos::access_mend(directory);
-  if (access.empty() && mend.empty()) return;
-  findings.error(directory, "the station directory is " + (access.empty() ? std::string("not this user's") : access) +
-                                (mend.empty() ? std::string() : "; to give it to this user: " + mend));
+  if (mend.empty()) return;
+  findings.warning(directory, "the station directory is " + (access.empty() ? std::string("not this user's") : access) +
+                                  "; to give it to this user: " + mend);
 }
 
 // The station directory as every distserver run takes it first: it locks the directory, then

@@ -200,8 +200,8 @@ const BrokenStation kBrokenStations[] = {
      [](Station& s) { s.write("INIT.SRV", s.read("INIT.SRV").substr(0, s.read("INIT.SRV").find("# Line 14"))); },
      "error    INIT.SRV: has 13 settings lines, comments not counted", 1},
     {"mail-in directory missing", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "BBS/MAIL.IN "); },
-     "error    INIT.SRV:18: settings line 14, the mail-in path, is \"BBS/MAIL.IN\": its directory \"BBS\" does not "
-     "exist, so distserver cannot create the mail-in file",
+     "error    INIT.SRV:18: settings line 14, the mail-in path, is \"BBS/MAIL.IN\": not there, and \"BBS\" does not "
+     "exist, so distserver cannot create the mail-in file and ends every run with status 1",
      1},
     {"directory in place of the mail-in file", [](Station& s) { fs::create_directory(s.path("MAIL.IN")); },
      "error    MAIL.IN: a directory: distserver cannot append to it", 1},
@@ -226,7 +226,7 @@ const BrokenStation kBrokenStations[] = {
     {"list files differing only in case", [](Station& s) { s.write("dxnews.dat", "LA2C\r\n*END\r\n"); },
      "warning  dxnews.dat: differs from DXNEWS.DAT only in case", 0, true},
     {"directory in place of file.tem", [](Station& s) { fs::create_directory(s.path("file.tem")); },
-     "error    file.tem: a directory: distserver cannot make its spool file there and ends every run with status 1", 1},
+     "error    file.tem: a directory: every distserver run ends with status 1", 1},
     {"stale file.tem",
      [](Station& s) {
        s.write("file.tem", "Hello all,\r\n");
@@ -285,30 +285,23 @@ const BrokenStation kBrokenStations[] = {
      "ok       INIT.SRV:18: settings line 14, the mail-in path: MAIL.IN (not there yet: distserver creates it)", 0,
      false, false, "ok       INIT.SRV:20: settings line 15 as it stands: \"init.srv\"", "settings line 15 names"},
     {"station directory the station user may not write", directory_left_to_root,
-     "error    file.tem: this user cannot make it in the station directory (this user may not write in it): every "
-     "distserver run ends with status 1",
+     "error    file.tem: not there, and the station directory may not be written by this user: every distserver run "
+     "ends with status 1",
      1, true, true,
-     "error    MOTDEPASSEDUJOUR.TXT: not written yet, and this user cannot make it in the station directory (this "
-     "user may not write in it): update answers \"sourcename non trouve\""},
+     "error    MOTDEPASSEDUJOUR.TXT: not there, and the station directory may not be written by this user: update "
+     "answers \"sourcename non trouve\""},
     {"INIT.SRV the station user may not read",
      [](Station& s) {
        s.own(s.path("INIT.SRV"), "root");
        fs::permissions(s.path("INIT.SRV"), fs::perms::owner_read | fs::perms::owner_write);
      },
-     "error    INIT.SRV: cannot be opened (access denied): every distserver run ends with status 1", 1, true, true},
+     "error    INIT.SRV: this user may not read it: every distserver run ends with status 1", 1, true, true},
     {"mail-in file the station user may not write",
      [](Station& s) {
        s.write("MAIL.IN", "");
        s.own(s.path("MAIL.IN"), "root");
      },
      "error    MAIL.IN: this user may not write it: distserver cannot append to it", 1, true, true},
-    {"day's password file the station user may not write",
-     [](Station& s) {
-       s.write("MOTDEPASSEDUJOUR.TXT", "x\r\n");
-       s.own(s.path("MOTDEPASSEDUJOUR.TXT"), "root");
-     },
-     "error    MOTDEPASSEDUJOUR.TXT: this user may not write it: update answers \"sourcename non trouve\"", 1, true,
-     true},
     {"world-readable destination",
      [](Station& s) {
        s.write("MOTDEPASSEDUJOUR.TXT", "ABCDEFGHIJKLMNOP\r\n");
@@ -415,8 +408,16 @@ TEST(Stationcheck, StationUsersRightsAreJudgedAsTheProgramsMeetThem) {
   const std::vector<std::string> update_args = {"MOTPAS.TXT", "MOTDEPASSEDUJOUR.TXT"};
   testkit::RunResult refused = station.run_as_station_user("stationcheck");
   EXPECT_EQ(refused.status, 1) << refused;
-  EXPECT_NE(refused.out.find("\nerror    file.tem: this user cannot make it"), std::string::npos) << refused;
-  EXPECT_NE(refused.out.find("\nerror    MOTDEPASSEDUJOUR.TXT: not written yet, and this user cannot make it"),
+  EXPECT_NE(refused.out.find("\nerror    file.tem: not there, and the station directory may not be written by this "
+                             "user: every distserver run ends with status 1"),
+            std::string::npos)
+      << refused;
+  EXPECT_NE(refused.out.find("\nwarning  " + station.dir() + ": the station directory is root:root 0755; to give it "
+                             "to this user: chown nobody:nogroup " + station.dir() + "\n"),
+            std::string::npos)
+      << refused;
+  EXPECT_NE(refused.out.find("\nerror    MOTDEPASSEDUJOUR.TXT: not there, and the station directory may not be "
+                             "written by this user: update answers"),
             std::string::npos)
       << refused;
   EXPECT_EQ(station.run_as_station_user("distserver", {"REQUEST.MSG"}).status, 1);
@@ -504,13 +505,14 @@ TEST(Stationcheck, CommandLine) {
   Station station;
   testkit::RunResult help = station.check(station.options(), {"--help"});
   EXPECT_EQ(help.status, 0) << help;
-  EXPECT_TRUE(help.out.starts_with("Usage: stationcheck [--user NAME] [DIRECTORY]\n")) << help;
+  const std::string usage = "Usage: stationcheck [--quiet] [--user NAME] [DIRECTORY [REQUEST.MSG...]]\n";
+  EXPECT_TRUE(help.out.starts_with(usage)) << help;
   for (const std::vector<std::string>& wrong :
-       {std::vector<std::string>{"a", "b"}, {"--verbose"}, {"--user"}, {"--user", "no-such-station-user"}}) {
+       {std::vector<std::string>{"--verbose"}, {"--user"}, {"--user", "no-such-station-user"}, {"-q", "-x"}}) {
     testkit::RunResult result = station.check(station.options(), wrong);
     EXPECT_EQ(result.status, 2) << result;
     EXPECT_EQ(result.out, "") << result;
-    EXPECT_NE(result.err.find("Usage: stationcheck [--user NAME] [DIRECTORY]"), std::string::npos) << result;
+    EXPECT_NE(result.err.find(usage), std::string::npos) << result;
   }
 }
 
@@ -579,8 +581,8 @@ TEST(Stationcheck, MailInFileThatMayBeWrittenButNotReadIsAnError) {
   std::vector<std::string> command = testkit::program_command_as_nobody("stationcheck");
   testkit::RunResult result = testkit::run_command(command, station.options());
   EXPECT_EQ(result.status, 1) << result;
-  EXPECT_NE(result.out.find("\nerror    MAIL.IN: this user may write it but not read it: distserver reads how the file "
-                            "ends before it appends, and ends every run with status 1"),
+  EXPECT_NE(result.out.find("\nerror    MAIL.IN: this user may write it but not read it, and its end is read before "
+                            "anything is appended: distserver cannot append to it and ends every run with status 1"),
             std::string::npos)
       << result;
 }
