@@ -119,8 +119,8 @@ void check_lists(Findings& findings) {
     return;
   }
   if (names.empty()) {
-    findings.warning(std::string("*").append(distserver::kListSuffix),
-                     "no list file in the station directory: every distserver run ends with status 1");
+    findings.error(std::string("*").append(distserver::kListSuffix),
+                   "no list file in the station directory: every distserver run ends with status 1");
     return;
   }
   for (const std::string& name : names) {
