@@ -52,6 +52,7 @@ MessageShape read_message(dos::TextReader& reader, Request& request,
   while (reader.read_chunk(chunk, kChunkMax)) {
     if (filter.keep(chunk)) {
       shape.body_bytes += chunk.size();
+      if (ends_line(chunk)) ++shape.body_lines;
       body(chunk);
     } else {
       ++shape.route_lines;

@@ -38,7 +38,8 @@ class RouteFilter {
 // What a reading of a request message found besides the request itself.
 struct MessageShape {
   int lines_read = 0;            // 2 once the addressing and the subject line were there
-  std::uint64_t body_bytes = 0;  // of the chunks that go into the copies
+  std::uint64_t body_bytes = 0;  // of the chunks that go into the copies, a line end counted once
+  std::uint64_t body_lines = 0;  // lines of those chunks that end
   int route_lines = 0;           // chunks left out as route lines
 };
 

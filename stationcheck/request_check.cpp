@@ -57,8 +57,9 @@ void check_request(const std::string& path, const std::string& mail_in_path, Fin
   }
   const std::string list_file = request.list_name + std::string(distserver::kListSuffix);
   findings.ok(path, "to the list " + in_quotes(request.list_name) + " from " + in_quotes(request.sender) +
-                        ", subject " + in_quotes(request.subject) + "; " + counted(shape.body_bytes, "byte", "bytes") +
-                        " of body, " + counted(static_cast<std::size_t>(shape.route_lines), "route line", "route lines") +
+                        ", subject " + in_quotes(request.subject) + "; " +
+                        counted(shape.body_lines, "body line", "body lines") + ", " +
+                        counted(static_cast<std::size_t>(shape.route_lines), "route line", "route lines") +
                         " left out of the copies");
   auto list = check_list(request.list_name, dos::find_name(list_file), findings);
   if (!list) {
@@ -66,11 +67,13 @@ void check_request(const std::string& path, const std::string& mail_in_path, Fin
                              std::string(kRunFails));
     return;
   }
-  if (!check_fits(std::string(distserver::kSpoolFile), shape.body_bytes, "its body in file.tem", findings)) return;
+  // Each line end takes two bytes in the files.
+  const std::uint64_t body = shape.body_bytes + shape.body_lines;
+  if (!check_fits(std::string(distserver::kSpoolFile), body, "its body in file.tem", findings)) return;
   if (mail_in_path.empty()) return;
   // The BBS call only adds its length to each send line: the longest a chunk gives is counted.
   const std::string call(distserver::kChunkMax, ' ');
-  check_fits(dos::find_name(mail_in_path), copies_size(request, shape.body_bytes, call, list->members),
+  check_fits(dos::find_name(mail_in_path), copies_size(request, body, call, list->members),
              "its copies in the mail-in file", findings);
 }
 

@@ -164,7 +164,8 @@ const BrokenStation kBrokenStations[] = {
        set_age(s.path("file.tem"), 3h + 5min);
      },
      "warning  file.tem: left behind by a distserver run that failed or was killed (12 bytes, written 3 hours ago); "
-     "the next run empties it",
+     "the next run empties it; a failed run's line is in the system log (journalctl -t distserver, "
+     "/var/log/mail.log); without a system log (/dev/log missing) there is none",
      0},
     {"password file with a 300-character first line",
      [](Station& s) { s.write("MOTPAS.TXT", kLongLine + "\r\nsecond line\r\n"); },
@@ -211,6 +212,20 @@ const BrokenStation kBrokenStations[] = {
      "warning  INIT.SRV:19: settings line 14, the mail-in path, is \"LOG\", which does not look like a file name, while "
      "settings line 13 gives \"MAIL.IN\", which does: a line has probably been lost from before settings line 14",
      0, false, false, "ok       INIT.SRV:17: settings line 13 as it stands: \"MAIL.IN", "the mail-in path: LOG"},
+    {"line lost above line 14, which then gives a path of another host",
+     [](Station& s) { s.replace("INIT.SRV", "JO59JW\r\n\r\n", "JO59JW\r\n"); },
+     "warning  INIT.SRV:19: settings line 14, the mail-in path, is \"C:\\ORVIK\\LOG\", which does not look like a "
+     "file name, while settings line 13 gives \"MAIL.IN\", which does: a line has probably been lost from before "
+     "settings line 14",
+     1, true, false, "ok       INIT.SRV:17: settings line 13 as it stands: \"MAIL.IN"},
+    {"update's new file left behind by a killed run",
+     [](Station& s) {
+       s.write("~0001234.TMP", "SECRETWORD\r\n");
+       set_age(s.path("~0001234.TMP"), 2h + 1min);
+     },
+     "warning  ~0001234.TMP: left behind by an update run that was killed, written 2 hours ago: it holds that "
+     "night's day's password; remove it",
+     0, false, false, "", "SECRETWORD"},
     {"settings line 15 naming the station's own INIT.SRV, no mail-in file yet",
      [](Station& s) { s.replace("INIT.SRV", "C:\\ORVIK\\LOG", "init.srv"); },
      "ok       INIT.SRV:18: settings line 14, the mail-in path: MAIL.IN (not there yet: distserver creates it)", 0,
@@ -527,6 +542,88 @@ TEST(Stationcheck, EndMarkOpeningTheLast128BytesAfterALineEndIsNoOpenLine) {
             std::string::npos)
       << result;
   EXPECT_EQ(result.out.find("MAIL.IN: its last line has no line end"), std::string::npos) << result;
+}
+
+// With --quiet, the report's warnings and errors alone, and the same status.
+TEST(Stationcheck, QuietGivesOnlyTheWarningsAndErrors) {
+  for (bool broken : {false, true}) {
+    Station station;
+    if (broken) station.replace("INIT.SRV", "MAIL.IN ", "\r\nMAIL.IN ");
+    testkit::RunResult full = station.check(station.options(), as_root_by_choice());
+    std::vector<std::string> quiet_args = as_root_by_choice();
+    quiet_args.insert(quiet_args.begin(), "-q");
+    testkit::RunResult quiet = station.check(station.options(), quiet_args);
+    std::string expected;
+    for (const char* level : {"warning", "error"}) {
+      for (const std::string& line : lines_at(full.out, level)) expected += line + "\n";
+    }
+    std::string got;
+    for (const char* level : {"warning", "error"}) {
+      for (const std::string& line : lines_at(quiet.out, level)) got += line + "\n";
+    }
+    EXPECT_EQ(quiet.status, full.status) << quiet;
+    EXPECT_EQ(quiet.status, broken ? 1 : 0) << quiet;
+    EXPECT_EQ(got, expected) << quiet;
+    EXPECT_EQ(quiet.out.size(), got.size()) << "nothing but those lines:\n" << quiet;
+    EXPECT_TRUE(lines_at(quiet.out, "ok").empty()) << quiet;
+  }
+}
+
+// A request message read as distserver would read it: the list it addresses, whether another
+// list file stands beside it or not.
+TEST(Stationcheck, RequestMessagesAreReadAsDistserverReadsThem) {
+  struct Case {
+    std::string message;
+    int status;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"SP DXNEWS < LA9XYZ\r\nDX news\r\nR:030105/0704Z @:LA1B\r\nHello\r\n", 0,
+       {"ok       NEWS.MSG: to the list \"DXNEWS\" from \"LA9XYZ\", subject \"DX news\"; 1 body line, 1 route line "
+        "left out of the copies",
+        "ok       DXNEWS.DAT: 6 members: LA1AB LA2C LA9XYZ LA3D LA4E LA5F"}},
+      {"SP NOLIST < LA9XYZ\r\nDX news\r\nHello\r\n", 1,
+       {"error    NOLIST.DAT: missing: a request to this list ends with status 1",
+        "error    NEWS.MSG: addressed to the list \"NOLIST\", which no run can read: distserver ends with status 1 "
+        "on this request"}},
+      {"SP DXNEWS\r\nDX news\r\n", 0,
+       {"warning  NEWS.MSG: its addressing line names no sender (the fourth word): the acknowledgement is sent to "
+        "no one"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Station station;
+    station.write("NEWS.MSG", c.message);
+    testkit::RunResult result = station.check(station.options(), {".", "NEWS.MSG"});
+    EXPECT_EQ(result.status, c.status) << result;
+    for (const std::string& line : c.lines) EXPECT_NE(result.out.find("\n" + line + "\n"), std::string::npos) << line << "\n" << result;
+  }
+  Station station;
+  testkit::RunResult missing = station.check(station.options(), {".", "GONE.MSG"});
+  EXPECT_EQ(missing.status, 1) << missing;
+  EXPECT_NE(missing.out.find("\nerror    GONE.MSG: missing: distserver ends with status 1 on this request\n"),
+            std::string::npos)
+      << missing;
+}
+
+// A check reads the station's files without moving their access times, which a backup or a
+// cleaner may go by.
+TEST(Stationcheck, ReadingMovesNoAccessTime) {
+  TESTKIT_POSIX_ONLY("access times as Linux keeps them");
+  Station station;
+  station.write("MAIL.IN", "SP LA2C < LA1B\r\nold\r\n/EX\r\n");
+  station.write("MOTDEPASSEDUJOUR.TXT", "x\r\n");
+  const std::vector<std::string> names = {"INIT.SRV", "DXNEWS.DAT", "MOTPAS.TXT", "MAIL.IN", "MOTDEPASSEDUJOUR.TXT"};
+  // Older than the file's own time: any reading on a relatime mount would move it.
+  const timespec old_times[2] = {{978307200, 0}, {0, UTIME_OMIT}};
+  for (const std::string& name : names) ASSERT_EQ(::utimensat(AT_FDCWD, station.path(name).c_str(), old_times, 0), 0);
+  testkit::RunResult result = station.check(station.options(), as_root_by_choice());
+  EXPECT_NE(result.out.find("\nok       DXNEWS.DAT: 6 members"), std::string::npos) << result;
+  for (const std::string& name : names) {
+    struct stat info {};
+    ASSERT_EQ(::stat(station.path(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_atim.tv_sec, old_times[0].tv_sec) << name;
+  }
 }
 
 }  // namespace
