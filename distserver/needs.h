@@ -2,8 +2,6 @@
 // them: the run names its failures after these steps, and stationcheck judges a station by them.
 #pragma once
 
-#include <array>
-
 #include "dos/needs.h"
 #include "station.h"
 
@@ -20,8 +18,5 @@ inline constexpr dos::Step kListStep{"the list file", "open", dos::Need::read};
 inline constexpr dos::Step kMailInStep{"the mail-in file", "open", dos::Need::append_and_read};
 // The spool file again, read once for every copy.
 inline constexpr dos::Step kCopyStep{kSpoolFile, "open", dos::Need::read};
-
-inline constexpr std::array kRunSteps{kLockStep, kSettingsStep, kSpoolStep, kRequestStep,
-                                      kListStep, kMailInStep, kCopyStep};
 
 }  // namespace distserver
