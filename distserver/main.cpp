@@ -8,6 +8,7 @@
 
 #include "dos/command_line.h"
 #include "dos/console.h"
+#include "dos/standard_streams.h"
 #include "dos/station_directory.h"
 #include "dos/directory_lock.h"
 #include "dos/error_codes.h"
@@ -157,6 +158,7 @@ int show_banner(std::size_t arguments, dos::SystemLog& log) {
 }  // namespace distserver
 
 int main(int argc, char* argv[]) {
+  dos::open_missing_standard_streams();
   dos::ignore_write_signals();
   try {
     if (auto status = dos::answer_info_request(argc, argv, distserver::kAbout)) return *status;

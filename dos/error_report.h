@@ -33,6 +33,13 @@ int run_program(const std::function<int()>& body);
 // Makes a break from the keyboard end the program at once with status 255 and no report.
 void install_break_handler();
 
+// The status a break gives: the DOS program's, kept where a break loses nothing.
+inline constexpr int kBreakStatus = 255;
+
+// Makes the station's other requests to stop (a shutdown, a closed terminal, a quit) end the
+// program as a break does: for a program that leaves nothing half done when it ends at once.
+void end_stop_requests_as_break();
+
 // A reader gone or a file-size limit fails the write like any other failure, instead of
 // killing the run in the middle of a file.
 void ignore_write_signals();

@@ -10,16 +10,22 @@ namespace {
 
 void end_on_break(int) {
   send_break_log_line();
-  _exit(255);
+  _exit(kBreakStatus);
+}
+
+void end_as_break_on(int signal) {
+  struct sigaction action {};
+  action.sa_handler = end_on_break;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
 
-void install_break_handler() {
-  struct sigaction action {};
-  action.sa_handler = end_on_break;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+void install_break_handler() { end_as_break_on(SIGINT); }
+
+void end_stop_requests_as_break() {
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) end_as_break_on(signal);
 }
 
 void ignore_write_signals() {

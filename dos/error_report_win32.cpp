@@ -11,13 +11,22 @@ namespace {
 BOOL WINAPI end_on_break(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   send_break_log_line();
-  TerminateProcess(GetCurrentProcess(), 255);
+  TerminateProcess(GetCurrentProcess(), kBreakStatus);
+  return TRUE;
+}
+
+BOOL WINAPI end_on_stop(DWORD event) {
+  if (event != CTRL_CLOSE_EVENT && event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) return FALSE;
+  send_break_log_line();
+  TerminateProcess(GetCurrentProcess(), kBreakStatus);
   return TRUE;
 }
 
 }  // namespace
 
 void install_break_handler() { SetConsoleCtrlHandler(end_on_break, TRUE); }
+
+void end_stop_requests_as_break() { SetConsoleCtrlHandler(end_on_stop, TRUE); }
 
 // A Windows write fails with an error code on a closed pipe or a full disk; no signal ends it.
 void ignore_write_signals() {}

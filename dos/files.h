@@ -114,11 +114,20 @@ Status remove_file(std::string_view name);
 Status sync_entry(std::string_view name);
 // Makes durable what `name` holds, its date, attributes and entry; a device is no failure.
 Status sync_file(std::string_view name);
-// Whether a new file can take the place of `name` without harm: no such file yet in an
-// existing directory, or a file that no other name (a link) shares; never a device or directory.
-bool replaceable(std::string_view name);
+// What a name stands for, to a program about to write it, found without opening it.
+enum class EntryKind {
+  none,         // no such entry yet, in a directory that exists
+  lone_file,    // a file that no other name shares
+  shared_file,  // a file that another name shares: a hard link, or reached by a symbolic link
+  device,       // a device (the null device, a printer, a port)
+  pipe,         // a FIFO or a socket, whose opening can wait for ever
+  directory,
+  unreachable,  // its directory is missing, or the host will not tell
+};
+EntryKind entry_kind(std::string_view name);
 // Puts `replacement`, closed, from create_beside(name, ...), in the place of `name` in one
-// durable step: after a power cut `name` is the old file or the new one, whole.
+// step: `name` is the old file or the new one, whole, at every moment. sync_entry(name) then
+// makes the step durable.
 Status replace_file(std::string_view replacement, std::string_view name);
 
 // The DOS attribute bits. Setting replaces all of them at once.

@@ -249,14 +249,14 @@ TEST(File, ANewFileBesideAnotherTakesItsPlaceInOneStep) {
   EXPECT_EQ(none.create_beside(dir / "nodir/DEST", none_name), kPathNotFound);
 }
 
-TEST(File, OnlyAPlainFileOrNoFileIsReplaceable) {
+TEST(File, EntryKindOfAPlainFileAFolderAndNoFile) {
   TempDir dir;
   write_file(dir / "plain", "x");
   std::filesystem::create_directory(dir / "folder");
-  EXPECT_TRUE(replaceable(dir / "plain"));
-  EXPECT_TRUE(replaceable(dir / "missing"));
-  EXPECT_FALSE(replaceable(dir / "folder"));
-  EXPECT_FALSE(replaceable(dir / "nodir/file"));
+  EXPECT_EQ(entry_kind(dir / "plain"), EntryKind::lone_file);
+  EXPECT_EQ(entry_kind(dir / "missing"), EntryKind::none);
+  EXPECT_EQ(entry_kind(dir / "folder"), EntryKind::directory);
+  EXPECT_EQ(entry_kind(dir / "nodir/file"), EntryKind::unreachable);
 }
 
 TEST(FileName, OneNameWhateverTheCaseOfItsAsciiLetters) {

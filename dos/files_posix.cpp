@@ -282,20 +282,31 @@ Status sync_file(std::string_view name) {
   return sync_entry(path);
 }
 
-bool replaceable(std::string_view name) {
+EntryKind entry_kind(std::string_view name) {
   std::string path = find_name(name);
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     auto directory = errno == ENOENT ? stat_of(directory_of(path)) : std::nullopt;
-    return directory && S_ISDIR(directory->st_mode);
+    return directory && S_ISDIR(directory->st_mode) ? EntryKind::none : EntryKind::unreachable;
   }
-  return S_ISREG(info.st_mode) && info.st_nlink == 1;
+  if (S_ISLNK(info.st_mode)) {
+    auto target = stat_of(path);
+    // A link to nothing yet: what writes it makes its target.
+    if (!target) return errno == ENOENT ? EntryKind::shared_file : EntryKind::unreachable;
+    // Whatever the link leads to, the link's own name must keep leading there.
+    if (S_ISREG(target->st_mode)) return EntryKind::shared_file;
+    info = *target;
+  }
+  if (S_ISDIR(info.st_mode)) return EntryKind::directory;
+  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return EntryKind::pipe;
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return EntryKind::device;
+  return info.st_nlink == 1 ? EntryKind::lone_file : EntryKind::shared_file;
 }
 
 Status replace_file(std::string_view replacement, std::string_view name) {
   std::string from(replacement), to = find_name(name);
   if (::rename(from.c_str(), to.c_str()) != 0) return last_error(to);
-  return sync_entry(to);
+  return kOk;
 }
 
 Status get_attributes(std::string_view name, std::uint8_t& attributes) {
@@ -329,8 +340,9 @@ Status set_attributes(std::string_view name, std::uint8_t attributes) {
   char value[8];
   int length = std::snprintf(value, sizeof value, "0x%x", static_cast<unsigned>(attributes & (kStoredBits | kReadOnly)));
   auto store_byte = [&]() -> Status {
-    return ::setxattr(path.c_str(), kAttributeName, value, static_cast<std::size_t>(length), 0) == 0 ? kOk
-                                                                                                    : last_error(path);
+    if (::setxattr(path.c_str(), kAttributeName, value, static_cast<std::size_t>(length), 0) == 0) return kOk;
+    // A file system that keeps no attribute bytes has none to set: its files read as archive.
+    return errno == ENOTSUP ? kOk : last_error(path);
   };
   auto store_mode = [&]() -> Status { return ::chmod(path.c_str(), wanted) == 0 ? kOk : last_error(path); };
   // The byte is written while the file is still writable for its owner.

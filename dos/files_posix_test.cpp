@@ -1,11 +1,14 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 
@@ -210,18 +213,37 @@ TEST(Attributes, ReadOnlyIsTheAbsenceOfWritePermission) {
   EXPECT_EQ(get_attributes(dir / "missing", attributes), kFileNotFound);
 }
 
-// A file with another name, or a name that is a link, is not replaced: the other name would
-// keep the old content.
-TEST(File, ALinkedFileOrADeviceIsNotReplaceable) {
+// A file with another name, or a name that is a link, is told apart from a file of its own:
+// a writer that replaced it would leave the other name on the old content. A FIFO or a socket
+// is told without being opened, which could wait for ever.
+TEST(File, EntryKindTellsLinksDevicesAndPipesApart) {
   TempDir dir;
   write_file(dir / "plain", "x");
   ASSERT_EQ(::link((dir / "plain").c_str(), (dir / "hard").c_str()), 0);
   write_file(dir / "target", "x");
   ASSERT_EQ(::symlink("target", (dir / "soft").c_str()), 0);
-  for (const std::string& name : {dir / "plain", dir / "hard", dir / "soft", std::string("/dev/null")}) {
-    EXPECT_FALSE(replaceable(name)) << name;
-  }
-  EXPECT_TRUE(replaceable(dir / "target"));
+  ASSERT_EQ(::symlink("/dev/null", (dir / "to_device").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = dir / "sock";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(sock);
+  const struct {
+    std::string name;
+    EntryKind kind;
+  } cases[] = {
+      {dir / "plain", EntryKind::shared_file}, {dir / "hard", EntryKind::shared_file},
+      {dir / "soft", EntryKind::shared_file},  {dir / "target", EntryKind::lone_file},
+      {"/dev/null", EntryKind::device},        {dir / "to_device", EntryKind::device},
+      {dir / "fifo", EntryKind::pipe},         {dir / "sock", EntryKind::pipe},
+      {dir / "dangling", EntryKind::shared_file},
+  };
+  for (const auto& c : cases) EXPECT_EQ(entry_kind(c.name), c.kind) << c.name;
 }
 
 TEST(File, ANewFileBesideAnotherIsForItsOwnerAloneUntilItTakesTheOthersMode) {

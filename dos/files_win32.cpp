@@ -320,19 +320,28 @@ Status sync_file(std::string_view name) {
   return error;
 }
 
-bool replaceable(std::string_view name) {
+EntryKind entry_kind(std::string_view name) {
   std::wstring path = wide_from_cp437(name);
   auto attributes = attributes_of(path);
-  if (!attributes) return GetLastError() == ERROR_FILE_NOT_FOUND;
-  if (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  if (!attributes) return GetLastError() == ERROR_FILE_NOT_FOUND ? EntryKind::none : EntryKind::unreachable;
+  if (*attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::directory;
+  if (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::shared_file;
   // No access asked: the handle only tells what the name stands for.
   HANDLE handle = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  bool alone = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
-               info.nNumberOfLinks == 1;
+  if (handle == INVALID_HANDLE_VALUE) return EntryKind::unreachable;
+  EntryKind kind = EntryKind::device;
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: {
+      BY_HANDLE_FILE_INFORMATION info{};
+      bool alone = GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks == 1;
+      kind = alone ? EntryKind::lone_file : EntryKind::shared_file;
+      break;
+    }
+    case FILE_TYPE_PIPE: kind = EntryKind::pipe; break;
+    default: break;
+  }
   CloseHandle(handle);
-  return alone;
+  return kind;
 }
 
 Status replace_file(std::string_view replacement, std::string_view name) {

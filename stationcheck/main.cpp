@@ -13,6 +13,7 @@
 #include "dos/console.h"
 #include "dos/host_user.h"
 #include "dos/program_info.h"
+#include "dos/standard_streams.h"
 #include "dos/system_log.h"
 #include "finding.h"
 #include "printable.h"
@@ -155,6 +156,7 @@ int run(std::vector<std::string> args) {
 }  // namespace stationcheck
 
 int main(int argc, char* argv[]) {
+  dos::open_missing_standard_streams();
   try {
     return stationcheck::run(dos::program_arguments(argc, argv));
   } catch (const std::exception& error) {

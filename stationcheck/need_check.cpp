@@ -7,6 +7,8 @@
 namespace stationcheck {
 namespace {
 
+constexpr std::string_view kNoDirectory = "does not exist";
+
 Verdict refused(std::string why, dos::ErrorCode code = dos::kAccessDenied) {
   Verdict verdict;
   verdict.met = dos::Answer::no;
@@ -122,20 +124,16 @@ Verdict judge_existing(const dos::Step& step, const std::string& path, const dos
   return {};
 }
 
-// A new file beside the destination, renamed over it: only a destination that no other
-// name shares, or none yet, and only where this user may make a file.
+// A new file beside the destination, renamed over it: where this user may make a file. Which
+// destinations take this way is the program's own rule, asked before.
 Verdict judge_replacing(const std::string& path) {
-  Verdict verdict;
-  if (!dos::replaceable(path)) {
-    verdict.applies = false;
-    return verdict;
-  }
   const std::string directory = directory_part(path);
   if (std::string why = cannot_create_in(directory); !why.empty()) {
     const std::string where = directory == "." ? "the station directory" : in_quotes(directory);
-    return refused("no new file can be made beside it: " + where + " " + why);
+    return refused("no new file can be made beside it: " + where + " " + why,
+                   why == kNoDirectory ? dos::kPathNotFound : dos::kAccessDenied);
   }
-  return verdict;
+  return {};
 }
 
 }  // namespace
@@ -152,7 +150,7 @@ bool report(const Verdict& verdict, const std::string& file, std::string_view co
 
 std::string cannot_create_in(const std::string& directory) {
   dos::FileStatus status;
-  if (dos::file_status(directory, status) != dos::kOk) return "does not exist";
+  if (dos::file_status(directory, status) != dos::kOk) return std::string(kNoDirectory);
   if (status.kind != dos::FileKind::directory) return "is not a directory";
   if (status.may_write == dos::Answer::no) return "may not be written by this user";
   if (status.may_enter == dos::Answer::no) return "may not be entered by this user";

@@ -15,7 +15,6 @@ namespace stationcheck {
 struct Verdict {
   dos::Answer met = dos::Answer::yes;
   std::string why;        // what stands in the way, or why it cannot be told
-  bool applies = true;    // false: the step does not take such a file, and the run goes on to its fallback
   dos::Status refusal;    // what the run would meet where it is not met
   bool exists = true;     // the name stands for something now
   dos::FileKind kind = dos::FileKind::regular;

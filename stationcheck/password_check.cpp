@@ -93,14 +93,24 @@ std::optional<PasswordLine> check_source(const std::string& name, bool from_time
   return source;
 }
 
-// Whether update can write the destination, the way its run tries: a new file beside it that
-// takes its place, else the destination written where it stands.
+// Whether update can write the destination, the way its run takes: the way update's own rule
+// gives for a destination of its kind, and the fallback where the directory refuses a new file.
 bool check_destination_rights(const std::string& name, Findings& findings) {
   const std::string fails = std::string(kNotFound) + " and the day's password stays as it was";
+  const dos::EntryKind kind = dos::entry_kind(name);
+  switch (update::way_for(kind)) {
+    case update::Way::refuse:
+      findings.error(name, std::string(kind == dos::EntryKind::directory ? "a directory" : "a FIFO or a socket") +
+                               ", which update refuses: " + fails);
+      return false;
+    case update::Way::in_place: return report(judge(update::kInPlaceStep, name, "update"), name, fails, findings);
+    case update::Way::replace: break;
+  }
   const Verdict replaced = judge(update::kReplaceStep, name, "update");
-  if (replaced.applies && replaced.met != dos::Answer::no) return report(replaced, name, fails, findings);
-  if (replaced.applies && !update::falls_back(replaced.refusal)) return report(replaced, name, fails, findings);
-  return report(judge(update::kInPlaceStep, name, "update"), name, fails, findings);
+  if (replaced.met == dos::Answer::no && update::in_place_after(replaced.refusal)) {
+    return report(judge(update::kInPlaceStep, name, "update"), name, fails, findings);
+  }
+  return report(replaced, name, fails, findings);
 }
 
 void check_destination(const std::string& name, const std::string& source_name,

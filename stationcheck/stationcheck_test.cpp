@@ -194,7 +194,8 @@ const BrokenStation kBrokenStations[] = {
     {"FIFO as the password source", [](Station& s) { make_fifo(s, "MOTPAS.TXT"); },
      "error    MOTPAS.TXT: a FIFO: reltak and update would wait on it for ever", 1, true},
     {"FIFO as the day's password file", [](Station& s) { make_fifo(s, "MOTDEPASSEDUJOUR.TXT"); },
-     "error    MOTDEPASSEDUJOUR.TXT: a FIFO: update would wait on it for ever", 1, true},
+     "error    MOTDEPASSEDUJOUR.TXT: a FIFO or a socket, which update refuses: update answers \"sourcename non "
+     "trouve\"", 1, true},
     {"FIFO as file.tem", [](Station& s) { make_fifo(s, "file.tem"); },
      "error    file.tem: a FIFO: every distserver run would wait on it for ever", 1, true},
     {"list file linked to /dev/zero", [](Station& s) { fs::create_symlink("/dev/zero", s.path("ZERO.DAT")); },

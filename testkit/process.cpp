@@ -256,6 +256,7 @@ void Child::start(const std::vector<std::string>& words, const RunOptions& optio
     std::vector<char*> argv;
     for (auto& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
+    for (int fd : options.closed_descriptors) ::close(fd);
     execvp(argv[0], argv.data());
     _exit(127);
   }

@@ -27,6 +27,8 @@ struct RunOptions {
   LogSocket* log = nullptr;                                 // the run's /dev/log, in a mount namespace of
                                                             // its own (TESTKIT_NEEDS_LOG_SOCKET); none
                                                             // otherwise
+  std::vector<int> closed_descriptors;                      // standard descriptors closed at the start, as
+                                                            // a careless parent leaves them
   std::chrono::milliseconds timeout{20000};                 // the child is killed after it
   std::vector<std::pair<std::string, std::string>> wine_ports;  // the Windows build under Wine: each
                                                             // Windows port ("COM12") and the host device

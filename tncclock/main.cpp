@@ -4,6 +4,7 @@
 #include "dos/console.h"
 #include "dos/error_report.h"
 #include "dos/program_info.h"
+#include "dos/standard_streams.h"
 #include "dos/system_log.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr dos::ProgramInfo kAbout{
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  dos::open_missing_standard_streams();
   if (auto status = dos::answer_info_request(argc, argv, kAbout)) return *status;
   return dos::run_program([&] {
     dos::Console console;

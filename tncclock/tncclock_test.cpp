@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "pseudo_terminal.h"
@@ -233,6 +234,29 @@ TEST(Tncclock, ABreakDuringTheWaitEndsWith255AndSendsNothingMore) {
   EXPECT_EQ(visible(result.out), visible(switch_on_request("1")));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(visible(station.com1.receive_all(200ms)), "");
+}
+
+// Started with its standard output (or all three standard streams) closed, the port must not
+// take that number: the screen text would go down the line to the TNC2.
+TEST(Tncclock, ScreenTextNeverGoesDownTheLineWhenStartedWithoutStandardStreams) {
+  TESTKIT_POSIX_ONLY("descriptors closed at the start");
+  const std::vector<int> closed_sets[] = {{1}, {0, 1, 2}};
+  for (const auto& closed : closed_sets) {
+    SCOPED_TRACE(testing::PrintToString(closed));
+    Station station;
+    // On the real clock: a preloaded faketime opens files of its own that would fill the
+    // closed numbers first.
+    testkit::RunOptions options = station.options();
+    options.closed_descriptors = closed;
+    testkit::Child child("tncclock", {"1,9600"}, options);
+    EXPECT_EQ(visible(station.com1.receive(1, 5s)), visible("\r"));
+    station.com1.send("\r\ncmd:");
+    const std::string sent = station.com1.receive(15, 5s);
+    testkit::RunResult result = child.wait();
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_TRUE(std::regex_match(sent, std::regex("\rDA [0-9]{10}\r"))) << visible(sent);
+    EXPECT_EQ(visible(station.com1.receive_all(200ms)), "");
+  }
 }
 
 TEST(Tncclock, AFailedConsoleWriteEndsWithTheRuntimeErrorReport) {

@@ -1,6 +1,7 @@
 #include "run_log.h"
 
 #include "dos/station_directory.h"
+#include "dos/stop_hold.h"
 
 namespace passtools {
 namespace {
@@ -20,24 +21,57 @@ std::string report_words(const dos::RuntimeError& error) {
 
 }  // namespace
 
+RunLog::RunLog(std::string station, dos::SystemLog& log) : station_(std::move(station)), log_(log) {
+  prepare_break_line();
+}
+
+void RunLog::about(std::string subject) {
+  subject_ = std::move(subject);
+  prepare_break_line();
+}
+
 void RunLog::outcome(dos::LogPriority priority, std::string_view what, std::string_view host_text) {
   priority_ = priority;
   outcome_ = with_host_text(what, host_text);
+  prepare_break_line();
+}
+
+void RunLog::add(dos::LogPriority priority, std::string_view what) {
+  priority_ = priority;
+  outcome_ = outcome_.empty() ? std::string(what) : outcome_ + ", " + std::string(what);
+  prepare_break_line();
+}
+
+void RunLog::prepare_break_line() {
+  constexpr std::string_view kStopped = "stopped by a break or a stop request";
+  const std::string text = outcome_.empty() ? std::string(kStopped) : outcome_ + ", then " + std::string(kStopped);
+  break_line_.reset();
+  break_line_.emplace(log_, dos::LogPriority::warning, dos::in_station_directory(subject_, station_) + ": " + text);
 }
 
 void RunLog::runtime_error(const dos::RuntimeError& error, std::string_view host_text) {
   const std::string report = with_host_text(report_words(error), host_text);
   outcome_ = outcome_.empty() ? report : outcome_ + ", then " + report;
   priority_ = dos::LogPriority::error;
+  prepare_break_line();
 }
 
 // "MOTPAS.TXT to MOTDEPASSEDUJOUR.TXT in /srv/orvik: the day's line written": the names as
 // given, then the directory they are read from, which tells two stations on one host apart.
 std::string RunLog::line() const { return dos::in_station_directory(subject_, station_) + ": " + outcome_; }
 
+void RunLog::write() {
+  // Held, so that a stop can neither cut the line nor send the break's line beside it.
+  dos::StopHold hold;
+  break_line_.reset();
+  log_.write(priority_, line());
+}
+
 int run_logged(std::string_view program, const std::function<int(RunLog&)>& body) {
-  RunLog log(dos::station_directory_for_log());
+  dos::SystemLog system_log(program, dos::LogFacility::authpriv);
+  RunLog log(dos::station_directory_for_log(), system_log);
   const int status = dos::run_program([&] {
+    dos::end_stop_requests_as_break();
     try {
       return body(log);
     } catch (const dos::RuntimeError& error) {
@@ -45,7 +79,7 @@ int run_logged(std::string_view program, const std::function<int(RunLog&)>& body
       throw;
     }
   });
-  dos::SystemLog(program, dos::LogFacility::authpriv).write(log.priority(), log.line());
+  log.write();
   return status;
 }
 

@@ -12,6 +12,7 @@
 #include "dos/error_report.h"
 #include "dos/files.h"
 #include "dos/program_info.h"
+#include "dos/standard_streams.h"
 #include "dos/system_log.h"
 #include "messages.h"
 #include "passtools/common/bounded_text.h"
@@ -95,6 +96,7 @@ int run(const std::vector<std::string>& words, passtools::RunLog& log) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  dos::open_missing_standard_streams();
   if (auto status = dos::answer_info_request(argc, argv, kAbout)) return *status;
   return passtools::run_logged("reltak", [&](passtools::RunLog& log) {
     return run(dos::command_words(argc, argv), log);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "passtools/test_support.h"
+#include "testkit/fault_injection.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
@@ -153,6 +154,26 @@ TEST(Reltak, FileSizeLimitOnTheConsoleEndsWithTheWriteErrorReport) {
   EXPECT_EQ(result.status, 101) << result;
   EXPECT_EQ(testkit::read_file(dir / "OUT"), kAnswerHead.substr(0, 8))
       << visible(testkit::read_file(dir / "OUT")) << result;
+}
+
+// A shutdown, a closed terminal, a break or a quit while the password file is read ends the
+// run as a break does: status 255, no report, no part of an answer.
+TEST(Reltak, AStopRequestEndsTheRunAsABreak) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  testkit::TempDir dir;
+  testkit::write_file(dir / "PW", "Password\r\n");
+  for (const char* signal : {"SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT"}) {
+    SCOPED_TRACE(signal);
+    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "PW",
+                                        "-e", "inject=read:signal=" + std::string(signal) + ":when=1", "--"};
+    for (const std::string& word : testkit::program_command("reltak")) command.push_back(word);
+    command.insert(command.end(), {"PW", "0102030405"});
+    testkit::RunOptions options = passtools_test::pinned(dir, kSunday.fake_time);
+    options.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");  // LeakSanitizer cannot work traced
+    auto result = testkit::run_command(command, options);
+    EXPECT_EQ(result.status, 255) << result;
+    EXPECT_EQ(result.out, "") << result;
+  }
 }
 
 }  // namespace

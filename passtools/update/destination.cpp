@@ -2,22 +2,23 @@
 
 #include "dos/error_codes.h"
 #include "dos/error_report.h"
-#include "needs.h"
 
 namespace update {
 namespace {
 
 // The destination's new content, in a file of its own beside it until it takes its place;
-// removed again when the run fails before that, so that no copy of the day's line is left.
+// removed again when the run fails or stops before that, so that no copy of the day's line is
+// left.
 class Replacement {
  public:
-  Replacement() = default;
+  // `left_behind` gets the new file's name if it cannot be removed, for the log.
+  explicit Replacement(std::string& left_behind) : left_behind_(left_behind) {}
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
   ~Replacement() {
     if (made_.empty()) return;
     file_.close().ignore();  // the run has already failed; this only clears up after it
-    dos::remove_file(made_).ignore();
+    if (dos::remove_file(made_)) left_behind_ = made_;
   }
 
   dos::Status create(const std::string& destination) { return file_.create_beside(destination, made_); }
@@ -29,6 +30,7 @@ class Replacement {
  private:
   dos::File file_;
   std::string made_;
+  std::string& left_behind_;
 };
 
 std::string line_bytes(std::string_view line) {
@@ -36,36 +38,61 @@ std::string line_bytes(std::string_view line) {
   return std::string(line) + "\r\n";
 }
 
-// False when the destination cannot be replaced; it is then to be written where it stands.
-bool replace(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time) {
-  Replacement replacement;
-  if (!dos::replaceable(name)) return false;
-  if (dos::Status refused = replacement.create(name)) {
-    if (falls_back(refused)) return false;
-    dos::must(refused);
-  }
+// The new file, written whole and made durable with its time, mode and marks, then put in the
+// destination's place, or a refusal of the directory (in_place_after) to make it.
+WriteResult replace(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time,
+                    bool existing, const dos::StopHold& hold, std::string& left_behind) {
+  Replacement replacement(left_behind);
+  if (dos::Status error = replacement.create(name)) return {Written::not_created, error};
   dos::File& file = replacement.file();
-  file.take_access_of(name).ignore();  // a new destination keeps the owner-only access it was made with
   dos::must(file.write(line_bytes(line)));
   if (time) file.set_time(*time).ignore();  // a failure keeps the time of the writing
-  // Before the sync, so that the attribute is as durable as the line.
-  dos::set_attributes(replacement.name(), dos::kHidden).ignore();  // a failure leaves it visible, no more
+  // The destination's mode and owner last, now that the file holds the whole line; a new
+  // destination keeps the owner-only access it was made with. Then the marks, before the sync
+  // so that they are as durable as the line. The destination takes the new content with its
+  // mode and marks or not at all: a failure of either leaves it as it was.
+  if (existing) dos::must(file.take_access_of(name));
+  dos::must(dos::set_attributes(replacement.name(), dos::kHidden));
   dos::must(file.sync());
   dos::must(file.close());
-  if (dos::replace_file(replacement.name(), name)) return false;
+  if (hold.requested()) return {Written::stopped, {}};
+  dos::must(dos::replace_file(replacement.name(), name));
   replacement.taken();
-  return true;
+  return {Written::replaced, {}};
+}
+
+// The marks go with the content: a read-only destination is made writable only for the
+// writing, and keeps its marks when it cannot be opened.
+WriteResult write_in_place(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time) {
+  std::uint8_t before = 0;
+  const bool read_only = dos::get_attributes(name, before) == dos::kOk && (before & dos::kReadOnly);
+  if (read_only) dos::set_attributes(name, before & ~dos::kReadOnly).ignore();  // the open says if it did not take
+  if (dos::Status error = write_destination(name, line)) {
+    if (read_only) dos::set_attributes(name, before).ignore();  // as it was, as far as the host lets
+    return {Written::not_created, error};
+  }
+  give_time(name, time);
+  dos::set_attributes(name, dos::kHidden).ignore();  // a failure leaves it visible, no more
+  return {Written::in_place, dos::sync_file(name)};
 }
 
 }  // namespace
 
-dos::Status write_anew(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time) {
-  if (replace(name, line, time)) return dos::kOk;
-  if (dos::Status error = write_destination(name, line)) return error;
-  give_time(name, time);
-  dos::set_attributes(name, dos::kHidden).ignore();  // a failure leaves it visible, no more
-  dos::must(dos::sync_file(name));
-  return dos::kOk;
+WriteResult write_anew(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time,
+                       const dos::StopHold& hold, std::string& left_behind) {
+  const dos::EntryKind kind = dos::entry_kind(name);
+  switch (way_for(kind)) {
+    case Way::refuse: return {Written::refused, {}, kind};
+    case Way::in_place: return write_in_place(name, line, time);
+    case Way::replace: break;
+  }
+  WriteResult result = replace(name, line, time, kind != dos::EntryKind::none, hold, left_behind);
+  if (result.written == Written::not_created && in_place_after(result.failure)) {
+    return write_in_place(name, line, time);
+  }
+  // In place: what is left is to make that durable, which is reported, never undone.
+  if (result.written == Written::replaced) result.failure = dos::sync_entry(name);
+  return result;
 }
 
 dos::Status write_destination(const std::string& name, std::string_view line) {

@@ -12,6 +12,8 @@
 #include "dos/error_report.h"
 #include "dos/files.h"
 #include "dos/program_info.h"
+#include "dos/standard_streams.h"
+#include "dos/stop_hold.h"
 #include "dos/system_log.h"
 #include "messages.h"
 #include "passtools/common/bounded_text.h"
@@ -48,6 +50,35 @@ std::string name_from(const std::vector<std::string>& words, std::size_t index,
   return words.empty() ? default_name() : passtools::cut(words[index], passtools::kFileNameMax);
 }
 
+// Says how the writing ended, in the log and to the caller.
+int conclude(dos::Console& console, passtools::RunLog& log, const update::WriteResult& result) {
+  using update::Written;
+  switch (result.written) {
+    case Written::replaced:
+    case Written::in_place:
+      if (result.failure) {
+        log.outcome(LogPriority::error, "the day's line in place, but not made durable");
+        dos::must(result.failure);
+      }
+      log.outcome(LogPriority::info, result.written == Written::replaced ? "the day's line written"
+                                                                         : "the day's line written where it stands");
+      return 0;
+    case Written::refused:
+      log.outcome(LogPriority::error, result.kind == dos::EntryKind::directory
+                                          ? "the destination is a directory, nothing written"
+                                          : "the destination is a FIFO or a socket, nothing written");
+      write_line(console, update::kNotFound);
+      return 1;
+    case Written::not_created:
+      return refuse(console, log, "the destination cannot be created", result.failure);
+    case Written::stopped:
+      log.outcome(LogPriority::warning,
+                  "stopped by a break or a stop request before the destination was replaced, it is as it was");
+      return dos::kBreakStatus;
+  }
+  return 1;
+}
+
 int run(const std::vector<std::string>& words, passtools::RunLog& log) {
   dos::Console console;
   const std::string source_name = name_from(words, 0, update::default_source_name);
@@ -73,19 +104,33 @@ int run(const std::vector<std::string>& words, passtools::RunLog& log) {
     return 1;
   }
 
-  // Takes a hidden or read-only mark off an existing destination; there is none to change
-  // when it does not exist yet.
-  dos::set_attributes(destination, dos::kArchive).ignore();
-  if (dos::Status error = update::write_anew(destination, source.line, source.time)) {
-    return refuse(console, log, "the destination cannot be created", error);
+  // From the new file's making to the log's outcome a stop request waits: the run finishes
+  // the step it is in, or gives it up before the destination is touched, and says which.
+  dos::StopHold hold;
+  std::string left_behind;
+  auto say_left_behind = [&] {
+    if (!left_behind.empty()) log.add(LogPriority::error, "the new file " + left_behind + " cannot be removed");
+  };
+  int status = 0;
+  try {
+    const update::WriteResult result = update::write_anew(destination, source.line, source.time, hold, left_behind);
+    status = conclude(console, log, result);
+    say_left_behind();
+  } catch (const dos::RuntimeError&) {
+    say_left_behind();  // before the report, which the log adds
+    throw;
   }
-  log.outcome(LogPriority::info, "the day's line written");
-  return 0;
+  if (status == 0 && hold.requested()) {
+    log.outcome(LogPriority::warning, "the day's line written, then stopped by a break or a stop request");
+    return dos::kBreakStatus;
+  }
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  dos::open_missing_standard_streams();
   if (auto status = dos::answer_info_request(argc, argv, kAbout)) return *status;
   return passtools::run_logged("update", [&](passtools::RunLog& log) {
     return run(dos::command_words(argc, argv), log);

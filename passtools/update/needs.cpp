@@ -2,6 +2,21 @@
 
 namespace update {
 
-bool falls_back(const dos::Status&) { return true; }
+Way way_for(dos::EntryKind kind) {
+  switch (kind) {
+    case dos::EntryKind::none:
+    case dos::EntryKind::lone_file:
+    case dos::EntryKind::unreachable: return Way::replace;
+    case dos::EntryKind::shared_file:
+    case dos::EntryKind::device: return Way::in_place;
+    case dos::EntryKind::pipe:
+    case dos::EntryKind::directory: return Way::refuse;
+  }
+  return Way::refuse;
+}
+
+bool in_place_after(const dos::Status& failure_to_make_new_file) {
+  return failure_to_make_new_file == dos::kAccessDenied || failure_to_make_new_file == dos::kWriteProtected;
+}
 
 }  // namespace update

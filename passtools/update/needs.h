@@ -1,22 +1,56 @@
-// What an update run needs, step by step in the order it takes them, with the fallback of
-// its writing: update takes its way from this, and stationcheck judges a station by it.
+// What update needs of the station to put the day's line in its destination, and what it does
+// where the station does not give it. The one statement of it: update follows it, and a check
+// of the station reads it from here.
+//
+//   destination                        how the day's line gets there
+//   missing, or a file of its own      a new file beside it, owner-only, written, made durable,
+//                                      then put in its place in one step: at every moment the
+//                                      destination holds the old line or the new one, whole.
+//                                      Needs: creating a file in the destination's directory.
+//   a file that another name shares    written where it stands, so that every name sees the
+//   (a hard or symbolic link), a       day's line. Needs: writing the destination. A failure
+//   device                             halfway leaves it as far as it was written.
+//   a FIFO or a socket                 refused (it would hold the run for ever): status 1,
+//                                      nothing changed
+//   a directory                        refused: status 1, nothing changed
+//
+// Where the directory refuses the new file (access denied; a write-protected, read-only file
+// system), the destination is written where it stands instead, as a shared one is. Any other
+// failure to make the new file (an I/O error, a full disk) fails the run and leaves the
+// destination as it was; so does any failure after the new file was made, up to the step that
+// puts it in place. After that step the day's line is in place: a failure to make the step
+// durable is reported (the log, the run-time error report), never undone or written again.
+//
+// The destination's marks (hidden, read-only) and its mode change only with its content: the
+// new file is given them, the old file keeps its own until it is replaced.
 #pragma once
 
+#include "dos/files.h"
 #include "dos/needs.h"
 #include "dos/status.h"
 
 namespace update {
 
+// The steps of a run, in its order, as a check of the station judges them.
 inline constexpr dos::Step kSourceStep{"the source", "open", dos::Need::read};
-// The day's line goes into a new file beside the destination, which then takes its place:
-// only where the destination is a regular file of one name, or not there yet.
+// Way::replace: the new file beside the destination, renamed over it.
 inline constexpr dos::Step kReplaceStep{"the destination", "replace", dos::Need::replace_beside};
-// Else, or where the new file cannot be made, the destination is written where it stands,
-// after its read-only mark has been taken off.
+// Way::in_place, or replace refused by the directory: the destination emptied and written,
+// its read-only mark taken off for the writing (which only its owner can).
 inline constexpr dos::Step kInPlaceStep{"the destination", "create", dos::Need::create_or_empty, true};
 
-// Whether a failure to make the new file beside the destination leaves writing it in place
-// to be tried.
-bool falls_back(const dos::Status& refused);
+enum class Way {
+  replace,   // a new file beside the destination takes its place
+  in_place,  // the destination is emptied and written where it stands
+  refuse,    // nothing is written
+};
+
+// How a destination of `kind` is written. A destination whose directory is missing or cannot
+// be searched is tried as a new one: its failure to be made refuses the run.
+Way way_for(dos::EntryKind kind);
+
+// Whether the failure to make the new file beside the destination is the directory's refusal,
+// after which the destination is written where it stands.
+bool in_place_after(const dos::Status& failure_to_make_new_file);
 
 }  // namespace update

@@ -2,11 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <string>
@@ -311,6 +317,75 @@ TEST(Update, FileSizeLimitEndsWithTheWriteErrorReportAndLeavesTheDestination) {
   EXPECT_EQ(testkit::read_file(dir / "OLD"), "yesterday's line\r\n");
   EXPECT_EQ(attributes_of(dir / "OLD"), dos::kArchive);
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "OLD"}));
+}
+
+// A run that fails leaves yesterday's destination as it found it: its line, its mode, its
+// hidden and read-only marks. (The DOS program cleared the marks before anything else, so a
+// failed run left the file visible and writable.)
+TEST(Update, FailedRunLeavesTheDestinationsBytesModeAndMarks) {
+  TESTKIT_POSIX_ONLY("resource limits and file modes");
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\n");
+  testkit::write_file(dir / "OLD", "yesterday's line\r\n");
+  ASSERT_EQ(chmod((dir / "OLD").c_str(), 0640), 0);
+  ASSERT_EQ(dos::set_attributes(dir / "OLD", dos::kHidden | dos::kReadOnly), 0);
+  const mode_t mode = stat_of(dir / "OLD").st_mode & 07777;
+  ASSERT_EQ(mode, 0440u);
+  testkit::RunOptions options = passtools_test::pinned(dir, kSunday.fake_time);
+  options.file_size_limit = 5;
+  auto result = testkit::run("update", {"SRC", "OLD"}, options);
+  EXPECT_EQ(result.status, 101) << result;
+  EXPECT_EQ(testkit::read_file(dir / "OLD"), "yesterday's line\r\n");
+  EXPECT_EQ(stat_of(dir / "OLD").st_mode & 07777, mode);
+  EXPECT_EQ(attributes_of(dir / "OLD"), dos::kHidden | dos::kReadOnly);
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "OLD"}));
+}
+
+// A directory named as the destination is refused and left without a mark of its own.
+TEST(Update, DirectoryAsDestinationIsRefusedAndGetsNoAttribute) {
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\n");
+  ASSERT_EQ(mkdir((dir / "DIR").c_str(), 0755), 0);
+  auto result = update(dir, {"SRC", "DIR"});
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(result.out, kNotFound) << result;
+  // Where both builds keep the attribute byte, on the host's side.
+  EXPECT_LT(getxattr((dir / "DIR").c_str(), "user.DOSATTRIB", nullptr, 0), 0);
+  EXPECT_EQ(stat_of(dir / "DIR").st_mode & 07777, 0755u);
+}
+
+// A FIFO (or a socket) would hold the run in its opening for ever: it is refused at once, and
+// left as it is.
+TEST(Update, FifoOrSocketDestinationIsRefusedAtOnce) {
+  TESTKIT_POSIX_ONLY("FIFOs and sockets");
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\n");
+  ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0644), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = dir / "SOCK";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(sock);
+  for (const char* destination : {"FIFO", "SOCK"}) {
+    SCOPED_TRACE(destination);
+    testkit::RunOptions options = passtools_test::pinned(dir, kSunday.fake_time);
+    options.timeout = std::chrono::seconds(5);
+    const auto started = std::chrono::steady_clock::now();
+    auto result = testkit::run("update", {"SRC", destination}, options);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_EQ(result.out, kNotFound) << result;
+  }
+  struct stat info {};
+  ASSERT_EQ(lstat((dir / "FIFO").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_LT(getxattr((dir / "FIFO").c_str(), "user.DOSATTRIB", nullptr, 0), 0);
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "FIFO", "SOCK"}));
 }
 
 TEST(Update, ConsoleWriteErrorEndsTheRunBeforeAnyFileIsTouched) {

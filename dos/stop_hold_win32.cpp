@@ -1,0 +1,72 @@
+#include "stop_hold.h"
+
+#include <windows.h>
+
+namespace dos {
+namespace {
+
+// What the console control handler, on a thread of its own, shares with the hold.
+struct HeldStop {
+  volatile LONG event = -1;  // the first control event that came, or -1
+  HANDLE ended = nullptr;    // set when the hold ends
+};
+
+HeldStop& held_stop() {
+  static HeldStop held;
+  return held;
+}
+
+BOOL WINAPI hold_stop(DWORD event) {
+  HeldStop& held = held_stop();
+  InterlockedCompareExchange(&held.event, static_cast<LONG>(event), -1);
+  // A closed console, a logoff or a shutdown ends the process as soon as the handler returns:
+  // the handler keeps it until the step is done. The host allows a few seconds for that.
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    WaitForSingleObject(held.ended, INFINITE);
+  }
+  return TRUE;
+}
+
+StopRequest request_of(LONG event) {
+  switch (event) {
+    case CTRL_C_EVENT: return StopRequest::interrupt;
+    case CTRL_BREAK_EVENT: return StopRequest::quit;
+    case CTRL_CLOSE_EVENT: return StopRequest::hang_up;
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: return StopRequest::terminate;
+    default: return StopRequest::none;
+  }
+}
+
+}  // namespace
+
+StopHold::StopHold() {
+  HeldStop& held = held_stop();
+  held.event = -1;
+  held.ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(hold_stop, TRUE);
+}
+
+StopHold::~StopHold() {
+  HeldStop& held = held_stop();
+  SetConsoleCtrlHandler(hold_stop, FALSE);
+  const bool unseen = seen_ == StopRequest::none;
+  // A request that came after the last look: the console's own handling would have ended the
+  // program, so the hold does.
+  if (unseen && which() != StopRequest::none) end_as_requested();
+  SetEvent(held.ended);
+  CloseHandle(held.ended);
+  held.ended = nullptr;
+}
+
+StopRequest StopHold::which() const {
+  if (seen_ == StopRequest::none) seen_ = request_of(held_stop().event);
+  return seen_;
+}
+
+void StopHold::end_as_requested() {
+  // The status the console's own break gives a program.
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+}  // namespace dos
