@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
@@ -161,6 +162,62 @@ TEST(Distserver, ListNameLeadingOutOfTheStationIsNoListFile) {
     EXPECT_EQ(result.status, 1) << result;
     EXPECT_EQ(testkit::read_file(root / "station/file.tem"), dos_text("body\n"));
     EXPECT_FALSE(testkit::exists(root / "station/MAIL.IN"));
+  }
+}
+
+// A name from the request or from INIT.SRV that no file can have: a NUL byte would cut it to
+// another name (the password file, a file without ".DAT", a shorter mail-in file), and a
+// Windows device name with ".DAT" is still the device. Nothing is read, nothing appended.
+TEST(Distserver, NamesThatNoListOrMailInFileCanHaveAreRefused) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string addressing;    // the request's first line
+    std::string mail_in_line;  // settings line 14
+    bool spool_made;           // only a mail-in path is refused before the spool file is made
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"a list name cut to the password file's name", "SP MOTPAS.TXT\0 < LA9XYZ"s, "MAIL.IN", true,
+       "cannot open MOTPAS.TXT\\x00.DAT: the name holds a byte that no file name on this host can hold"},
+      {"a list name cut to a file without .DAT", "SP DXLIST\0 < LA9XYZ"s, "MAIL.IN", true,
+       "cannot open DXLIST\\x00.DAT: the name holds a byte"},
+      {"a Windows device as the list", "SP NUL < LA9XYZ", "MAIL.IN", true, "NUL.DAT"},
+      {"a mail-in path cut to a new file", "SP DXNEWS < LA9XYZ", "MA\0IL.IN"s, false,
+       "cannot open MA\\x00IL.IN: the name holds a byte that no file name on this host can hold; left: nothing changed"},
+      {"a mail-in path cut to the mail-in file", "SP DXNEWS < LA9XYZ", "MAIL.IN\0.BAK"s, false,
+       "cannot open MAIL.IN\\x00.BAK: the name holds a byte"},
+  };
+  const std::string earlier = dos_text("SP LA5X < LA1B\nan earlier message\n/EX\n");
+  const bool logged = testkit::log_socket_unavailable().empty();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("INIT.SRV", settings_text("LA1B", c.mail_in_line));
+    station.write("MOTPAS.TXT", dos_text("ORVIK-F6KXB-1987\n"));
+    station.write("DXLIST", dos_text("LA1AB\n"));
+    station.write("MAIL.IN", earlier);
+    station.write("REQUEST.MSG", dos_text(c.addressing + "\nsubject\nbody\n"));
+    const std::vector<std::string> before = station.names();
+    testkit::LogSocket log;
+    testkit::RunOptions options = station.options();
+    if (logged) options.log = &log;
+    testkit::RunResult result = testkit::run("distserver", {"REQUEST.MSG"}, options);
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_EQ(visible(station.read("MAIL.IN")), visible(earlier));
+    std::vector<std::string> expected = before;
+    if (c.spool_made) {
+      expected.push_back("file.tem");
+      std::sort(expected.begin(), expected.end());
+    }
+    std::vector<std::string> after = station.names();
+    std::erase(after, "DISTSERV.LCK");  // the station's lock, where the host locks no directory
+    EXPECT_EQ(after, expected);
+    if (logged) {
+      std::vector<testkit::LogMessage> lines = log.messages();
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].text.find(c.logged), std::string::npos) << lines[0].text;
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include "dos/error_codes.h"
 #include "dos/files.h"
+#include "dos/text_file.h"
+#include "member_list.h"
 #include "needs.h"
 #include "station.h"
 
@@ -46,6 +48,19 @@ std::string acknowledgement(const Request& request, std::string_view bbs_call,
   text += cc_lines(members);
   text += "/EX\n";
   return text;
+}
+
+bool gets_copy(std::string_view member, const Request& request) { return !same_call(member, request.sender); }
+
+std::uint64_t messages_length(const Request& request, std::string_view bbs_call,
+                              std::span<const std::string> members) {
+  const std::uint64_t copy_rest = dos::dos_text_length(request.subject) + 2 + request.body_bytes +
+                                  (request.body_line_open ? 2 : 0);
+  std::uint64_t bytes = dos::dos_text_length(acknowledgement(request, bbs_call, members));
+  for (const std::string& member : members) {
+    if (gets_copy(member, request)) bytes += dos::dos_text_length(send_line(member, bbs_call)) + copy_rest;
+  }
+  return bytes;
 }
 
 bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view bbs_call,

@@ -2,6 +2,7 @@
 // but the sender, then the acknowledgement that tells the sender who received it.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ std::string cc_lines(std::span<const std::string> members);
 // The whole acknowledgement to the sender, "/EX" line included.
 std::string acknowledgement(const Request& request, std::string_view bbs_call,
                             std::span<const std::string> members);
+
+// Whether `member` gets a copy: every member but the sender.
+bool gets_copy(std::string_view member, const Request& request);
+
+// The bytes that the copies for `members` and the acknowledgement take in the mail-in file.
+std::uint64_t messages_length(const Request& request, std::string_view bbs_call,
+                              std::span<const std::string> members);
 
 // Appends one copy for `member`, ended by a line end where the body's last line has none.
 // False when the spool file fails (said in `failure`) or writing does (said by `mail_in`).

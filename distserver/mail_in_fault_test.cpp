@@ -1,5 +1,8 @@
 // The mail-in file on a failing disk or file system: each call that a run makes on it made to
 // fail in turn, and what the run then answers, leaves in the file and says in the log.
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,7 +83,7 @@ TEST(DistserverMailInFaults, EachFailingCallOnAnExistingMailInFile) {
        {"cannot open MAIL.IN: Input/output error", left_as_it_was}},
       {"the lock", {on_descriptor("flock", 1, "ENOLCK")}, 1, as_found,
        {"cannot lock MAIL.IN: No locks available", left_as_it_was}},
-      {"opening again for reading under the lock", {by_name("openat", 2, "EACCES")}, 1, as_found,
+      {"opening again for reading under the lock", {by_name("openat", 3, "EACCES")}, 1, as_found,
        {"cannot open MAIL.IN: Permission denied", left_as_it_was}},
       {"the identity of the file opened again", {on_descriptor("newfstatat", 4, "EIO")}, 1, as_found,
        {"cannot open MAIL.IN: Input/output error", left_as_it_was}},
@@ -93,28 +96,32 @@ TEST(DistserverMailInFaults, EachFailingCallOnAnExistingMailInFile) {
       {"reading the end of a file that another run made meanwhile",
        {by_name("newfstatat", 2, "ENOENT"), on_descriptor("read", 1, "EIO")}, 1, as_found,
        {"cannot read MAIL.IN: Input/output error", left_as_it_was}},
-      // Before its cut at the end-of-file mark, the run tries a cut and a write at the end.
+      // The room for all the run's bytes, before anything is cut or written.
+      {"making room", {on_descriptor("fallocate", 1, "ENOSPC")}, 1, as_found,
+       {"cannot write MAIL.IN: No space left on device", left_as_it_was}},
+      // Before its cut at the end-of-file mark, the run tries a cut that changes nothing.
       {"the trial cut", {on_descriptor("ftruncate", 1, "EPERM")}, 1, as_found,
        {"cannot write MAIL.IN: Operation not permitted", left_as_it_was}},
-      {"the trial write", {on_descriptor("write", 1, "EFBIG")}, 1, as_found,
-       {"cannot write MAIL.IN: File too large", left_as_it_was}},
       {"cutting at the end-of-file mark", {on_descriptor("ftruncate", 2, "EIO")}, 1, as_found,
        {"cannot write MAIL.IN: Input/output error", left_as_it_was}},
-      {"the first copy's first write", {on_descriptor("write", 2, "ENOSPC")}, 1, as_found,
+      // The cut gave back the room past the mark: taken again, or the mark goes back.
+      {"making room again after the cut", {on_descriptor("fallocate", 2, "ENOSPC")}, 1, as_found,
        {"cannot write MAIL.IN: No space left on device", left_as_it_was}},
-      {"the second copy's body", {on_descriptor("write", 5, "EIO")}, 1, as_found,
+      {"the first copy's first write", {on_descriptor("write", 1, "ENOSPC")}, 1, as_found,
+       {"cannot write MAIL.IN: No space left on device", left_as_it_was}},
+      {"the second copy's body", {on_descriptor("write", 4, "EIO")}, 1, as_found,
        {"cannot write MAIL.IN: Input/output error", left_as_it_was}},
-      {"the acknowledgement", {on_descriptor("write", 8, "ENOSPC")}, 1, as_found,
+      {"the acknowledgement", {on_descriptor("write", 7, "ENOSPC")}, 1, as_found,
        {"cannot write MAIL.IN: No space left on device", left_as_it_was}},
       {"making it durable", {on_descriptor("fsync", 1, "EIO")}, 1, as_found,
        {"cannot sync MAIL.IN: Input/output error", left_as_it_was}},
       {"the undo's cut, after the second copy's body",
-       {on_descriptor("write", 5, "ENOSPC"), on_descriptor("ftruncate", 3, "EPERM")}, 1,
+       {on_descriptor("write", 4, "EIO"), on_descriptor("ftruncate", 3, "EPERM")}, 1,
        {true, kEarlier + kCopy1 + kCopy2Lines},
-       {"cannot write MAIL.IN: No space left on device",
+       {"cannot write MAIL.IN: Input/output error",
         "left: MAIL.IN: 1 complete copy and a partial one stayed: the undo could not cut the file"}},
       {"the undo's writing back of the end-of-file mark",
-       {on_descriptor("write", 5, "ENOSPC"), on_descriptor("write", 6, "ENOSPC")}, 1, {true, kEarlier},
+       {on_descriptor("write", 4, "ENOSPC"), on_descriptor("write", 5, "ENOSPC")}, 1, {true, kEarlier},
        {"cannot write MAIL.IN: No space left on device",
         "left: MAIL.IN cut back, but the end-of-file mark and the 10 bytes after it could not be put back"}},
   };
@@ -131,8 +138,18 @@ TEST(DistserverMailInFaults, EachFailingCallOnAMailInFileTheRunCreates) {
       {"creating it", {by_name("openat", 1, "EACCES")}, 1, none, {"cannot open MAIL.IN: Permission denied", left_none}},
       {"the lock", {on_descriptor("flock", 1, "ENOLCK")}, 1, none,
        {"cannot lock MAIL.IN: No locks available", left_none}},
+      {"making room", {on_descriptor("fallocate", 1, "ENOSPC")}, 1, none,
+       {"cannot write MAIL.IN: No space left on device", left_none}},
       {"the first copy's body", {on_descriptor("write", 2, "ENOSPC")}, 1, none,
        {"cannot write MAIL.IN: No space left on device", left_none}},
+      // The identity of the file the run made, which the undo needs to remove it by its name:
+      // asked for again at the undo, and the file kept, and said so, when it still fails.
+      {"the identity of the file the run made", {on_descriptor("newfstatat", 2, "EIO")}, 1, none,
+       {"cannot open MAIL.IN: Input/output error", left_none}},
+      {"the identity of the file the run made, twice",
+       {on_descriptor("newfstatat", 2, "EIO"), on_descriptor("newfstatat", 3, "EIO")}, 1, {true, ""},
+       {"cannot open MAIL.IN: Input/output error",
+        "left: MAIL.IN, made empty by this run, stays: the run could not tell it is still its own to remove"}},
       {"making it durable", {on_descriptor("fsync", 1, "EIO")}, 1, none,
        {"cannot sync MAIL.IN: Input/output error", left_none}},
       {"the undo's removal", {on_descriptor("write", 2, "ENOSPC"), by_name("unlink", 1, "EPERM")}, 1, {true, ""},
@@ -143,3 +160,123 @@ TEST(DistserverMailInFaults, EachFailingCallOnAMailInFileTheRunCreates) {
 }
 
 }  // namespace
+
+// A shutdown (SIGTERM), a closed terminal (SIGHUP), a break (SIGINT) or a quit (SIGQUIT) that
+// comes while the run appends or undoes waits for the run: the file ends delivered or given
+// back, the run logs it, and then ends as the signal asks.
+TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  struct Case {
+    const char* what;
+    std::vector<std::string> injections;
+    int status;
+    std::string left;
+    std::string logged;
+  };
+  const std::string delivered = "delivered (list dxnews, sender la9xyz): 3 copies and the acknowledgement";
+  const std::string given_back = "cannot sync MAIL.IN: Input/output error; left: MAIL.IN as it was";
+  const Case cases[] = {
+      {"a shutdown in the second copy", {"inject=write:signal=SIGTERM:when=3"}, 128 + SIGTERM, kEarlier + kMessages,
+       delivered + ", 438 bytes appended to MAIL.IN; a stop request (terminate) came meanwhile"},
+      {"a hang-up in the first copy", {"inject=write:signal=SIGHUP:when=1"}, 128 + SIGHUP, kEarlier + kMessages,
+       "(hang-up) came meanwhile and waited for the run's end"},
+      {"a break in the acknowledgement", {"inject=write:signal=SIGINT:when=7"}, 128 + SIGINT, kEarlier + kMessages,
+       "(interrupt) came meanwhile"},
+      {"a quit while room is made", {"inject=fallocate:signal=SIGQUIT:when=1"}, 128 + SIGQUIT, kEarlier + kMessages,
+       "(quit) came meanwhile"},
+      {"a shutdown in the undo of a failed sync",
+       {"inject=fsync:error=EIO:when=1", "inject=ftruncate:signal=SIGTERM:when=3"}, 128 + SIGTERM, kFoundWithMark,
+       given_back + ", file.tem kept; a stop request (terminate) came meanwhile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("MAIL.IN", kFoundWithMark);
+    testkit::LogSocket log;
+    testkit::RunOptions options = station.options();
+    options.log = &log;
+    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "MAIL.IN", "-P",
+                                        station.path("MAIL.IN")};
+    for (const std::string& injection : c.injections) command.insert(command.end(), {"-e", injection});
+    for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+    command.push_back("REQUEST.MSG");
+    testkit::RunResult result = testkit::run_command(command, options);
+    EXPECT_EQ(result.status, c.status) << result;
+    EXPECT_EQ(visible(station.read("MAIL.IN")), visible(c.left));
+    std::vector<testkit::LogMessage> lines = log.messages();
+    ASSERT_EQ(lines.size(), 1u) << result;
+    EXPECT_NE(lines[0].text.find(c.logged), std::string::npos) << lines[0].text;
+  }
+}
+
+// Every call that a run makes on the mail-in file, as a trace of a real run finds them, made to
+// fail in turn with an I/O error and with a full disk. Whatever the call, the run answers 0 or 1,
+// logs one line, leaves the file's mode, and leaves in the file either what it found (and then
+// says so) or what it found followed by its own messages, whole or cut short (and then does not
+// say "as it was"): never a foreign byte.
+TEST(DistserverMailInFaults, EveryCallOnTheMailInFileFailingInTurn) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  struct Start {
+    const char* what;
+    bool exists;
+    std::string found;
+    std::string kept;  // what stands before the run's messages
+  };
+  const Start starts[] = {
+      {"an existing file with an end-of-file mark", true, kFoundWithMark, kEarlier},
+      {"no file", false, "", ""},
+  };
+  for (const Start& start : starts) {
+    Station station;
+    auto setup = [&] {
+      station.remove("MAIL.IN");
+      station.remove("file.tem");
+      if (start.exists) {
+        station.write("MAIL.IN", start.found);
+        ::chmod(station.path("MAIL.IN").c_str(), 0640);
+      }
+    };
+    const std::vector<testkit::FileCall> calls =
+        testkit::calls_on_file("distserver", {"REQUEST.MSG"}, station.options(), "MAIL.IN", setup);
+    ASSERT_GT(calls.size(), 10u) << "the trace found too few calls on MAIL.IN";
+    const std::string delivered = start.kept + kMessages;
+    std::cout << "[ fault sweep ] " << start.what << ": " << calls.size() << " calls on MAIL.IN, each failed with EIO and ENOSPC\n";
+    for (const testkit::FileCall& call : calls) {
+      for (const char* error : {"EIO", "ENOSPC"}) {
+        SCOPED_TRACE(std::string(start.what) + ": " + call.shown + " #" + std::to_string(call.position) + " fails with " + error);
+        testkit::LogSocket log;
+        testkit::RunOptions options = station.options();
+        options.log = &log;
+        options.timeout = std::chrono::seconds(5);
+        testkit::RunResult result =
+            testkit::run_with_failing_call("distserver", {"REQUEST.MSG"}, options, "MAIL.IN", call, error, setup);
+        std::vector<testkit::LogMessage> lines = log.messages();
+        ASSERT_EQ(lines.size(), 1u) << result;
+        const std::string& line = lines[0].text;
+        const bool exists = station.is_file("MAIL.IN");
+        const std::string bytes = exists ? station.read("MAIL.IN") : "";
+        const bool as_found = exists == start.exists && bytes == start.found;
+        const bool says_as_found = line.find("MAIL.IN as it was") != std::string::npos ||
+                                   line.find("no MAIL.IN, as before") != std::string::npos;
+        if (result.status == 0) {
+          EXPECT_EQ(visible(bytes), visible(delivered)) << line;
+          EXPECT_NE(line.find(" delivered "), std::string::npos) << line;
+        } else {
+          EXPECT_EQ(result.status, 1) << result;
+          EXPECT_EQ(says_as_found, as_found) << line << "\nfile: " << visible(bytes);
+          if (!as_found && exists) {
+            EXPECT_TRUE(bytes.starts_with(start.kept) && delivered.starts_with(bytes))
+                << "bytes that are neither what the run found nor its own messages: " << visible(bytes);
+          }
+        }
+        if (exists) {
+          struct stat info {};
+          ASSERT_EQ(::stat(station.path("MAIL.IN").c_str(), &info), 0);
+          EXPECT_EQ(info.st_mode & 07777, start.exists ? 0640u : 0644u);
+        }
+      }
+    }
+  }
+}

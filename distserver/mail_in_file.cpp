@@ -62,13 +62,14 @@ bool MailInFile::open(std::string_view path, std::span<const RunFile> run_files)
 // its lock: the run appends only to the file that the name still names once it holds it.
 bool MailInFile::open_named_file(std::span<const RunFile> run_files, dos::File& named) {
   for (;;) {
-    std::uint8_t attributes = 0;
-    created_ = dos::get_attributes(path_, attributes) != dos::kOk;
-    left_.existed = !created_;
     identified_ = false;
     if (dos::Status error = file_.open(path_, dos::OpenMode::append)) {
+      std::uint8_t attributes = 0;
+      left_.existed = dos::get_attributes(path_, attributes) == dos::kOk;  // for the log
       return failed(failure_, path_, kMailInStep.operation, error);
     }
+    created_ = file_.made();
+    left_.existed = !created_;
     if (dos::Status error = file_.identity(held_)) return failed(failure_, path_, "open", error);
     identified_ = true;
     if (const RunFile* own = find_identity(held_, run_files)) {
@@ -103,28 +104,39 @@ bool MailInFile::take_end(dos::File& named) {
   append_at_ = end.append_at;
   length_ = length;
   replaced_ = tail.substr(static_cast<std::size_t>(append_at_ - tail_start));
-  if (!replaced_.empty() && !cut_at_mark()) return false;
-  undo_ready_ = true;
   if (end.needs_line_end) write("\n");
   return true;
 }
 
+// The room is made before the first byte, so that a full disk or the file-size limit fails the
+// run with the file untouched: the BBS's importer takes no lock, and a run that has to cut its
+// bytes away again races it. The undo's writing back of an end-of-file mark needs room too.
+bool MailInFile::make_room(std::uint64_t message_bytes) {
+  // Until the cut at a mark, the undo has only a file that the run made to remove.
+  undo_ready_ = !regular_ || replaced_.empty();
+  if (!regular_) return true;
+  const std::uint64_t end = std::max(append_at_ + pending_.size() + message_bytes, length_);
+  if (dos::Status error = file_.reserve(length_, end - length_)) return failed(failure_, path_, "write", error);
+  if (replaced_.empty()) return true;
+  if (!cut_at_mark()) return false;
+  undo_ready_ = true;
+  // The cut gave back the room past the mark; a failure to take it again puts the mark back.
+  if (dos::Status error = file_.reserve(append_at_, end - append_at_)) return write_failed("write", error);
+  return true;
+}
+
 // The run's bytes go over the mark, and a failed run writes the mark and what followed it back
-// in the same place. Before anything is cut, the file shows that it takes both: an
-// append-only file refuses the cut, a file-size limit below the file's length the write.
-// A failure then leaves the file as it was, never shorter.
+// in the same place. Before anything is cut, a cut that changes nothing shows that the file
+// takes one (an append-only file refuses it). A failure then leaves the file as it was.
 bool MailInFile::cut_at_mark() {
-  if (dos::Status error = file_.truncate(length_)) return failed(failure_, path_, "write", error);
-  std::size_t written = 0;
-  if (dos::Status error = file_.write(std::string(1, dos::kEndOfFile), written)) {
-    return failed(failure_, path_, "write", error);
-  }
-  if (dos::Status error = file_.truncate(append_at_)) {
-    failed(failure_, path_, "write", error);
-    // The trial byte goes again by a cut to the length the trial cut kept; the run has failed
-    // already, and a cut that fails again has nothing else to try.
-    file_.truncate(length_).ignore();
-    return false;
+  for (std::uint64_t length : {length_, append_at_}) {
+    bool shorter = false;
+    if (dos::Status error = file_.cut_back(length, shorter)) return failed(failure_, path_, "write", error);
+    if (shorter) {
+      left_.state = MailInLeft::State::changed;
+      left_.found = "was cut by another hand before the run wrote";
+      return failed(failure_, path_, "write", "another hand cut it while the run opened it");
+    }
   }
   length_ = append_at_;
   return true;
@@ -193,15 +205,18 @@ bool MailInFile::commit() {
   if (dos::Status error = dos::sync_entry(path_)) return write_failed("sync", error);
   if (dos::Status error = file_.close()) {
     write_failed("close", error);
-    // The handle, and the lock with it, are gone: the file is opened again to be given back.
+    // The handle, and the lock with it, are gone: the file is opened again to be given back,
+    // unless another run has its lock by now (or the handle was not closed after all): the
+    // run's messages, synced, then stay, and the log says so.
     dos::File again;
     dos::FileIdentity named;
-    if (dos::identify(path_, named) == dos::kOk && named == held_ &&
-        again.open(path_, dos::OpenMode::append) == dos::kOk && again.lock() == dos::kOk) {
-      undo(again);
-    } else {
+    if (dos::identify(path_, named) != dos::kOk || named != held_) {
       left_.state = MailInLeft::State::changed;
       left_.found = "could not be opened again after its close failed";
+    } else if (again.open(path_, dos::OpenMode::append) != dos::kOk || again.try_lock() != dos::kOk) {
+      undo_failed(MailInLeft::State::not_cut);
+    } else {
+      undo(again);
     }
     given_back_ = true;
     return false;
@@ -212,7 +227,13 @@ bool MailInFile::commit() {
 }
 
 const MailInLeft& MailInFile::give_back() {
-  if (!given_back_ && undo_ready_ && file_.is_open()) undo(file_);
+  if (!given_back_ && file_.is_open()) {
+    if (undo_ready_) {
+      undo(file_);
+    } else {
+      remove_made_file(file_);  // nothing of the run's is in it yet
+    }
+  }
   given_back_ = true;
   return left_;
 }
@@ -251,7 +272,14 @@ void MailInFile::undo(dos::File& file) {
   const std::uint64_t target = keep ? *complete_length_ : append_at_;
   if (length_ != target) {
     if (!still_ours(file)) return;
-    if (file.truncate(target) != dos::kOk) return undo_failed(MailInLeft::State::not_cut);
+    bool shorter = false;
+    if (file.cut_back(target, shorter) != dos::kOk) return undo_failed(MailInLeft::State::not_cut);
+    if (shorter) {
+      // Emptied between the look and the cut: the importer may have taken the run's bytes.
+      left_.state = MailInLeft::State::changed;
+      left_.found = "was emptied or cut by another hand as the run cut it back";
+      return;
+    }
     length_ = target;
   }
   if (keep) {
@@ -271,7 +299,13 @@ void MailInFile::undo(dos::File& file) {
 
 // Only an empty file that the run made goes, and only while the name still names it.
 void MailInFile::remove_made_file(dos::File& file) {
-  if (!created_ || !identified_ || length_ != 0 || !file.is_open()) return;
+  if (!created_ || length_ != 0 || !file.is_open()) return;
+  // An identity that could not be taken at the opening is asked for once more.
+  if (!identified_) identified_ = file.identity(held_) == dos::kOk;
+  if (!identified_) {
+    left_.state = MailInLeft::State::made_kept;
+    return;
+  }
   if (!still_ours(file)) return;
   if (dos::remove_file(path_) != dos::kOk) left_.state = MailInLeft::State::not_removed;
 }

@@ -2,7 +2,9 @@
 // stations that share it never interleave, appended to as DOS's text-mode append does, and
 // given back as the run found it when the run fails, so that the BBS never imports half a
 // message and a retry sends no member a second copy. The BBS's importer takes no lock: the
-// undo touches the file only while it is still the file, and the length, that the run left.
+// run makes room for all its bytes before the first, so that a full disk or a file-size limit
+// needs no undo, and an undo touches the file only while it is still the file, and the
+// length, that the run left, with a cut that can never lengthen it.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,7 @@ struct MailInLeft {
     not_cut,      // the undo could not cut the run's bytes away
     mark_lost,    // cut back, but the end-of-file mark and what followed it are not back
     not_removed,  // cut back to empty, but the file that the run made is still there
+    made_kept,    // the run made the file, empty, and could not tell it is still its own
     changed,      // another hand changed the file since the run wrote: nothing more undone
     not_a_file,   // a device or a pipe, which cannot be cut back: what the run wrote went
   };
@@ -58,6 +61,10 @@ class MailInFile {
   // bytes go over an end-of-file mark near the end, after a line end that an unfinished last
   // line is given first.
   bool open(std::string_view path, std::span<const RunFile> run_files);
+  // Makes room for the run's `message_bytes` (and a line end that the file's last line needs)
+  // before the first is written, and only then cuts at an end-of-file mark. False, with the
+  // file as the run found it, when the file-size limit or the disk refuses them.
+  bool make_room(std::uint64_t message_bytes);
   // Text with "\n" line ends, written as CR LF.
   void write(std::string_view text);
   // Appends everything `source` (named `source_name`) holds from where it stands, as bytes;

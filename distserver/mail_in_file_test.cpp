@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "testkit/fault_injection.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
@@ -167,7 +168,13 @@ testing::AssertionResult logged_once_with(const std::vector<testkit::LogMessage>
 
 // The BBS's importer takes no lock: while a run is held in its first copy (file.tem a FIFO,
 // the mail-in file open and locked), the importer does its work, then the run fails at its
-// first write past the file-size limit. The run's undo must not touch what the importer left.
+// first write past the file-size limit. The run made room for what it spooled; the test gives
+// its first copy more than that (file.tem grown under it), so that the limit stops the copy
+// where no room was made. The run's undo must not touch what the importer left.
+const std::string kOverrun = long_body(100);
+const std::string kCopy1Overrun = dos_text("SP LA1AB < LA1B\nContest this weekend\n") + kBody + kOverrun;
+const std::uint64_t kRoomAndTen = kMainCopies.size() + kMainAcknowledgement.size() + 10;
+
 struct HeldRun {
   testkit::LogSocket log;
   testkit::RunResult result;
@@ -187,7 +194,7 @@ void run_held_in_copy_1(const Station& station, std::uint64_t file_size_limit, c
   Descriptor copy_1(open_fifo_for_writing(station.path("file.tem")));
   ASSERT_GE(copy_1.get(), 0) << "the run never opened file.tem for its first copy";
   importer();
-  write_all(copy_1.get(), body);
+  write_all(copy_1.get(), body + kOverrun);
   copy_1.close();
   held.result = run.wait();
   held.lines = held.log.messages();
@@ -202,14 +209,14 @@ TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterRenamedAwayAndAnother
                              "/MAIL.IN";
   other.write("INIT.SRV", settings_text("LA1B", shared));
   HeldRun held;
-  run_held_in_copy_1(station, 10, [&] {
+  run_held_in_copy_1(station, kRoomAndTen, [&] {
     std::filesystem::rename(station.path("MAIL.IN"), station.path("MAIL.OLD"));
     EXPECT_TRUE(other.delivers());
   }, held);
   EXPECT_EQ(held.result.status, 1) << held.result;
   ASSERT_TRUE(station.is_file("MAIL.IN")) << "the undo removed the other station's messages";
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
-  EXPECT_EQ(visible(station.read("MAIL.OLD")), visible(copy_for("LA1AB").substr(0, 10)));
+  EXPECT_EQ(visible(station.read("MAIL.OLD")), visible(kCopy1Overrun.substr(0, kRoomAndTen)));
   EXPECT_TRUE(logged_once_with(held.lines, "cannot write MAIL.IN: File too large; left: MAIL.IN no longer names the "
                                             "file the run wrote to: changed by another hand, nothing more undone"));
 }
@@ -219,13 +226,13 @@ TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterEmptiedInPlace) {
   TESTKIT_NEEDS_LOG_SOCKET();
   Station station;
   station.write("MAIL.IN", kEarlier);
-  const std::uint64_t limit = kEarlier.size() + 30;
+  const std::uint64_t limit = kEarlier.size() + kRoomAndTen;
   HeldRun held;
   run_held_in_copy_1(station, limit, [&] { std::filesystem::resize_file(station.path("MAIL.IN"), 0); }, held);
   EXPECT_EQ(held.result.status, 1) << held.result;
   // The run's bytes from the start, up to the limit: the next run's line-end rule keeps its
   // messages apart from them.
-  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(copy_for("LA1AB").substr(0, limit)));
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kCopy1Overrun.substr(0, limit)));
   EXPECT_TRUE(logged_once_with(held.lines, "left: MAIL.IN is " + std::to_string(limit) + " bytes where the run left " +
                                                 std::to_string(kEarlier.size() + limit) +
                                                 ": changed by another hand, nothing more undone"));
@@ -301,32 +308,56 @@ TEST(DistserverMailIn, FileSizeLimitBelowTheFilesLengthLeavesItWhole) {
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(found));
 }
 
-// An append-only mail-in file (chattr +a) and a file-size limit: the run fails in its third
-// copy and cannot cut its bytes away. The log line says what stayed, not "as it was", so that
-// no one retries the run into duplicates unknowingly.
+// An append-only mail-in file (chattr +a): a file-size limit that the run's messages would
+// pass fails the run before its first byte, so nothing needs cutting; an I/O error in the
+// third copy leaves bytes that cannot be cut away. The log line then says what stayed, not "as
+// it was", so that no one retries the run into duplicates unknowingly.
 TEST(DistserverMailIn, UndoThatCannotCutAnAppendOnlyFileSaysWhatStayed) {
   TESTKIT_POSIX_ONLY("an append-only file and a file-size limit");
+  TESTKIT_NEEDS_FAULT_INJECTION();
   TESTKIT_NEEDS_LOG_SOCKET();
-  Station station;
-  station.write("MAIL.IN", kEarlier);
-  station.write("REQUEST.MSG", kLongRequest);
-  if (testkit::run_command({"chattr", "+a", station.path("MAIL.IN")}).status != 0) {
-    GTEST_SKIP() << "no append-only files here";
-  }
   const std::string copy = long_copy("LA1AB");
-  const std::uint64_t limit = kEarlier.size() + 2 * copy.size() + copy.size() / 2;
-  testkit::LogSocket log;
-  testkit::RunOptions options = station.options();
-  options.log = &log;
-  options.file_size_limit = limit;
-  testkit::RunResult result = testkit::run("distserver", {"REQUEST.MSG"}, options);
-  const std::string left = station.read("MAIL.IN");
-  testkit::run_command({"chattr", "-a", station.path("MAIL.IN")});
-  EXPECT_EQ(result.status, 1) << result;
-  const std::string messages = long_copy("LA1AB") + long_copy("LA2C") + long_copy("LA3D");
-  EXPECT_TRUE(left == kEarlier + messages.substr(0, limit - kEarlier.size())) << left.size() << " bytes";
-  EXPECT_TRUE(logged_once_with(log.messages(), "cannot write MAIL.IN: File too large; left: MAIL.IN: 2 complete "
-                                               "copies and a partial one stayed: the undo could not cut the file"));
+  const std::string header_3 = dos_text("SP LA3D < LA1B\nsubject\n");
+  struct Case {
+    const char* what;
+    std::uint64_t file_size_limit;
+    std::vector<testkit::InjectedFault> faults;
+    std::string left;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"a file-size limit in the third copy", kEarlier.size() + 2 * copy.size() + copy.size() / 2, {}, kEarlier,
+       "cannot write MAIL.IN: File too large; left: MAIL.IN as it was"},
+      // Each copy is two writes: its send and subject lines, then its body.
+      {"an I/O error in the third copy's body", 0, {{"write", true, 6, "EIO"}},
+       kEarlier + long_copy("LA1AB") + long_copy("LA2C") + header_3,
+       "cannot write MAIL.IN: Input/output error; left: MAIL.IN: 2 complete copies and a partial one stayed: the "
+       "undo could not cut the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("REQUEST.MSG", kLongRequest);
+    auto setup = [&] {
+      testkit::run_command({"chattr", "-a", station.path("MAIL.IN")});
+      station.write("MAIL.IN", kEarlier);
+      testkit::run_command({"chattr", "+a", station.path("MAIL.IN")});
+    };
+    setup();
+    if (testkit::run_command({"lsattr", station.path("MAIL.IN")}).out.find('a') == std::string::npos) {
+      GTEST_SKIP() << "no append-only files here";
+    }
+    testkit::LogSocket log;
+    testkit::RunOptions options = station.options();
+    options.log = &log;
+    options.file_size_limit = c.file_size_limit;
+    testkit::RunResult result = testkit::run_with_faults("distserver", {"REQUEST.MSG"}, options, "MAIL.IN", c.faults, setup);
+    const std::string left = station.read("MAIL.IN");
+    testkit::run_command({"chattr", "-a", station.path("MAIL.IN")});
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_TRUE(left == c.left) << left.size() << " bytes where " << c.left.size() << " were expected";
+    EXPECT_TRUE(logged_once_with(log.messages(), c.logged));
+  }
 }
 
 }  // namespace

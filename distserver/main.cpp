@@ -1,8 +1,10 @@
 // distserver: the BBS's distribution server. Given a message to a distribution list, it appends
 // a copy for every member and an acknowledgement to the sender to the BBS's mail-in file.
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "dos/console.h"
 #include "dos/standard_streams.h"
 #include "dos/station_directory.h"
+#include "dos/stop_hold.h"
 #include "dos/directory_lock.h"
 #include "dos/error_codes.h"
 #include "dos/error_report.h"
@@ -46,6 +49,9 @@ struct Run {
   std::vector<std::string> members;
   Failure failure;
   RunReport report;
+  // From the mail-in file's lock to the log line: a shutdown, a hang-up, a break or a quit
+  // waits for the run to deliver or give the file back, and to say so.
+  std::optional<dos::StopHold> stop_hold;
 };
 
 // One run at a time in a station directory: the station's lock, held until the run ends,
@@ -58,6 +64,10 @@ bool lock_station(Run& run, dos::DirectoryLock& lock) {
   return true;
 }
 
+bool usable_name(Run& run, std::string_view name) {
+  return dos::host_can_name(name) || failed(run.failure, name, "open", std::string(dos::kUnnamableReason));
+}
+
 bool take_settings(Run& run) {
   dos::File file;
   if (dos::Status error = file.open(kSettingsFile, dos::OpenMode::read)) {
@@ -65,10 +75,12 @@ bool take_settings(Run& run) {
   }
   if (!read_settings(file, run.settings, run.failure)) return false;
   run.report.mail_in_path = run.settings.mail_in_path;
-  return true;
+  // Checked before anything is made: such a name would be cut to one that names another file.
+  return usable_name(run, run.settings.mail_in_path);
 }
 
 bool take_request(Run& run, const std::string& request_path) {
+  if (!usable_name(run, request_path)) return false;
   Spooled spooled = spool_request(request_path, run.request, run.failure);
   run.report.spool_made = spooled != Spooled::not_made;
   run.report.list_name = run.request.list_name;
@@ -78,7 +90,7 @@ bool take_request(Run& run, const std::string& request_path) {
 
 bool append_copies(Run& run, MailInFile& mail_in) {
   for (const std::string& member : run.members) {
-    if (same_call(member, run.request.sender)) continue;
+    if (!gets_copy(member, run.request)) continue;
     if (!append_copy(mail_in, member, run.settings.bbs_call, run.request, run.failure)) return false;
     ++run.report.copies;
   }
@@ -90,21 +102,50 @@ bool append_acknowledgement(const Run& run, MailInFile& mail_in) {
   return mail_in.end_message();
 }
 
+// Memory that runs out in a step is a failure of that step like any other, and is logged.
+template <typename Step>
+bool within_memory(Run& run, std::string_view file, std::string_view operation, Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    run.members = {};  // room for the log line
+    return failed(run.failure, file, operation, "out of memory");
+  }
+}
+
+bool hold_stop_requests(Run& run) {
+  run.stop_hold.emplace();
+  return true;
+}
+
 // The mail-in file is given back (or kept with its complete copies) when this ends.
 bool append_messages(Run& run) {
-  // The mail-in path must not name the run's own files. They are looked up by their names
-  // now, not when the run opened them: INIT.SRV may have been replaced since (an editor's
-  // save), and a file that took a name's place would otherwise take its old identity too.
+  // The mail-in path must not name the run's own files. They are found by their names now,
+  // not when the run opened them (INIT.SRV may have been replaced since, by an editor's save),
+  // and held while the mail-in file is compared: a file that the editor's save freed could
+  // otherwise give its identity to a mail-in file made meanwhile.
+  constexpr std::array<std::string_view, 2> kOwnFiles = {kSettingsFile, kSpoolFile};
+  std::array<dos::HeldFile, kOwnFiles.size()> held;
   std::vector<RunFile> own_files;
-  for (std::string_view name : {kSettingsFile, kSpoolFile}) {
+  for (std::size_t i = 0; i < kOwnFiles.size(); ++i) {
     dos::FileIdentity identity;
-    if (dos::identify(name, identity) == dos::kOk) own_files.push_back({name, identity});
+    if (held[i].hold(kOwnFiles[i]) == dos::kOk && held[i].identity(identity) == dos::kOk) {
+      own_files.push_back({kOwnFiles[i], identity});
+    }
+  }
+  std::uint64_t length = 0;
+  if (!within_memory(run, run.settings.mail_in_path, "write", [&] {
+        length = messages_length(run.request, run.settings.bbs_call, run.members);
+        return true;
+      })) {
+    return false;
   }
   MailInFile mail_in(run.failure);
   bool delivered = false;
   try {
-    delivered = mail_in.open(run.settings.mail_in_path, own_files) && append_copies(run, mail_in) &&
-                append_acknowledgement(run, mail_in) && mail_in.commit();
+    delivered = mail_in.open(run.settings.mail_in_path, own_files) && hold_stop_requests(run) &&
+                mail_in.make_room(length) &&
+                append_copies(run, mail_in) && append_acknowledgement(run, mail_in) && mail_in.commit();
   } catch (const std::bad_alloc&) {
     // A member name or a subject too long for the memory left: a failure like any other.
     mail_in.fail("write", "out of memory");
@@ -118,15 +159,33 @@ bool append_messages(Run& run) {
   return delivered;
 }
 
+bool take_members(Run& run) {
+  const std::string list_file = run.request.list_name + std::string(kListSuffix);
+  return within_memory(run, list_file, "read",
+                       [&] { return read_member_list(run.request.list_name, run.members, run.failure); });
+}
+
 bool distribute(Run& run, const std::string& request_path) {
   dos::DirectoryLock station_lock;
-  if (!lock_station(run, station_lock) || !take_settings(run) || !take_request(run, request_path) ||
-      !read_member_list(run.request.list_name, run.members, run.failure) || !append_messages(run)) {
+  if (!lock_station(run, station_lock) ||
+      !within_memory(run, kSettingsFile, "read", [&] { return take_settings(run); }) ||
+      !within_memory(run, request_path, "read", [&] { return take_request(run, request_path); }) ||
+      !take_members(run) || !append_messages(run)) {
     return false;
   }
   // A spool file that stays behind is harmless: the next run empties it.
   dos::remove_file(kSpoolFile).ignore();
   return true;
+}
+
+std::string stop_text(const Run& run) {
+  if (!run.stop_hold || !run.stop_hold->requested()) return "";
+  return "; a stop request (" + std::string(stop_request_name(run.stop_hold->which())) +
+         ") came meanwhile and waited for the run's end";
+}
+
+void end_if_stop_requested(Run& run) {
+  if (run.stop_hold && run.stop_hold->requested()) run.stop_hold->end_as_requested();
 }
 
 int deliver(const std::string& request_path, dos::SystemLog& log) {
@@ -138,10 +197,12 @@ int deliver(const std::string& request_path, dos::SystemLog& log) {
     if (!run.report.mail_in_reached && !run.report.mail_in_path.empty()) {
       run.report.mail_in.existed = dos::get_attributes(run.report.mail_in_path, attributes) == dos::kOk;
     }
-    log.write(dos::LogPriority::error, failed_line(run.report, run.failure));
+    log.write(dos::LogPriority::error, failed_line(run.report, run.failure) + stop_text(run));
+    end_if_stop_requested(run);
     return kFailed;
   }
-  log.write(dos::LogPriority::info, delivered_line(run.report));
+  log.write(dos::LogPriority::info, delivered_line(run.report) + stop_text(run));
+  end_if_stop_requested(run);
   return kDelivered;
 }
 

@@ -20,8 +20,8 @@ char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 
 }  // namespace
 
 bool is_plain_file_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\:") == std::string_view::npos;
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string_view::npos &&
+         dos::host_can_name(name) && !dos::names_device(std::string(name) + std::string(kListSuffix));
 }
 
 std::string upper_case(std::string_view word) {
@@ -58,6 +58,7 @@ void MemberWords::end_word() {
 
 bool read_member_list(std::string_view list_name, std::vector<std::string>& members, Failure& failure) {
   const std::string name = std::string(list_name) + std::string(kListSuffix);
+  if (!dos::host_can_name(list_name)) return failed(failure, name, "open", std::string(dos::kUnnamableReason));
   if (!is_plain_file_name(list_name)) return failed(failure, name, "open", "not a file of the station directory");
   dos::File list;
   if (dos::Status error = list.open(name, dos::OpenMode::read)) return failed(failure, name, kListStep.operation, error);
@@ -67,7 +68,7 @@ bool read_member_list(std::string_view list_name, std::vector<std::string>& memb
   while (!words.ended() && reader.read_chunk(chunk, kChunkMax)) words.take(chunk);
   if (dos::Status error = reader.error()) return failed(failure, name, "read", error);
   words.finish();
-  members = words.members();
+  members = words.take_members();
   return true;
 }
 

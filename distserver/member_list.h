@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "failure.h"
@@ -10,7 +11,8 @@
 namespace distserver {
 
 // True for a name that stands for a file of the station directory itself: the list name
-// comes from the request, and must not lead anywhere else.
+// comes from the request, and must not lead anywhere else (another directory, a device, or
+// a shorter name that a NUL byte would cut it to).
 bool is_plain_file_name(std::string_view name);
 
 // The letters a to z in upper case; every other character as it is.
@@ -28,6 +30,7 @@ class MemberWords {
   void finish();
   bool ended() const { return ended_; }
   const std::vector<std::string>& members() const { return members_; }
+  std::vector<std::string> take_members() { return std::move(members_); }
 
  private:
   void end_word();

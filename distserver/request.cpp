@@ -51,7 +51,8 @@ MessageShape read_message(dos::TextReader& reader, Request& request,
   RouteFilter filter(ends_line(chunk));
   while (reader.read_chunk(chunk, kChunkMax)) {
     if (filter.keep(chunk)) {
-      shape.body_bytes += chunk.size();
+      request.body_bytes += dos::dos_text_length(chunk);
+      request.body_line_open = !ends_line(chunk);
       if (ends_line(chunk)) ++shape.body_lines;
       body(chunk);
     } else {

@@ -16,6 +16,9 @@ struct Request {
   std::string list_name;  // as the message gives it: the To name of the acknowledgement
   std::string sender;
   std::string subject;
+  // The body as the spool file holds it: its bytes, and whether its last line has no line end.
+  std::uint64_t body_bytes = 0;
+  bool body_line_open = false;
 };
 
 // Takes the list name (second word) and the sender (fourth word) from the addressing line.
@@ -38,8 +41,7 @@ class RouteFilter {
 // What a reading of a request message found besides the request itself.
 struct MessageShape {
   int lines_read = 0;            // 2 once the addressing and the subject line were there
-  std::uint64_t body_bytes = 0;  // of the chunks that go into the copies, a line end counted once
-  std::uint64_t body_lines = 0;  // lines of those chunks that end
+  std::uint64_t body_lines = 0;  // of the body that the copies carry, its last without a line end not counted
   int route_lines = 0;           // chunks left out as route lines
 };
 

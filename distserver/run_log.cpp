@@ -52,6 +52,8 @@ std::string mail_in_text(const RunReport& report) {
       return path + " cut back, but the end-of-file mark and the " + std::to_string(left.mark_bytes - 1) +
              " bytes after it could not be put back";
     case MailInLeft::State::not_removed: return path + " cut back to empty, but this run made it and could not remove it";
+    case MailInLeft::State::made_kept:
+      return path + ", made empty by this run, stays: the run could not tell it is still its own to remove";
     case MailInLeft::State::not_a_file: return path + ", no file but a device or a pipe, has what the run wrote";
     case MailInLeft::State::changed:
       return path + " " + left.found + ": changed by another hand, nothing more undone";
@@ -89,6 +91,17 @@ std::string failed_line(const RunReport& report, const Failure& failure) {
   line.append(" ").append(shown_name(failure.file));
   if (!failure.reason.empty()) line.append(": ").append(shown_name(failure.reason));
   return line.append("; left: ").append(left_text(report));
+}
+
+std::string_view stop_request_name(dos::StopRequest request) {
+  switch (request) {
+    case dos::StopRequest::none: return "none";
+    case dos::StopRequest::terminate: return "terminate";
+    case dos::StopRequest::hang_up: return "hang-up";
+    case dos::StopRequest::interrupt: return "interrupt";
+    case dos::StopRequest::quit: return "quit";
+  }
+  return "none";
 }
 
 std::string wrong_command_line(const std::string& station, std::size_t arguments) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/stop_hold.h"
 #include "failure.h"
 #include "mail_in_file.h"
 
@@ -29,6 +30,9 @@ struct RunReport {
 
 std::string delivered_line(const RunReport& report);
 std::string failed_line(const RunReport& report, const Failure& failure);
+// A stop request as the log names it: "terminate", "hang-up", "interrupt", "quit".
+std::string_view stop_request_name(dos::StopRequest request);
+
 std::string wrong_command_line(const std::string& station, std::size_t arguments);
 
 // A name as a log line shows it: a name too long for a line keeps its start and its end, and

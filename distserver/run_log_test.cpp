@@ -220,3 +220,40 @@ TEST(DistserverLog, RunIsTheSameWithAndWithoutALogSocket) {
 }
 
 }  // namespace
+
+// A list of 100 000 members under address-space limits from tight to ample: wherever memory
+// runs out (reading the list, counting the messages' room, the copies), the run fails like
+// any other, logs where, and leaves no mail-in file it made; with room enough, it delivers.
+TEST(DistserverLog, MemoryRunningOutAtAnyStepIsLogged) {
+  TESTKIT_POSIX_ONLY("an address-space limit");
+  TESTKIT_NOT_EMULATED("the address-space limit would bind the emulator's own reservations");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  std::string list;
+  for (int i = 0; i < 100000; ++i) list += "LA" + std::to_string(100000 + i) + "-MEMBER-OF-THE-LIST\r\n";
+  int out_of_memory = 0;
+  for (int megabytes : {8, 12, 16, 20, 24, 28, 64}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    Station station;
+    station.write("DXNEWS.DAT", list);
+    testkit::LogSocket log;
+    testkit::RunOptions options = station.options();
+    options.log = &log;
+    std::vector<std::string> command = {"prlimit", "--as=" + std::to_string(megabytes << 20)};
+    for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+    command.push_back("REQUEST.MSG");
+    testkit::RunResult result = testkit::run_command(command, options);
+    if (result.err.find("AddressSanitizer") != std::string::npos) GTEST_SKIP() << "ASan cannot start under the limit";
+    std::vector<testkit::LogMessage> lines = log.messages();
+    ASSERT_EQ(lines.size(), 1u) << result;
+    if (result.status == 0) {
+      EXPECT_NE(lines[0].text.find("delivered"), std::string::npos) << lines[0].text;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_NE(lines[0].text.find(": out of memory; left: no MAIL.IN, as before, file.tem kept"), std::string::npos)
+        << lines[0].text;
+    EXPECT_FALSE(station.is_file("MAIL.IN")) << lines[0].text;
+    ++out_of_memory;
+  }
+  EXPECT_GT(out_of_memory, 0) << "no limit was tight enough";
+}

@@ -22,6 +22,16 @@ std::string find_name(std::string_view path);
 // every other byte only itself.
 bool same_file_name(std::string_view a, std::string_view b);
 
+// Whether every byte of `name` can stand in a file name on this host. A NUL byte cannot (the
+// host would take it as the name's end, and open a shorter name), nor, on Windows, a control
+// character or one of <>"|?*: such a name names no file, and must not be cut to one that does.
+bool host_can_name(std::string_view name);
+// Whether `name`, a name without directories, stands for a device in every directory: on
+// Windows CON, NUL, COM1 and the rest, with any extension; never on a POSIX host.
+bool names_device(std::string_view name);
+// Why such a name is refused, in the operator's words.
+inline constexpr std::string_view kUnnamableReason = "the name holds a byte that no file name on this host can hold";
+
 enum class OpenMode {
   read,     // reading only; the file must exist
   inspect,  // reading a regular file only, never waiting on a FIFO or device: kAccessDenied;
@@ -63,6 +73,8 @@ class File {
   // of `name` before it takes its place.
   Status create_beside(std::string_view name, std::string& made);
   bool is_open() const { return handle_.is_open(); }
+  // Whether the last open for appending made the file: no file stood under the name.
+  bool made() const { return made_; }
 
   // Reads up to buffer.size() bytes; `count` is 0 at the end of the file.
   Status read(std::span<char> buffer, std::size_t& count);
@@ -77,6 +89,14 @@ class File {
   Status identity(FileIdentity& identity);
   // Cuts the file back to `bytes`.
   Status truncate(std::uint64_t bytes);
+  // The same, but never lengthening the file: one that is shorter than `bytes` at the moment
+  // of the cut (another hand emptied it) is left as it is, and `shorter` says so. On Windows
+  // the length is looked at just before the cut, which narrows the race but cannot close it.
+  Status cut_back(std::uint64_t bytes, bool& shorter);
+  // Makes room for `bytes` more from `offset` (the file's end) before they are written, without
+  // changing the file's length: the file-size limit and a full disk refuse them before the
+  // first byte. kOk where the host or its file system reserves nothing (a device, Windows).
+  Status reserve(std::uint64_t offset, std::uint64_t bytes);
   // Waits for, then holds until closed, an exclusive lock that never refuses a reader.
   Status lock();
   // The same lock without waiting: kLockViolation while another holds it.
@@ -95,6 +115,19 @@ class File {
 
   Handle handle_;
   OpenMode mode_ = OpenMode::read;
+  bool made_ = false;
+};
+
+// A file held without reading or writing it, for its identity: while it is held, the host
+// gives that identity to no other file, however its name is replaced. A FIFO or a device is
+// not disturbed.
+class HeldFile {
+ public:
+  Status hold(std::string_view name);
+  Status identity(FileIdentity& identity) const;
+
+ private:
+  Handle handle_;
 };
 
 // The name create_beside gives a new file, from a number of the run's own: a DOS name, "~",

@@ -271,5 +271,12 @@ TEST(FileName, OneNameWhateverTheCaseOfItsAsciiLetters) {
   for (const Case& c : cases) EXPECT_EQ(same_file_name(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
+TEST(Files, NameWithANulByteCannotBeOpened) {
+  using namespace std::string_literals;
+  EXPECT_TRUE(host_can_name("MAIL.IN"));
+  EXPECT_TRUE(host_can_name("../mail/MAIL.IN"));
+  for (const std::string& name : {"MA\0IL.IN"s, "MAIL.IN\0.BAK"s, "\0"s}) EXPECT_FALSE(host_can_name(name));
+}
+
 }  // namespace
 }  // namespace dos

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -34,8 +36,22 @@ bool read_only(const struct stat& info) { return (info.st_mode & 0222) == 0; }
 
 Status last_error(std::string_view path = {}) { return error_from_errno(errno, path); }
 
-int open_for(const std::string& path, OpenMode mode, Privacy privacy) {
+// Opens for appending, and says whether the open made the file: a name that is there is
+// opened as it is, a name that is not is made, so that a run knows what it may remove again.
+int open_appending(const std::string& path, int flags, bool& made) {
+  flags |= O_WRONLY | O_APPEND;
+  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+  made = fd >= 0;
+  if (fd >= 0 || errno != EEXIST) return fd;
+  fd = ::open(path.c_str(), flags);
+  // Gone meanwhile, or a link to nothing: made by this open or not, it cannot tell.
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), flags | O_CREAT, 0666);
+  return fd;
+}
+
+int open_for(const std::string& path, OpenMode mode, Privacy privacy, bool& made) {
   int flags = O_CLOEXEC | O_NOCTTY;
+  made = false;
   switch (mode) {
     case OpenMode::read:
       return ::open(path.c_str(), flags | O_RDONLY);
@@ -47,7 +63,7 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy) {
       return ::open(path.c_str(), flags | O_RDONLY | O_NONBLOCK);
     }
     case OpenMode::append:
-      return ::open(path.c_str(), flags | O_WRONLY | O_APPEND | O_CREAT, 0666);
+      return open_appending(path, flags, made);
     case OpenMode::create:
       break;
   }
@@ -120,7 +136,8 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
     bool writing = mode == OpenMode::create || mode == OpenMode::append;
     if (writing && S_ISREG(info->st_mode) && read_only(*info)) return error_from_errno(EACCES);
   }
-  int fd = open_for(path, mode, privacy);
+  bool made = false;
+  int fd = open_for(path, mode, privacy, made);
   if (fd < 0) return last_error(path);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && (S_ISDIR(info.st_mode) || (mode == OpenMode::inspect && !S_ISREG(info.st_mode)))) {
@@ -129,6 +146,7 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   }
   handle_.reset(fd);
   mode_ = mode;
+  made_ = made;
   return kOk;
 }
 
@@ -212,6 +230,76 @@ Status File::truncate(std::uint64_t bytes) {
   return kOk;
 }
 
+namespace {
+
+// The file-size limit, for the process, as long as this lives; and SIGXFSZ ignored, so that
+// a call past the limit fails rather than ends the run.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &signal_);
+    ::getrlimit(RLIMIT_FSIZE, &limit_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    if (lowered_) ::setrlimit(RLIMIT_FSIZE, &limit_);
+    ::sigaction(SIGXFSZ, &signal_, nullptr);
+  }
+  // Whether a file may reach `bytes` under the limit.
+  bool allows(std::uint64_t bytes) const { return limit_.rlim_cur == RLIM_INFINITY || bytes <= limit_.rlim_cur; }
+  // Lowers the limit to `bytes`, where it is higher; false when the host refuses.
+  bool lower_to(std::uint64_t bytes) {
+    if (!allows(bytes + 1)) return true;
+    struct rlimit lowered = limit_;
+    lowered.rlim_cur = static_cast<rlim_t>(bytes);
+    lowered_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    return lowered_;
+  }
+
+ private:
+  struct rlimit limit_ {RLIM_INFINITY, RLIM_INFINITY};
+  struct sigaction signal_ {};
+  bool lowered_ = false;
+};
+
+}  // namespace
+
+// The host lengthens no file past the file-size limit, and checks the file's length for that
+// in the same step as the cut: with the limit just below the cut's length, the cut can only
+// shorten the file, whatever another hand does to it meanwhile.
+Status File::cut_back(std::uint64_t bytes, bool& shorter) {
+  shorter = false;
+  if (Status error = check_output()) return error;
+  int fd = descriptor(handle_);
+  FileSizeLimit limit;
+  if (bytes > 0 && !limit.lower_to(bytes - 1)) return last_error();
+  if (::ftruncate(fd, static_cast<off_t>(bytes)) == 0) return kOk;
+  if (errno != EFBIG) return last_error();
+  shorter = true;
+  return kOk;
+}
+
+Status File::reserve(std::uint64_t offset, std::uint64_t bytes) {
+  if (Status error = check_output()) return error;
+  if (bytes == 0) return kOk;
+  if (!FileSizeLimit().allows(offset + bytes)) return error_from_errno(EFBIG);
+  int fd = descriptor(handle_);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return last_error();
+  if (!S_ISREG(info.st_mode)) return kOk;
+  for (;;) {
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(bytes)) == 0) return kOk;
+    if (errno != EINTR) break;
+  }
+  // A file system that cannot reserve (NFS before 4.2, some FUSE ones): the writes will tell.
+  if (errno == EOPNOTSUPP || errno == ENOSYS) return kOk;
+  return last_error();
+}
+
 Status File::lock() {
   if (Status error = check_open()) return error;
   return lock_descriptor(descriptor(handle_), true);
@@ -254,6 +342,27 @@ Status File::close() {
   if (::close(fd) != 0 && errno != EINTR) return last_error();
   return kOk;
 }
+
+Status HeldFile::hold(std::string_view name) {
+  std::string path = find_name(name);
+  // O_PATH: neither reads nor writes, so a FIFO waits for nothing and a device is not opened.
+  int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return last_error(path);
+  handle_.reset(fd);
+  return kOk;
+}
+
+Status HeldFile::identity(FileIdentity& identity) const {
+  if (!handle_.is_open()) return kFileNotOpen;
+  struct stat info {};
+  if (::fstat(descriptor(handle_), &info) != 0) return last_error();
+  identity = identity_of(info);
+  return kOk;
+}
+
+bool host_can_name(std::string_view name) { return name.find('\0') == std::string_view::npos; }
+
+bool names_device(std::string_view) { return false; }
 
 Status identify(std::string_view name, FileIdentity& identity) {
   std::string path = find_name(name);

@@ -261,5 +261,25 @@ TEST(File, ANewFileBesideAnotherIsForItsOwnerAloneUntilItTakesTheOthersMode) {
   EXPECT_EQ(mode_of(name), 0640u);
 }
 
+// The cut of an undo: a file that another hand emptied meanwhile is never lengthened with NULs.
+TEST(FilesPosix, CutBackShortensAFileButNeverLengthensIt) {
+  TempDir dir;
+  const std::string path = dir / "MAIL.IN";
+  write_file(path, std::string(100, 'x'));
+  File file;
+  ASSERT_EQ(file.open(path, OpenMode::append), kOk);
+  bool shorter = true;
+  ASSERT_EQ(file.cut_back(60, shorter), kOk);
+  EXPECT_FALSE(shorter);
+  EXPECT_EQ(std::filesystem::file_size(path), 60u);
+  std::filesystem::resize_file(path, 0);  // the importer empties it in place
+  ASSERT_EQ(file.cut_back(40, shorter), kOk);
+  EXPECT_TRUE(shorter);
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  // The file-size limit that the cut lowered for its call is the process's own again.
+  ASSERT_EQ(file.write(std::string(50, 'y')), kOk);
+  EXPECT_EQ(std::filesystem::file_size(path), 50u);
+}
+
 }  // namespace
 }  // namespace dos

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -139,6 +140,8 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   }
   HANDLE handle = open_for(path, mode, privacy);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
+  // OPEN_ALWAYS says whether the name was there.
+  const bool made = mode == OpenMode::append && GetLastError() != ERROR_ALREADY_EXISTS;
   // A pipe or a device (CON, COM1) would be read from the device itself.
   if (mode == OpenMode::inspect && GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
@@ -146,6 +149,7 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   }
   handle_.reset(reinterpret_cast<std::intptr_t>(handle));
   mode_ = mode;
+  made_ = made;
   return kOk;
 }
 
@@ -239,6 +243,23 @@ Status File::truncate(std::uint64_t bytes) {
   return kOk;
 }
 
+// Windows has no cut that refuses to lengthen: the length is looked at just before.
+Status File::cut_back(std::uint64_t bytes, bool& shorter) {
+  shorter = false;
+  if (Status error = check_output()) return error;
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(handle_of(handle_), &length)) return last_error();
+  if (static_cast<std::uint64_t>(length.QuadPart) < bytes) {
+    shorter = true;
+    return kOk;
+  }
+  return truncate(bytes);
+}
+
+// Windows keeps no file-size limit, and no room is reserved here: a full disk is found by
+// the writes, and a cut gives the run's bytes back.
+Status File::reserve(std::uint64_t, std::uint64_t) { return check_output(); }
+
 Status File::lock() {
   if (Status error = check_open()) return error;
   return lock_byte(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK);
@@ -278,6 +299,38 @@ Status File::close() {
   HANDLE handle = reinterpret_cast<HANDLE>(handle_.release());
   if (!CloseHandle(handle)) return last_error();
   return kOk;
+}
+
+Status HeldFile::hold(std::string_view name) {
+  // No access asked: the handle only names the file, and a device is not opened.
+  HANDLE handle = CreateFileW(wide_from_cp437(name).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  handle_.reset(reinterpret_cast<std::intptr_t>(handle));
+  return kOk;
+}
+
+Status HeldFile::identity(FileIdentity& identity) const {
+  if (!handle_.is_open()) return kFileNotOpen;
+  return identity_of(handle_of(handle_), identity);
+}
+
+bool host_can_name(std::string_view name) {
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 32 || std::string_view("<>\"|?*").find(c) != std::string_view::npos;
+  });
+}
+
+bool names_device(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  if (std::any_of(std::begin(kDevices), std::end(kDevices), [&](std::string_view d) { return same_file_name(base, d); })) {
+    return true;
+  }
+  // COM1 to COM9, LPT1 to LPT9.
+  return base.size() == 4 && (same_file_name(base.substr(0, 3), "COM") || same_file_name(base.substr(0, 3), "LPT")) &&
+         base[3] >= '1' && base[3] <= '9';
 }
 
 Status identify(std::string_view name, FileIdentity& identity) {

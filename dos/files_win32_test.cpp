@@ -122,5 +122,18 @@ TEST(Attributes, AreTheHostsOwn) {
   EXPECT_EQ(get_attributes(dir / "nodir/x", attributes), kPathNotFound);
 }
 
+TEST(FilesWin32, NamesOfDevicesAndBytesThatNoNameCanHold) {
+  const struct {
+    const char* name;
+    bool device;
+  } devices[] = {
+      {"NUL.DAT", true}, {"nul", true}, {"Con.dat", true}, {"COM1.DAT", true}, {"lpt9", true}, {"AUX .DAT", true},
+      {"COM10.DAT", false}, {"CONSOLE.DAT", false}, {"DXNEWS.DAT", false}, {"COM.DAT", false},
+  };
+  for (const auto& row : devices) EXPECT_EQ(names_device(row.name), row.device) << row.name;
+  for (const char* name : {"MA<IL.IN", "MAIL.IN|X", "MA?L.IN", "A*", "TAB\tIN"}) EXPECT_FALSE(host_can_name(name)) << name;
+  EXPECT_TRUE(host_can_name("C:\\ORVIK\\MAIL.IN"));
+}
+
 }  // namespace
 }  // namespace dos

@@ -1,5 +1,7 @@
 #include "text_file.h"
 
+#include <algorithm>
+
 #include <array>
 
 #include "error_codes.h"
@@ -93,6 +95,10 @@ void append_dos_text(std::string& bytes, std::string_view text) {
     if (c == '\n') bytes += '\r';
     bytes += c;
   }
+}
+
+std::size_t dos_text_length(std::string_view text) {
+  return text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 void TextWriter::write(std::string_view text) {

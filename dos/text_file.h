@@ -45,6 +45,8 @@ Status read_first_line(File& file, std::string& line);
 
 // Appends `text` to `bytes` with every "\n" as CR LF.
 void append_dos_text(std::string& bytes, std::string_view text);
+// The bytes that append_dos_text makes of `text`.
+std::size_t dos_text_length(std::string_view text);
 
 // Writes text with every "\n" as CR LF, in blocks; the first failed write is kept, for
 // error() and flush().

@@ -43,6 +43,13 @@ std::string_view station_file_named(std::string_view path) {
 
 bool check_place(const std::string& path, const MailInSetting& setting, Findings& findings) {
   const std::string settings(distserver::kSettingsFile);
+  if (!dos::host_can_name(path)) {
+    findings.error(settings,
+                   std::string(kMailInSetting) + ", is " + in_quotes(path) + ": " + std::string(dos::kUnnamableReason) +
+                       ": every distserver run ends with status 1",
+                   setting.file_line);
+    return false;
+  }
   std::string foreign = foreign_path_reason(path, dos::host_uses_drive_letters());
   if (!foreign.empty()) {
     findings.error(settings,

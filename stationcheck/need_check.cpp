@@ -127,6 +127,11 @@ Verdict judge_existing(const dos::Step& step, const std::string& path, const dos
 // A new file beside the destination, renamed over it: where this user may make a file. Which
 // destinations take this way is the program's own rule, asked before.
 Verdict judge_replacing(const std::string& path) {
+  // The new file takes over the mode and owner of the one it replaces.
+  std::string target;
+  if (dos::link_end(path, target) == dos::LinkEnd::loops) {
+    return refused("a symbolic link that loops: its mode and owner cannot be taken over", dos::kPathNotFound);
+  }
   const std::string directory = directory_part(path);
   if (std::string why = cannot_create_in(directory); !why.empty()) {
     const std::string where = directory == "." ? "the station directory" : in_quotes(directory);

@@ -1,7 +1,5 @@
 #include "request_check.h"
 
-#include <algorithm>
-
 #include "distserver/mail_in.h"
 #include "distserver/member_list.h"
 #include "distserver/needs.h"
@@ -20,20 +18,7 @@ namespace {
 
 constexpr std::string_view kRunFails = "distserver ends with status 1 on this request";
 
-// The bytes a run appends for the request: a copy for every member but the sender, and the
-// acknowledgement. Line ends count two bytes, as the file holds them.
-std::uint64_t copies_size(const distserver::Request& request, std::uint64_t body, const std::string& bbs_call,
-                          const std::vector<std::string>& members) {
-  std::uint64_t bytes = 0;
-  for (const std::string& member : members) {
-    if (distserver::same_call(member, request.sender)) continue;
-    bytes += distserver::send_line(member, bbs_call).size() + 1 + request.subject.size() + 2 + body;
-  }
-  std::string acknowledgement = distserver::acknowledgement(request, bbs_call, members);
-  return bytes + acknowledgement.size() + static_cast<std::uint64_t>(std::ranges::count(acknowledgement, '\n'));
-}
-
-void check_request(const std::string& path, const std::string& mail_in_path, Findings& findings) {
+void check_request(const std::string& path, const std::optional<MailInSetting>& settings, Findings& findings) {
   if (!report(judge(distserver::kRequestStep, path, "distserver"), path, kRunFails, findings)) return;
   dos::File file;
   dos::FileKind kind = dos::FileKind::regular;
@@ -67,20 +52,17 @@ void check_request(const std::string& path, const std::string& mail_in_path, Fin
                              std::string(kRunFails));
     return;
   }
-  // Each line end takes two bytes in the files.
-  const std::uint64_t body = shape.body_bytes + shape.body_lines;
-  if (!check_fits(std::string(distserver::kSpoolFile), body, "its body in file.tem", findings)) return;
-  if (mail_in_path.empty()) return;
-  // The BBS call only adds its length to each send line: the longest a chunk gives is counted.
-  const std::string call(distserver::kChunkMax, ' ');
-  check_fits(dos::find_name(mail_in_path), copies_size(request, body, call, list->members),
+  if (!check_fits(std::string(distserver::kSpoolFile), request.body_bytes, "its body in file.tem", findings)) return;
+  if (!settings) return;
+  check_fits(dos::find_name(settings->path), distserver::messages_length(request, settings->bbs_call, list->members),
              "its copies in the mail-in file", findings);
 }
 
 }  // namespace
 
-void check_requests(const std::vector<std::string>& paths, const std::string& mail_in_path, Findings& findings) {
-  for (const std::string& path : paths) check_request(path, mail_in_path, findings);
+void check_requests(const std::vector<std::string>& paths, const std::optional<MailInSetting>& settings,
+                    Findings& findings) {
+  for (const std::string& path : paths) check_request(path, settings, findings);
 }
 
 }  // namespace stationcheck

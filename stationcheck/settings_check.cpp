@@ -135,7 +135,7 @@ std::optional<MailInSetting> check_settings(Findings& findings) {
     return std::nullopt;
   }
   MailInSetting setting{reading.lines.settings().mail_in_path, reading.mail_in_line, reading.mail_in_text,
-                        reading.neighbours};
+                        reading.neighbours, reading.lines.settings().bbs_call};
   if (setting.path.empty()) {
     findings.error(kFile,
                    "settings line 14, the mail-in path, is this line, and it is " +

@@ -68,7 +68,7 @@ Findings check_station(const dos::HostUser& user, bool user_named, const std::ve
   if (usable) check_lists(findings);
   if (!check_spool_file(run_in_progress, findings) && usable) name_the_mend(directory, findings);
   check_room(mail_in ? mail_in->path : std::string(), findings);
-  check_requests(requests, mail_in ? mail_in->path : std::string(), findings);
+  check_requests(requests, mail_in, findings);
   check_password_files(user.name, findings);
   check_ports(findings);
   return findings;

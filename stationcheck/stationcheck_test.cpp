@@ -117,6 +117,11 @@ const BrokenStation kBrokenStations[] = {
      "error    INIT.SRV:18: settings line 14, the mail-in path, is \"C:\\ORVIK\\MAIL.IN\", a path with a DOS drive "
      "letter: on this host distserver appends to a file of that very name",
      1, true},
+    {"NUL byte in the mail-in path",
+     [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", std::string("MA\0IL.IN ", 10)); },
+     "error    INIT.SRV:18: settings line 14, the mail-in path, is \"MA?IL.IN\": the name holds a byte that no file "
+     "name on this host can hold: every distserver run ends with status 1",
+     1},
     {"empty BBS call", [](Station& s) { s.replace("INIT.SRV", "LA1B.#SOR", ".#SOR"); },
      "error    INIT.SRV:3: settings line 1, the BBS call, is empty (the line is blank or begins with \".\")", 1},
     {"settings line longer than a chunk", [](Station& s) { s.replace("INIT.SRV", "Oslo", std::string(100, 'O')); },

@@ -329,6 +329,13 @@ bool DurableDirectory::apply(const SystemCall& call, bool& changed, std::string&
     changed = true;
     return true;
   }
+  if (name == "fallocate") {
+    // Room reserved past the end, the length kept: nothing that a reader sees changes.
+    auto mode = call.arguments.size() > 1 ? traced_number(call.arguments[1]) : std::nullopt;
+    if (!first || mode == FALLOC_FL_KEEP_SIZE) return true;
+    error = "a reservation that changes the file's length";
+    return false;
+  }
   if (name == "fcntl") {
     auto command = call.arguments.size() > 1 ? traced_number(call.arguments[1]) : std::nullopt;
     if (command != kDuplicate && command != kDuplicateClosing) return true;

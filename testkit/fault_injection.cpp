@@ -130,6 +130,29 @@ RunResult run_with_faults(const std::string& name, const std::vector<std::string
   return run_command(under_strace(strace, name, args), traceable(options));
 }
 
+std::vector<FileCall> calls_on_file(const std::string& name, const std::vector<std::string>& args,
+                                    const RunOptions& options, const std::string& path, const FaultSetup& setup) {
+  setup();
+  std::vector<FileCall> calls;
+  for (const std::string& call : traced_calls(name, args, options, path, {})) {
+    std::string syscall = call.substr(0, call.find('('));
+    int position = 1 + static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                                      [&](const FileCall& c) { return c.syscall == syscall; }));
+    calls.push_back({syscall, position, call});
+  }
+  return calls;
+}
+
+RunResult run_with_failing_call(const std::string& name, const std::vector<std::string>& args,
+                                const RunOptions& options, const std::string& path, const FileCall& call,
+                                const std::string& error, const FaultSetup& setup) {
+  setup();
+  std::vector<std::string> strace = strace_command(options, path);
+  strace.insert(strace.end(), {"-o", "/dev/null", "-e",
+                               "inject=" + call.syscall + ":error=" + error + ":when=" + std::to_string(call.position)});
+  return run_command(under_strace(strace, name, args), traceable(options));
+}
+
 std::string fault_injection_unavailable() {
   if (windows_programs()) return "faults are injected into host programs only, not into programs under Wine";
   if (emulated_programs()) return "faults are injected into host programs only, not into an emulator's calls";

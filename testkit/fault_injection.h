@@ -33,6 +33,24 @@ RunResult run_with_faults(const std::string& name, const std::vector<std::string
                           const std::string& path, const std::vector<InjectedFault>& faults,
                           const FaultSetup& setup);
 
+// A call that a run makes on the file: its syscall, and its place among that syscall's calls
+// on the file (by name and through a descriptor alike), as strace counts them for `when=`.
+struct FileCall {
+  std::string syscall;
+  int position = 1;
+  std::string shown;  // "write(fd)", "openat(name)": for a failure message
+};
+
+// Every call that a run without faults makes on the file at `path`, in order: a test that
+// fails each in turn covers a call that the program gains without a new row.
+std::vector<FileCall> calls_on_file(const std::string& name, const std::vector<std::string>& args,
+                                    const RunOptions& options, const std::string& path, const FaultSetup& setup);
+
+// Runs with `call` failing with `error` (strace's name, "EIO").
+RunResult run_with_failing_call(const std::string& name, const std::vector<std::string>& args,
+                                const RunOptions& options, const std::string& path, const FileCall& call,
+                                const std::string& error, const FaultSetup& setup);
+
 // Why faults cannot be injected here ("" when they can): strace must be installed and may
 // trace only a host program, not one under Wine.
 std::string fault_injection_unavailable();
