@@ -32,6 +32,8 @@ using stationcheck_test::Station;
 
 enum class Program { distserver, update, tncclock };
 
+const std::string kRequest = "REQUEST.MSG";
+
 std::string program_name(Program program) {
   switch (program) {
     case Program::distserver: return "distserver";
@@ -112,8 +114,6 @@ struct Scene {
   bool runs_into_nowhere = false;
 };
 
-const std::string kRequest = "REQUEST.MSG";
-
 struct Runs {
   testkit::RunResult check;
   std::map<Program, testkit::RunResult> program;
@@ -181,6 +181,14 @@ void fill(Station& s, const std::string& name) {
   std::fclose(file);
 }
 
+// The day's password file, the station user's, alone on a small disk.
+void day_file_on_small_disk(Scene& c, const std::string& options) {
+  ASSERT_TRUE(c.mount_small_disk("disk", options)) << "a tmpfs of this test's own";
+  c.day_password_file = "disk/JOUR.TXT";
+  c.station.write(c.day_password_file, "x\r\n");
+  c.station.own(c.station.path(c.day_password_file), kStationUser);
+}
+
 struct Row {
   std::string name;
   std::function<void(Scene&)> state;
@@ -242,6 +250,13 @@ const Row kRows[] = {
        c.station.write("disk/filler", "");
      },
      {Program::distserver}},
+    {"mail-in file's disk with room for less than the request's copies",
+     [](Scene& c) {
+       ASSERT_TRUE(c.mount_small_disk("disk", "size=64k")) << "a tmpfs of this test's own";
+       c.station.replace("INIT.SRV", "MAIL.IN ", "disk/MAIL.IN ");
+       c.station.write(kRequest, "SP DXNEWS < LA9XYZ\r\nA long one\r\n" + std::string(30000, 'x') + "\r\n");
+     },
+     {Program::distserver}},
     // update, started as its timer starts it
     {"day's password file of root's, mode 0644, in the station user's directory",
      [](Scene& c) { write_root_file(c.station, "MOTDEPASSEDUJOUR.TXT", "x\r\n", fs::perms(0644)); }, {}},
@@ -256,6 +271,18 @@ const Row kRows[] = {
        c.station.own(c.station.dir(), "root");
      },
      {}},
+    {"day's password file a FIFO",
+     [](Scene& c) { ASSERT_EQ(::mkfifo(c.station.path("MOTDEPASSEDUJOUR.TXT").c_str(), 0600), 0); },
+     {Program::update}},
+    {"day's password file on a full disk",
+     [](Scene& c) {
+       day_file_on_small_disk(c, "size=64k");
+       fill(c.station, "disk/filler");
+     },
+     {Program::update}},
+    {"day's password file on a disk without a free inode: no new file beside it, and none written in its place",
+     [](Scene& c) { day_file_on_small_disk(c, "size=1m,nr_inodes=2"); },
+     {Program::update}},
     {"password source missing", [](Scene& c) { fs::remove(c.station.path("MOTPAS.TXT")); }, {Program::update}, false},
     {"timer's STATION_DIRECTORY missing", [](Scene& c) { c.station_directory = c.station.path("no-such-station"); },
      {Program::update}},

@@ -15,6 +15,7 @@
 #include "passtools/update/default_names.h"
 #include "passtools/update/needs.h"
 #include "need_check.h"
+#include "room_check.h"
 #include "spool_check.h"
 #include "station_file.h"
 #include "timer_settings.h"
@@ -110,7 +111,11 @@ bool check_destination_rights(const std::string& name, Findings& findings) {
   if (replaced.met == dos::Answer::no && update::in_place_after(replaced.refusal)) {
     return report(judge(update::kInPlaceStep, name, "update"), name, fails, findings);
   }
-  return report(replaced, name, fails, findings);
+  if (!report(replaced, name, fails, findings)) return false;
+  // A full disk is no refusal of the directory: the run fails, and writes nothing in place.
+  const int errors = findings.count(Level::error);
+  check_room_for(name, name, "update", "its new file beside the destination", true, findings);
+  return findings.count(Level::error) == errors;
 }
 
 void check_destination(const std::string& name, const std::string& source_name,

@@ -21,30 +21,31 @@ std::string on_disk(const std::string& path, bool& missing) {
   return missing ? directory_part(path) : path;
 }
 
-void judge_room(const std::string& file, const std::string& path, const std::string& makes, Findings& findings) {
+}  // namespace
+
+void check_room_for(const std::string& file, const std::string& path, const std::string& program,
+                    const std::string& makes, bool new_file, Findings& findings) {
   bool missing = false;
   dos::FreeSpace space;
   if (dos::free_space(on_disk(path, missing), space) != dos::kOk) return;
   const std::string left = mebibytes(space.bytes) + (space.files ? " and " + counted(*space.files, "new file", "new files") : "") +
                            " left for this user on its file system";
-  if (space.bytes < kRunBytesLeast || (missing && space.files && *space.files == 0)) {
-    findings.error(file, left + ": every distserver run fails (\"No space left on device\") as it writes " + makes);
+  if (space.bytes < kRunBytesLeast || ((missing || new_file) && space.files && *space.files == 0)) {
+    findings.error(file, left + ": every " + program + " run fails (\"No space left on device\") as it writes " + makes);
   } else if (space.bytes < kRoomLow || (space.files && *space.files < kFilesLow)) {
-    findings.warning(file, left + ": little room for the runs' " + makes);
+    findings.warning(file, left + ": little room for " + makes);
   } else {
     findings.ok(file, "more than " + mebibytes(kRoomLow) + " and " + std::to_string(kFilesLow) +
                           " new files left for this user on its file system");
   }
 }
 
-}  // namespace
-
 void check_room(const std::string& mail_in_path, Findings& findings) {
   const std::string spool(distserver::kSpoolFile);
-  judge_room(spool, dos::find_name(spool), "spool file", findings);
+  check_room_for(spool, dos::find_name(spool), "distserver", "its spool file", false, findings);
   if (!mail_in_path.empty()) {
     const std::string found = dos::find_name(mail_in_path);
-    judge_room(found, found, "copies", findings);
+    check_room_for(found, found, "distserver", "its copies", false, findings);
   }
 }
 

@@ -16,7 +16,13 @@ inline constexpr std::uint64_t kRunBytesLeast = 4096;
 inline constexpr std::uint64_t kRoomLow = 16 * 1024 * 1024;
 inline constexpr std::uint64_t kFilesLow = 64;
 
-// Checks both file systems; `mail_in_path` empty when INIT.SRV names none.
+// Judges the room where `program` writes `makes` to `path` (or, while it is missing, makes it
+// in its directory); `new_file` when every run makes a new file there. `file`: as the report
+// names it.
+void check_room_for(const std::string& file, const std::string& path, const std::string& program,
+                    const std::string& makes, bool new_file, Findings& findings);
+
+// Checks distserver's two file systems; `mail_in_path` empty when INIT.SRV names none.
 void check_room(const std::string& mail_in_path, Findings& findings);
 
 // Whether `bytes` more fit where `path` (or, while it is missing, its directory) lies: an error
