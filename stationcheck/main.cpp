@@ -116,10 +116,12 @@ std::string from_station(const std::string& path, const std::string& directory) 
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(given, error);
   if (error) return path;
-  std::filesystem::path station = directory.empty() ? std::filesystem::current_path(error) : std::filesystem::absolute(directory, error);
+  std::filesystem::path station =
+      directory.empty() ? std::filesystem::current_path(error) : std::filesystem::absolute(directory, error);
   if (error) return absolute.string();
   std::filesystem::path relative = absolute.lexically_relative(station);
-  return relative.empty() || relative.native().starts_with("..") ? absolute.string() : relative.string();
+  const bool outside = relative.empty() || *relative.begin() == "..";
+  return outside ? absolute.string() : relative.string();
 }
 
 int run(std::vector<std::string> args) {

@@ -62,7 +62,7 @@ void check_privacy(const std::string& name, const dos::FileStatus& status, std::
 std::optional<PasswordLine> check_source(const std::string& name, bool from_timer, Findings& findings) {
   PasswordLine source;
   const Verdict verdict = judge(update::kSourceStep, name, "reltak and update");
-  if (verdict.met == dos::Answer::no && !verdict.exists && verdict.why == "missing" && !from_timer) {
+  if (verdict.met == dos::Answer::no && verdict.refusal == dos::kFileNotFound && !from_timer) {
     // No timer runs update on the built-in names: the station may not use them at all.
     findings.warning(name, "missing: " + std::string(kNotFound));
     return std::nullopt;
