@@ -62,10 +62,11 @@ Verdict missing(const std::string& path, bool may_create) {
   return verdict;
 }
 
-// What a file's own rights say of reading it.
+// What a file's own rights say of doing it. Where the host cannot tell who may read or enter
+// it, the check's own reading, as this user, tells.
 Verdict may(dos::Answer answer, std::string_view doing) {
   if (answer == dos::Answer::no) return refused("this user may not " + std::string(doing) + " it");
-  if (answer == dos::Answer::cannot_tell) {
+  if (answer == dos::Answer::cannot_tell && doing == "write") {
     return untold("whether this user may " + std::string(doing) + " it cannot be told on this host without trying");
   }
   return {};
