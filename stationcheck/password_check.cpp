@@ -31,7 +31,6 @@ constexpr std::size_t kTimerSettingsMax = 65536;
 struct UpdateNames {
   std::string source;
   std::string destination;  // empty: update writes none
-  bool from_timer = false;  // the station's timer runs update on them every night
 };
 
 UpdateNames default_names() { return {update::default_source_name(), update::default_destination_name()}; }
@@ -59,14 +58,9 @@ void check_privacy(const std::string& name, const dos::FileStatus& status, std::
   }
 }
 
-std::optional<PasswordLine> check_source(const std::string& name, bool from_timer, Findings& findings) {
+std::optional<PasswordLine> check_source(const std::string& name, Findings& findings) {
   PasswordLine source;
   const Verdict verdict = judge(update::kSourceStep, name, "reltak and update");
-  if (verdict.met == dos::Answer::no && verdict.refusal == dos::kFileNotFound && !from_timer) {
-    // No timer runs update on the built-in names: the station may not use them at all.
-    findings.warning(name, "missing: " + std::string(kNotFound));
-    return std::nullopt;
-  }
   if (!report(verdict, name, std::string(kNotFound) + ", and reltak answers \"" + name + " inconnu\"", findings)) {
     return std::nullopt;
   }
@@ -225,10 +219,9 @@ UpdateNames update_names(const std::string& user, Findings& findings) {
   }
   if (words.size() == 1) {
     findings.error(path, "gives update one file name only, " + words[0] + ": it writes no day's password file");
-    return {passtools::cut(words[0], passtools::kFileNameMax), {}, true};
+    return {passtools::cut(words[0], passtools::kFileNameMax), {}};
   }
-  UpdateNames names{passtools::cut(words[0], passtools::kFileNameMax), passtools::cut(words[1], passtools::kFileNameMax),
-                    true};
+  UpdateNames names{passtools::cut(words[0], passtools::kFileNameMax), passtools::cut(words[1], passtools::kFileNameMax)};
   if (words.size() > 2) {
     findings.warning(path, counted(words.size(), "word", "words") + " for update's two file names (a name with a "
                            "blank?): update takes " + names.source + " and " + names.destination + " and ignores the rest");
@@ -242,7 +235,7 @@ UpdateNames update_names(const std::string& user, Findings& findings) {
 
 void check_password_files(const std::string& user, Findings& findings) {
   const UpdateNames names = update_names(user, findings);
-  auto source = check_source(names.source, names.from_timer, findings);
+  auto source = check_source(names.source, findings);
   if (!names.destination.empty()) {
     check_destination(names.destination, names.source, source, findings);
     check_left_over_files(names.destination, findings);
