@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -361,3 +363,33 @@ TEST(DistserverMailIn, UndoThatCannotCutAnAppendOnlyFileSaysWhatStayed) {
 }
 
 }  // namespace
+
+// An editor that saves INIT.SRV again and again (a new file put in its place each time) while
+// runs make MAIL.IN anew: the file system may give a new MAIL.IN the number that the old
+// INIT.SRV has just freed. The run holds its own files while it compares, so that number is
+// never free then, and no run is refused for a file that merely had its own file's number.
+TEST(DistserverMailIn, MailInFileMadeWhileAnEditorSavesInitSrvIsNeverTakenForIt) {
+  TESTKIT_POSIX_ONLY("hundreds of runs, each in a fraction of a second");
+  Station station;
+  std::atomic<bool> stop = false;
+  std::thread editor([&] {
+    const std::string settings = station.read("INIT.SRV");
+    while (!stop) {
+      station.write(".INIT.SRV.new", settings);
+      std::filesystem::rename(station.path(".INIT.SRV.new"), station.path("INIT.SRV"));
+    }
+  });
+  int refused = 0;
+  testkit::RunResult last_refused;
+  for (int run = 0; run < 300; ++run) {
+    station.remove("MAIL.IN");
+    testkit::RunResult result = station.run();
+    if (result.status != 0) {
+      ++refused;
+      last_refused = result;
+    }
+  }
+  stop = true;
+  editor.join();
+  EXPECT_EQ(refused, 0) << "of 300 runs; the last: " << last_refused;
+}

@@ -242,7 +242,9 @@ TEST(DistserverLog, MemoryRunningOutAtAnyStepIsLogged) {
     for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
     command.push_back("REQUEST.MSG");
     testkit::RunResult result = testkit::run_command(command, options);
-    if (result.err.find("AddressSanitizer") != std::string::npos) GTEST_SKIP() << "ASan cannot start under the limit";
+    if (result.err.find("AddressSanitizer") != std::string::npos || result.err.find("libasan") != std::string::npos) {
+      GTEST_SKIP() << "ASan cannot start under the limit";
+    }
     std::vector<testkit::LogMessage> lines = log.messages();
     ASSERT_EQ(lines.size(), 1u) << result;
     if (result.status == 0) {

@@ -8,7 +8,6 @@ namespace {
 // What the console control handler, on a thread of its own, shares with the hold.
 struct HeldStop {
   volatile LONG event = -1;  // the first control event that came, or -1
-  HANDLE ended = nullptr;    // set when the hold ends
 };
 
 HeldStop& held_stop() {
@@ -20,10 +19,9 @@ BOOL WINAPI hold_stop(DWORD event) {
   HeldStop& held = held_stop();
   InterlockedCompareExchange(&held.event, static_cast<LONG>(event), -1);
   // A closed console, a logoff or a shutdown ends the process as soon as the handler returns:
-  // the handler keeps it until the step is done. The host allows a few seconds for that.
-  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-    WaitForSingleObject(held.ended, INFINITE);
-  }
+  // the handler never returns, so that the program finishes its step, says what it did and
+  // ends itself. The host allows a few seconds for that, then ends it anyway.
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(INFINITE);
   return TRUE;
 }
 
@@ -41,22 +39,16 @@ StopRequest request_of(LONG event) {
 }  // namespace
 
 StopHold::StopHold() {
-  HeldStop& held = held_stop();
-  held.event = -1;
-  held.ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  held_stop().event = -1;
   SetConsoleCtrlHandler(hold_stop, TRUE);
 }
 
 StopHold::~StopHold() {
-  HeldStop& held = held_stop();
   SetConsoleCtrlHandler(hold_stop, FALSE);
   const bool unseen = seen_ == StopRequest::none;
   // A request that came after the last look: the console's own handling would have ended the
   // program, so the hold does.
   if (unseen && which() != StopRequest::none) end_as_requested();
-  SetEvent(held.ended);
-  CloseHandle(held.ended);
-  held.ended = nullptr;
 }
 
 StopRequest StopHold::which() const {
