@@ -168,7 +168,8 @@ TEST(Reltak, AStopRequestEndsTheRunAsABreak) {
                                         "-e", "inject=read:signal=" + std::string(signal) + ":when=1", "--"};
     for (const std::string& word : testkit::program_command("reltak")) command.push_back(word);
     command.insert(command.end(), {"PW", "0102030405"});
-    testkit::RunOptions options = passtools_test::pinned(dir, kSunday.fake_time);
+    testkit::RunOptions options;
+    options.cwd = dir.path();
     options.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");  // LeakSanitizer cannot work traced
     auto result = testkit::run_command(command, options);
     EXPECT_EQ(result.status, 255) << result;

@@ -39,7 +39,8 @@ std::string line_bytes(std::string_view line) {
 }
 
 // The new file, written whole and made durable with its time, mode and marks, then put in the
-// destination's place, or a refusal of the directory (in_place_after) to make it.
+// destination's place; or the directory's refusal (in_place_after) to make it or to let it take
+// that place.
 WriteResult replace(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time,
                     bool existing, const dos::StopHold& hold, std::string& left_behind) {
   Replacement replacement(left_behind);
@@ -56,7 +57,12 @@ WriteResult replace(const std::string& name, std::string_view line, const std::o
   dos::must(file.sync());
   dos::must(file.close());
   if (hold.requested()) return {Written::stopped, {}};
-  dos::must(dos::replace_file(replacement.name(), name));
+  if (dos::Status error = dos::replace_file(replacement.name(), name)) {
+    // A directory that takes a new file may still refuse it the destination's place (a sticky
+    // one, the destination another's): as a refusal of the new file.
+    if (in_place_after(error)) return {Written::not_created, error};
+    dos::must(error);
+  }
   replacement.taken();
   return {Written::replaced, {}};
 }

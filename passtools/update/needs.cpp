@@ -15,8 +15,8 @@ Way way_for(dos::EntryKind kind) {
   return Way::refuse;
 }
 
-bool in_place_after(const dos::Status& failure_to_make_new_file) {
-  return failure_to_make_new_file == dos::kAccessDenied || failure_to_make_new_file == dos::kWriteProtected;
+bool in_place_after(const dos::Status& refusal) {
+  return refusal == dos::kAccessDenied || refusal == dos::kWriteProtected;
 }
 
 }  // namespace update

@@ -14,8 +14,9 @@
 //                                      nothing changed
 //   a directory                        refused: status 1, nothing changed
 //
-// Where the directory refuses the new file (access denied; a write-protected, read-only file
-// system), the destination is written where it stands instead, as a shared one is. Any other
+// Where the directory refuses the new file, or refuses it the destination's place (access
+// denied, as a sticky directory does for another's destination; a write-protected, read-only
+// file system), the destination is written where it stands instead, as a shared one is. Any other
 // failure to make the new file (an I/O error, a full disk) fails the run and leaves the
 // destination as it was; so does any failure after the new file was made, up to the step that
 // puts it in place. After that step the day's line is in place: a failure to make the step
@@ -49,8 +50,9 @@ enum class Way {
 // be searched is tried as a new one: its failure to be made refuses the run.
 Way way_for(dos::EntryKind kind);
 
-// Whether the failure to make the new file beside the destination is the directory's refusal,
-// after which the destination is written where it stands.
-bool in_place_after(const dos::Status& failure_to_make_new_file);
+// Whether the failure to make the new file beside the destination, or to put it in the
+// destination's place, is the directory's refusal, after which the destination is written
+// where it stands.
+bool in_place_after(const dos::Status& refusal);
 
 }  // namespace update

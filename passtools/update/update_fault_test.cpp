@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/clock.h"
 #include "dos/files.h"
 #include "passtools/test_support.h"
 #include "testkit/fault_injection.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-using passtools_test::kSunday;
 using testkit::visible;
 
 const timespec kSourceTime{981173106, 123456700};  // 2001-02-03 04:05:06 UTC
@@ -51,6 +51,15 @@ std::optional<Found> found(const std::string& path) {
   EXPECT_EQ(dos::get_attributes(path, attributes), 0) << path;
   return Found{testkit::read_file(path), info.st_mode & 07777, attributes, info.st_mtim};
 }
+
+// The day's line as a run on the real clock writes it: today's, or, for a test that began
+// before midnight, the day's when it began.
+std::string days_line_now() {
+  return passtools_test::shifted_on(passtools_test::PinnedDay{"", dos::local_now()}, "Password") + "\r\n";
+}
+const std::string kDaysLineAtStart = days_line_now();
+
+bool is_days_line(const std::string& bytes) { return bytes == days_line_now() || bytes == kDaysLineAtStart; }
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -83,8 +92,10 @@ struct Station {
   mode_t new_mode() const { return existing ? 0640 : 0600; }
 };
 
-std::vector<std::string> update_command(const std::vector<std::string>& strace_options) {
-  std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null"};
+// update under strace with `strace_options`; its trace, if wanted, to `trace`.
+std::vector<std::string> update_command(const std::vector<std::string>& strace_options,
+                                        const std::string& trace = "/dev/null") {
+  std::vector<std::string> command = {"strace", "-f", "-qq", "-y", "-o", trace};
   command.insert(command.end(), strace_options.begin(), strace_options.end());
   command.push_back("--");
   for (const std::string& word : testkit::program_command("update")) command.push_back(word);
@@ -92,8 +103,11 @@ std::vector<std::string> update_command(const std::vector<std::string>& strace_o
   return command;
 }
 
+// On the real clock: a preloaded faketime opens its shared memory in a number of calls that
+// varies from run to run, which would shift the places of the calls to fail.
 testkit::RunOptions options_in(const testkit::TempDir& dir, testkit::LogSocket* log) {
-  testkit::RunOptions options = passtools_test::pinned(dir, kSunday.fake_time);
+  testkit::RunOptions options;
+  options.cwd = dir.path();
   // LeakSanitizer cannot work in a traced process.
   options.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
   options.log = log;
@@ -166,8 +180,7 @@ void expect_whole(const testkit::TempDir& dir, const Station& station, const std
   const std::string& line = lines.front().text;
 
   const std::optional<Found> after = found(dir / "DST");
-  const std::string new_line = passtools_test::shifted_on(kSunday, "Password") + "\r\n";
-  const bool is_new = after && after->bytes == new_line;
+  const bool is_new = after && is_days_line(after->bytes);
   if (is_new) {
     // A failure to give the time is ignored, as the DOS program ignored it: the line is in
     // place with the time of its writing.
@@ -213,6 +226,9 @@ TEST(UpdateFaults, EveryCallOnTheStationFailsOrBringsAStopAndTheDestinationStays
   const auto started = std::chrono::steady_clock::now();
   testkit::LogSocket log;
   testkit::TempDir dir;
+  testkit::TempDir trace_dir;
+  const std::string directory = std::filesystem::canonical(dir.path()).string();
+  std::size_t tried = 0;
   for (const Station station : {Station{true}, Station{false}}) {
     SCOPED_TRACE(station.existing ? "yesterday's destination" : "no destination yet");
     std::string error;
@@ -236,23 +252,36 @@ TEST(UpdateFaults, EveryCallOnTheStationFailsOrBringsAStopAndTheDestinationStays
       std::string what;
       bool signal;
     } faults[] = {{"error=EIO", false}, {"error=ENOSPC", false}, {"signal=SIGTERM", true}};
+    tried += calls.size();
     for (const Call& call : calls) {
       for (const auto& fault : faults) {
         station.set_up(dir);
         const std::optional<Found> before = found(dir / "DST");
         const std::size_t logged = log.messages().size();
         const auto command = update_command(
-            {"-e", "inject=" + call.name + ":" + fault.what + ":when=" + std::to_string(call.nth)});
+            {"-e", "inject=" + call.name + ":" + fault.what + ":when=" + std::to_string(call.nth)}, trace_dir / "trace");
         const testkit::RunResult result = testkit::run_command(command, options_in(dir, &log));
         const auto all = log.messages();
         const std::vector<testkit::LogMessage> lines(all.begin() + static_cast<std::ptrdiff_t>(logged), all.end());
         SCOPED_TRACE(fault.what);
+        // The failure struck the call it was meant for, or the run would prove nothing of it.
+        if (!fault.signal) {
+          const std::string traced = testkit::read_file(trace_dir / "trace");
+          const auto injected = traced.rfind("(INJECTED)");
+          ASSERT_NE(injected, std::string::npos) << call.line;
+          const std::string line = traced.substr(traced.rfind('\n', injected) + 1, injected - traced.rfind('\n', injected));
+          EXPECT_NE(line.find(" " + call.name + "("), std::string::npos) << line << " for " << call.line;
+          const bool on_station = line.find(directory) != std::string::npos || line.find("(\"./") != std::string::npos ||
+                                  line.find("(\"SRC\"") != std::string::npos ||
+                                  line.find("(\"DST\"") != std::string::npos;
+          EXPECT_TRUE(on_station) << line << " for " << call.line;
+        }
         expect_whole(dir, station, before, call, fault.signal, result, lines);
       }
     }
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-  std::cout << "every call of two runs, three faults each, in " << seconds.count() << " s\n";
+  std::cout << tried << " calls of two runs, three faults each, in " << seconds.count() << " s\n";
 }
 
 
@@ -316,7 +345,6 @@ std::string when(const Call& call) { return ":when=" + std::to_string(call.nth);
 TEST_F(UpdateFaultRun, OnlyADirectoryThatRefusesTheNewFileGetsTheLineWrittenWhereItStands) {
   auto made = new_file_call("openat");
   ASSERT_TRUE(made);
-  const std::string new_line = passtools_test::shifted_on(kSunday, "Password") + "\r\n";
   const struct {
     const char* error;
     int status;
@@ -329,7 +357,11 @@ TEST_F(UpdateFaultRun, OnlyADirectoryThatRefusesTheNewFileGetsTheLineWrittenWher
     SCOPED_TRACE(c.error);
     auto result = run({"openat:error=" + std::string(c.error) + when(*made)});
     EXPECT_EQ(result.status, c.status) << result;
-    EXPECT_EQ(destination(), visible(c.written ? new_line : kYesterday));
+    if (c.written) {
+      EXPECT_TRUE(is_days_line(testkit::read_file(dir_ / "DST"))) << destination();
+    } else {
+      EXPECT_EQ(destination(), visible(kYesterday));
+    }
     const std::string line = logged_line();
     EXPECT_NE(line.find(c.written ? "the day's line written where it stands" : "the destination cannot be created"),
               std::string::npos)
@@ -351,7 +383,7 @@ TEST_F(UpdateFaultRun, AFailedSyncAfterTheReplacementIsReportedWithTheNewLineInP
   auto result = run({"fsync:error=EIO" + when(*directory_sync)});
   EXPECT_EQ(result.status, 162) << result;
   EXPECT_TRUE(result.out.starts_with("Runtime error 162 at passtools/update/main.cpp:")) << result;
-  EXPECT_EQ(destination(), visible(passtools_test::shifted_on(kSunday, "Password") + "\r\n"));
+  EXPECT_TRUE(is_days_line(testkit::read_file(dir_ / "DST"))) << destination();
   const std::string line = logged_line();
   EXPECT_NE(line.find("the day's line in place, but not made durable, then Runtime error 162"), std::string::npos)
       << line;

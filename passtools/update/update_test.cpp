@@ -226,27 +226,32 @@ TEST(Update, DestinationThatAnotherNameSharesIsWrittenWhereItStands) {
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "HARD", "SHARED", "TARGET", "LINK"}));
 }
 
-// A user who may write the destination but make no file in its directory still gets the
-// day's line, written where it stands.
-TEST(Update, DestinationInADirectoryThatTakesNoNewFileIsWrittenWhereItStands) {
+// A user who may write the destination but make no file in its directory, or may make one but
+// not put it in the place of another's destination (a sticky directory), still gets the day's
+// line, written where it stands.
+TEST(Update, DestinationInADirectoryThatRefusesTheNewFileIsWrittenWhereItStands) {
   TESTKIT_POSIX_ONLY("users and file modes");
-  testkit::TempDir dir;
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  write_source(dir / "SRC", "Password\r\n");
-  testkit::write_file(dir / "DST", "yesterday\r\n");
-  ASSERT_EQ(chmod((dir / "DST").c_str(), 0666), 0);
-  std::vector<std::string> command = testkit::program_command_as_nobody("update");
-  command.insert(command.end(), {"SRC", "DST"});
-  // On the real clock: libfaketime's shared memory is refused to another user.
-  testkit::RunOptions options;
-  options.cwd = dir.path();
-  auto result = testkit::run_command(command, options);
-  EXPECT_EQ(result.status, 0) << result;
-  const std::string written = testkit::read_file(dir / "DST");
-  EXPECT_EQ(written.size(), shifted_line("Password").size()) << visible(written);
-  EXPECT_TRUE(written.ends_with("\r\n")) << visible(written);
-  EXPECT_EQ(attributes_of(dir / "DST") & dos::kHidden, dos::kHidden);
-  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "DST"}));
+  for (mode_t directory_mode : {0755, 01777}) {
+    SCOPED_TRACE(directory_mode);
+    testkit::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), directory_mode), 0);
+    write_source(dir / "SRC", "Password\r\n");
+    testkit::write_file(dir / "DST", "yesterday\r\n");
+    ASSERT_EQ(chmod((dir / "DST").c_str(), 0666), 0);
+    std::vector<std::string> command = testkit::program_command_as_nobody("update");
+    command.insert(command.end(), {"SRC", "DST"});
+    // On the real clock: libfaketime's shared memory is refused to another user.
+    testkit::RunOptions options;
+    options.cwd = dir.path();
+    auto result = testkit::run_command(command, options);
+    EXPECT_EQ(result.status, 0) << result;
+    const std::string written = testkit::read_file(dir / "DST");
+    EXPECT_EQ(written.size(), shifted_line("Password").size()) << visible(written);
+    EXPECT_TRUE(written.ends_with("\r\n")) << visible(written);
+    EXPECT_EQ(attributes_of(dir / "DST") & dos::kHidden, dos::kHidden);
+    EXPECT_EQ(stat_of(dir / "DST").st_uid, 0u) << "the destination was replaced, not written";
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "DST"}));
+  }
 }
 
 TEST(Update, SourceAsItsOwnDestinationKeepsItsOwnTime) {
