@@ -29,6 +29,9 @@ struct FileStatus {
   Answer owned = Answer::cannot_tell;
   // Whether users other than its owner may read it; cannot_tell where the host keeps no such mode.
   Answer others_may_read = Answer::cannot_tell;
+  // Whether its directory lets that user put another file in its place: a sticky directory
+  // (/tmp) lets only the owner of the file or of the directory do it.
+  Answer may_replace = Answer::cannot_tell;
 };
 
 // What `name`, as find_name finds it, stands for; kFileNotFound or kPathNotFound if nothing.

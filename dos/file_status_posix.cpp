@@ -112,6 +112,12 @@ Status file_status(std::string_view name, FileStatus& status) {
   if (status.kind == FileKind::directory) status.may_enter = may(path, X_OK);
   status.owned = answer(info.st_uid == ::geteuid());
   status.others_may_read = answer((info.st_mode & (S_IRGRP | S_IROTH)) != 0);
+  struct stat directory {};
+  if (::stat(directory_of(path).c_str(), &directory) == 0) {
+    const uid_t user = ::geteuid();
+    status.may_replace = answer(!(directory.st_mode & S_ISVTX) || user == 0 || user == info.st_uid ||
+                                user == directory.st_uid);
+  }
   return kOk;
 }
 

@@ -271,6 +271,20 @@ const Row kRows[] = {
        c.station.own(c.station.dir(), "root");
      },
      {}},
+    {"sticky station directory of root's, the day's password file root's and closed to the station user",
+     [](Scene& c) {
+       write_root_file(c.station, "MOTDEPASSEDUJOUR.TXT", "x\r\n", fs::perms(0644));
+       c.station.own(c.station.dir(), "root");
+       fs::permissions(c.station.dir(), fs::perms(01777));
+     },
+     {Program::update}},
+    {"sticky station directory of root's, the day's password file root's and open to all: written where it stands",
+     [](Scene& c) {
+       write_root_file(c.station, "MOTDEPASSEDUJOUR.TXT", "x\r\n", fs::perms(0666));
+       c.station.own(c.station.dir(), "root");
+       fs::permissions(c.station.dir(), fs::perms(01777));
+     },
+     {}},
     {"day's password file a FIFO",
      [](Scene& c) { ASSERT_EQ(::mkfifo(c.station.path("MOTDEPASSEDUJOUR.TXT").c_str(), 0600), 0); },
      {Program::update}},

@@ -134,10 +134,15 @@ Verdict judge_replacing(const std::string& path) {
     return refused("a symbolic link that loops: its mode and owner cannot be taken over", dos::kPathNotFound);
   }
   const std::string directory = directory_part(path);
+  const std::string where = directory == "." ? "the station directory" : in_quotes(directory);
   if (std::string why = cannot_create_in(directory); !why.empty()) {
-    const std::string where = directory == "." ? "the station directory" : in_quotes(directory);
     return refused("no new file can be made beside it: " + where + " " + why,
                    why == kNoDirectory ? dos::kPathNotFound : dos::kAccessDenied);
+  }
+  dos::FileStatus status;
+  if (dos::file_status(path, status) == dos::kOk && status.may_replace == dos::Answer::no) {
+    return refused("no new file may take its place: " + where + " is sticky, and neither it nor the file is this "
+                   "user's");
   }
   return {};
 }
