@@ -14,11 +14,12 @@ std::string mebibytes(std::uint64_t bytes) {
   return std::to_string(bytes / (1024 * 1024)) + " MiB";
 }
 
-// The name itself where it is there, else its directory, where the run makes it.
+// The directory the file is in, or is made in: its file system is the file's (and Windows
+// tells the room of a directory only).
 std::string on_disk(const std::string& path, bool& missing) {
   dos::FileStatus status;
   missing = dos::file_status(path, status) != dos::kOk;
-  return missing ? directory_part(path) : path;
+  return directory_part(path);
 }
 
 }  // namespace
