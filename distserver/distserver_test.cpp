@@ -36,6 +36,22 @@ TEST(Distserver, CopiesForEveryMemberButTheSenderThenTheAcknowledgement) {
   EXPECT_FALSE(station.is_file("file.tem"));
 }
 
+// A failed run is silent on the console: its help says where its reason goes.
+TEST(Distserver, HelpSaysWhereAFailedRunsLineIs) {
+  testkit::TempDir dir;
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  testkit::RunResult help = testkit::run("distserver", {"--help"}, options);
+  EXPECT_EQ(help.status, 0) << help;
+  std::string text = help.out;
+  std::ranges::replace(text, '\n', ' ');
+  const std::string where = testkit::windows_programs()
+                                ? "a failed run's line is in the Windows event log"
+                                : "a failed run's line is in the system log (journalctl -t distserver, "
+                                  "/var/log/mail.log); without a system log (/dev/log missing) there is none. ";
+  EXPECT_NE(text.find(where), std::string::npos) << help;
+}
+
 TEST(Distserver, MissingMailInFileIsCreated) {
   Station station;
   EXPECT_TRUE(station.delivers());

@@ -4,6 +4,7 @@
 #include "dos/files.h"
 #include "dos/text_file.h"
 #include "member_list.h"
+#include "needs.h"
 #include "station.h"
 
 namespace distserver {
@@ -67,7 +68,7 @@ bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view 
   dos::File spool;
   if (dos::Status error = spool.open(kSpoolFile, dos::OpenMode::read)) {
     mail_in.keep_complete_messages();
-    return failed(failure, kSpoolFile, "open", error);
+    return failed(failure, kCopyStep.subject, kCopyStep.operation, error);
   }
   mail_in.write(send_line(member, bbs_call));
   mail_in.write(request.subject);

@@ -5,6 +5,7 @@
 #include "dos/file_status.h"
 #include "dos/text_file.h"
 #include "mail_in_end.h"
+#include "needs.h"
 
 namespace distserver {
 namespace {
@@ -65,7 +66,7 @@ bool MailInFile::open_named_file(std::span<const RunFile> run_files, dos::File& 
     if (dos::Status error = file_.open(path_, dos::OpenMode::append)) {
       std::uint8_t attributes = 0;
       left_.existed = dos::get_attributes(path_, attributes) == dos::kOk;  // for the log
-      return failed(failure_, path_, "open", error);
+      return failed(failure_, path_, kMailInStep.operation, error);
     }
     created_ = file_.made();
     left_.existed = !created_;

@@ -22,6 +22,7 @@
 #include "failure.h"
 #include "mail_in.h"
 #include "mail_in_file.h"
+#include "needs.h"
 #include "member_list.h"
 #include "request.h"
 #include "run_log.h"
@@ -36,7 +37,8 @@ constexpr dos::ProgramInfo kAbout{
     "The distribution server of the Orvik BBS. The BBS starts it in the station\n"
     "directory with the path of a message addressed to a distribution list; it\n"
     "appends a copy for every member and an acknowledgement to the BBS's mail-in\n"
-    "file, named by settings line 14 of INIT.SRV.\n"};
+    "file, named by settings line 14 of INIT.SRV.\n",
+    /*holds_daily_shift_key=*/false, kLogFacility};
 
 constexpr std::string_view kBanner =
     "DISTSERVER - distribution server of the Orvik BBS. Usage: distserver <request message>";
@@ -57,7 +59,7 @@ struct Run {
 // that puts a new file under its name would give the next run a lock of its own.
 bool lock_station(Run& run, dos::DirectoryLock& lock) {
   if (dos::Status error = lock.lock(kStationDirectory, kStationLockFile)) {
-    return failed(run.failure, "the station directory", "lock", error);
+    return failed(run.failure, kLockStep.subject, kLockStep.operation, error);
   }
   return true;
 }
@@ -69,7 +71,7 @@ bool usable_name(Run& run, std::string_view name) {
 bool take_settings(Run& run) {
   dos::File file;
   if (dos::Status error = file.open(kSettingsFile, dos::OpenMode::read)) {
-    return failed(run.failure, kSettingsFile, "open", error);
+    return failed(run.failure, kSettingsStep.subject, kSettingsStep.operation, error);
   }
   if (!read_settings(file, run.settings, run.failure)) return false;
   run.report.mail_in_path = run.settings.mail_in_path;
@@ -221,7 +223,7 @@ int main(int argc, char* argv[]) {
   dos::ignore_write_signals();
   try {
     if (auto status = dos::answer_info_request(argc, argv, distserver::kAbout)) return *status;
-    dos::SystemLog log("distserver", dos::LogFacility::mail);
+    dos::SystemLog log("distserver", distserver::kLogFacility);
     std::vector<std::string> args = dos::program_arguments(argc, argv);
     if (args.size() != 1) return distserver::show_banner(args.size(), log);
     return distserver::deliver(args.front(), log);

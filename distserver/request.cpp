@@ -4,6 +4,7 @@
 #include "dos/files.h"
 #include "dos/text_file.h"
 #include "line_text.h"
+#include "needs.h"
 #include "station.h"
 
 namespace distserver {
@@ -17,23 +18,10 @@ constexpr std::string_view kRouteMark = "R:";
 bool read_request(dos::File& message, std::string_view path, dos::File& spool, Request& request,
                   Failure& failure) {
   dos::TextReader reader(message);
-  auto no_read_error = [&] { return reader.error().ok() || failed(failure, path, "read", reader.error()); };
-  std::string chunk;
-  if (!reader.read_chunk(chunk, kChunkMax)) return no_read_error();
-  take_addressing(chunk, request);
-  if (!reader.read_chunk(chunk, kChunkMax)) return no_read_error();
-  request.subject = line_text(chunk);
-
   dos::TextWriter writer(spool);
-  RouteFilter filter(ends_line(chunk));
-  while (reader.read_chunk(chunk, kChunkMax)) {
-    if (!filter.keep(chunk)) continue;
-    writer.write(chunk);
-    request.body_bytes += dos::dos_text_length(chunk);
-    request.body_line_open = !ends_line(chunk);
-  }
+  read_message(reader, request, [&](std::string_view chunk) { writer.write(chunk); });
   if (dos::Status error = writer.flush()) return failed(failure, kSpoolFile, "write", error);
-  return no_read_error();
+  return reader.error().ok() || failed(failure, path, "read", reader.error());
 }
 
 }  // namespace
@@ -50,15 +38,39 @@ bool RouteFilter::keep(std::string_view chunk) {
   return !route;
 }
 
+MessageShape read_message(dos::TextReader& reader, Request& request,
+                          const std::function<void(std::string_view)>& body) {
+  MessageShape shape;
+  std::string chunk;
+  if (!reader.read_chunk(chunk, kChunkMax)) return shape;
+  shape.lines_read = 1;
+  take_addressing(chunk, request);
+  if (!reader.read_chunk(chunk, kChunkMax)) return shape;
+  shape.lines_read = 2;
+  request.subject = line_text(chunk);
+  RouteFilter filter(ends_line(chunk));
+  while (reader.read_chunk(chunk, kChunkMax)) {
+    if (filter.keep(chunk)) {
+      request.body_bytes += dos::dos_text_length(chunk);
+      request.body_line_open = !ends_line(chunk);
+      if (ends_line(chunk)) ++shape.body_lines;
+      body(chunk);
+    } else {
+      ++shape.route_lines;
+    }
+  }
+  return shape;
+}
+
 Spooled spool_request(std::string_view path, Request& request, Failure& failure) {
   dos::File spool;
   if (dos::Status error = spool.open(kSpoolFile, dos::OpenMode::create)) {
-    failed(failure, kSpoolFile, "open", error);
+    failed(failure, kSpoolStep.subject, kSpoolStep.operation, error);
     return Spooled::not_made;
   }
   dos::File message;
   if (dos::Status error = message.open(path, dos::OpenMode::read)) {
-    failed(failure, path, "open", error);
+    failed(failure, path, kRequestStep.operation, error);
     return Spooled::unfinished;
   }
   bool spooled = read_request(message, path, spool, request, failure);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "dos/text_file.h"
 #include "failure.h"
 
 namespace distserver {
@@ -35,6 +37,19 @@ class RouteFilter {
  private:
   bool may_be_route_;
 };
+
+// What a reading of a request message found besides the request itself.
+struct MessageShape {
+  int lines_read = 0;            // 2 once the addressing and the subject line were there
+  std::uint64_t body_lines = 0;  // of the body that the copies carry, its last without a line end not counted
+  int route_lines = 0;           // chunks left out as route lines
+};
+
+// Reads a request message as a run reads it: the addressing and subject lines into `request`,
+// then every chunk of the body that the copies carry, route lines left out, to `body`. A
+// failed read stops it; the reader tells.
+MessageShape read_message(dos::TextReader& reader, Request& request,
+                          const std::function<void(std::string_view)>& body);
 
 enum class Spooled {
   not_made,    // the spool file could not be created or emptied: nothing changed

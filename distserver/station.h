@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "dos/system_log.h"
+
 namespace distserver {
 
 // The longest piece of a line that one read takes, its line end included.
@@ -17,6 +19,9 @@ inline constexpr std::string_view kStationLockFile = "DISTSERV.LCK";
 inline constexpr std::string_view kSpoolFile = "file.tem";
 // Appended to the list name to name the list file.
 inline constexpr std::string_view kListSuffix = ".DAT";
+
+// Where a run's line goes in the system log: distserver delivers mail.
+inline constexpr dos::LogFacility kLogFacility = dos::LogFacility::mail;
 
 // The exit statuses the BBS reads.
 inline constexpr int kDelivered = 0;

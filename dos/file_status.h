@@ -2,6 +2,9 @@
 // serial port can change its modem lines, and a check of the station must change nothing.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "status.h"
@@ -26,10 +29,32 @@ struct FileStatus {
   Answer owned = Answer::cannot_tell;
   // Whether users other than its owner may read it; cannot_tell where the host keeps no such mode.
   Answer others_may_read = Answer::cannot_tell;
+  // Whether its directory lets that user put another file in its place: a sticky directory
+  // (/tmp) lets only the owner of the file or of the directory do it.
+  Answer may_replace = Answer::cannot_tell;
 };
 
 // What `name`, as find_name finds it, stands for; kFileNotFound or kPathNotFound if nothing.
 Status file_status(std::string_view name, FileStatus& status);
+
+// Where a name that stands for nothing leads, when it is a symbolic link the programs would
+// follow: it loops, or its last target (in `target`, as a path from here) is missing.
+enum class LinkEnd { none, loops, dangling };
+LinkEnd link_end(std::string_view name, std::string& target);
+
+// Who owns a file and who may use it, as the host's own tools show it ("root:root 0755"),
+// and the command that gives it to the user who runs this ("chown bbs:bbs /srv/orvik") or
+// gives its owner all rights ("chmod u+rwx /srv/orvik"): empty where the host keeps no such
+// modes, or nothing would mend it.
+std::string access_text(std::string_view name);
+std::string access_mend(std::string_view name);
+
+// Room left on the file system of `name` for the user who runs this.
+struct FreeSpace {
+  std::uint64_t bytes = 0;
+  std::optional<std::uint64_t> files;  // new files (inodes); none where the host has no such limit
+};
+Status free_space(std::string_view name, FreeSpace& space);
 
 // True where a path may begin with a drive letter and "\" separates its directories.
 bool host_uses_drive_letters();

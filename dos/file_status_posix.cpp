@@ -1,8 +1,14 @@
 #include "file_status.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <array>
+#include <cstdio>
 
 #include <cerrno>
 #include <string>
@@ -31,7 +37,68 @@ Answer may(const std::string& path, int what) {
   return answer(::faccessat(AT_FDCWD, path.c_str(), what, AT_EACCESS) == 0);
 }
 
+// The kernel's own bound on the links of one path.
+constexpr int kLinkHopsMax = 40;
+
+std::string user_name(uid_t uid) {
+  const passwd* account = ::getpwuid(uid);
+  return account ? account->pw_name : std::to_string(uid);
+}
+
+std::string group_name(gid_t gid) {
+  const group* entry = ::getgrgid(gid);
+  return entry ? entry->gr_name : std::to_string(gid);
+}
+
 }  // namespace
+
+LinkEnd link_end(std::string_view name, std::string& target) {
+  std::string path = find_name(name);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return LinkEnd::none;
+  if (errno == ELOOP) return LinkEnd::loops;
+  for (int hops = 0; hops < kLinkHopsMax; ++hops) {
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      if (hops == 0) return LinkEnd::none;
+      target = path;
+      return LinkEnd::dangling;
+    }
+    std::array<char, 4096> link{};
+    ssize_t length = ::readlink(path.c_str(), link.data(), link.size() - 1);
+    if (length < 0) return LinkEnd::none;
+    std::string next(link.data(), static_cast<std::size_t>(length));
+    path = next.starts_with('/') ? next : directory_of(path) + "/" + next;
+  }
+  return LinkEnd::loops;
+}
+
+std::string access_text(std::string_view name) {
+  struct stat info {};
+  if (::stat(find_name(name).c_str(), &info) != 0) return {};
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+  return user_name(info.st_uid) + ":" + group_name(info.st_gid) + " " + mode;
+}
+
+std::string access_mend(std::string_view name) {
+  std::string path = find_name(name);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  if (info.st_uid != ::geteuid()) return "chown " + user_name(::geteuid()) + ":" + group_name(::getegid()) + " " + path;
+  if ((info.st_mode & S_IRWXU) != S_IRWXU) return "chmod u+rwx " + path;
+  return {};
+}
+
+Status free_space(std::string_view name, FreeSpace& space) {
+  std::string path = find_name(name);
+  struct statvfs info {};
+  if (::statvfs(path.c_str(), &info) != 0) return error_from_errno(errno, path);
+  const bool root = ::geteuid() == 0;
+  space.bytes = static_cast<std::uint64_t>(root ? info.f_bfree : info.f_bavail) * info.f_frsize;
+  // A file system that counts no inodes (some report 0 of 0) sets no such limit.
+  if (info.f_files > 0) space.files = static_cast<std::uint64_t>(root ? info.f_ffree : info.f_favail);
+  return kOk;
+}
 
 Status file_status(std::string_view name, FileStatus& status) {
   status = {};
@@ -45,6 +112,12 @@ Status file_status(std::string_view name, FileStatus& status) {
   if (status.kind == FileKind::directory) status.may_enter = may(path, X_OK);
   status.owned = answer(info.st_uid == ::geteuid());
   status.others_may_read = answer((info.st_mode & (S_IRGRP | S_IROTH)) != 0);
+  struct stat directory {};
+  if (::stat(directory_of(path).c_str(), &directory) == 0) {
+    const uid_t user = ::geteuid();
+    status.may_replace = answer(!(directory.st_mode & S_ISVTX) || user == 0 || user == info.st_uid ||
+                                user == directory.st_uid);
+  }
   return kOk;
 }
 

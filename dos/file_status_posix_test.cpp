@@ -26,6 +26,34 @@ TEST(FileStatusPosix, DevicesAndOtherFilesAreToldApart) {
   EXPECT_EQ(status.kind, FileKind::fifo);
 }
 
+// Where a name that stands for nothing leads, as an open would follow it.
+TEST(FileStatusPosix, LinksThatLeadNowhereAreToldApart) {
+  TempDir dir;
+  std::filesystem::create_symlink("loop", dir / "loop");
+  std::filesystem::create_symlink("one", dir / "two");
+  std::filesystem::create_symlink("two", dir / "one");
+  std::filesystem::create_symlink("gone/FILE", dir / "into-gone");
+  std::filesystem::create_symlink("next", dir / "chain");
+  std::filesystem::create_symlink(dir / "NEW.IN", dir / "next");
+  struct Case {
+    std::string name;
+    LinkEnd end;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"loop", LinkEnd::loops, ""},
+      {"one", LinkEnd::loops, ""},
+      {"into-gone", LinkEnd::dangling, dir / "gone/FILE"},
+      {"chain", LinkEnd::dangling, dir / "NEW.IN"},
+      {"absent", LinkEnd::none, ""},
+  };
+  for (const Case& c : cases) {
+    std::string target;
+    EXPECT_EQ(link_end(dir / c.name, target), c.end) << c.name;
+    EXPECT_EQ(target, c.target) << c.name;
+  }
+}
+
 TEST(FileStatusPosix, OthersMayReadByTheGroupOrTheWorldBits) {
   TempDir dir;
   testkit::write_file(dir / "MOTDEPASSEDUJOUR.TXT", "ABC\r\n");

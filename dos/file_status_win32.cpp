@@ -41,6 +41,23 @@ Status file_status(std::string_view name, FileStatus& status) {
   return kOk;
 }
 
+// The links a station might hold on Windows (junctions) are followed by the host; none is
+// looked into here.
+LinkEnd link_end(std::string_view, std::string&) { return LinkEnd::none; }
+
+// Access lists are not modes: no one line shows or mends them.
+std::string access_text(std::string_view) { return {}; }
+std::string access_mend(std::string_view) { return {}; }
+
+Status free_space(std::string_view name, FreeSpace& space) {
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(wide_from_cp437(name).c_str(), &available, nullptr, nullptr)) {
+    return error_from_win32(GetLastError());
+  }
+  space.bytes = available.QuadPart;
+  return kOk;
+}
+
 bool host_uses_drive_letters() { return true; }
 
 }  // namespace dos

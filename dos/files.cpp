@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include <cstdio>
+
 #include "error_codes.h"
 
 namespace dos {
@@ -25,6 +27,32 @@ Status File::check_output() const {
 Status File::write(std::string_view bytes) {
   std::size_t written = 0;
   return write(bytes, written);
+}
+
+namespace {
+
+constexpr std::string_view kReplacementStart = "~";
+constexpr std::string_view kReplacementEnd = ".TMP";
+constexpr std::size_t kReplacementDigits = 7;
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+std::string replacement_name(unsigned number) {
+  char digits[kReplacementDigits + 1];
+  std::snprintf(digits, sizeof digits, "%07X", number & 0xFFFFFFFu);
+  return std::string(kReplacementStart) + digits + std::string(kReplacementEnd);
+}
+
+bool is_replacement_name(std::string_view name) {
+  if (name.size() != kReplacementStart.size() + kReplacementDigits + kReplacementEnd.size()) return false;
+  if (!name.starts_with(kReplacementStart) || !name.ends_with(kReplacementEnd)) return false;
+  std::string_view digits = name.substr(kReplacementStart.size(), kReplacementDigits);
+  for (char c : digits) {
+    if (!is_hex_digit(c)) return false;
+  }
+  return true;
 }
 
 bool same_file_name(std::string_view a, std::string_view b) {

@@ -34,7 +34,8 @@ inline constexpr std::string_view kUnnamableReason = "the name holds a byte that
 
 enum class OpenMode {
   read,     // reading only; the file must exist
-  inspect,  // reading a regular file only, never waiting on a FIFO or device: kAccessDenied
+  inspect,  // reading a regular file only, never waiting on a FIFO or device: kAccessDenied;
+            // its access time left as it was where the host allows it (its owner, root)
   create,  // writing; created, or emptied if it exists
   append,  // writing at the end; created if missing
 };
@@ -128,6 +129,12 @@ class HeldFile {
  private:
   Handle handle_;
 };
+
+// The name create_beside gives a new file, from a number of the run's own: a DOS name, "~",
+// seven hex digits and ".TMP", so that DOS clients of the directory see it too; and whether a
+// directory entry is one (a killed run's left-over file).
+std::string replacement_name(unsigned number);
+bool is_replacement_name(std::string_view name);
 
 // The identity of what `name` stands for, found without opening it: a FIFO or a device is
 // never disturbed.

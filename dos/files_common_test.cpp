@@ -42,6 +42,17 @@ TEST(File, FailuresGiveDosErrorNumbers) {
   }
 }
 
+// The new files that update makes beside a destination, told by their names alone.
+TEST(File, ReplacementNamesAreKnownByTheirShape) {
+  EXPECT_EQ(replacement_name(0x1234), "~0001234.TMP");
+  EXPECT_EQ(replacement_name(0xFFFFFFFFu), "~FFFFFFF.TMP") << "seven digits at most";
+  for (unsigned number : {0u, 0x1234u, 0xABCDEF0u}) EXPECT_TRUE(is_replacement_name(replacement_name(number)));
+  for (std::string_view other : {"~000123.TMP", "~00012345.TMP", "~0001234.TXT", "-0001234.TMP", "~000123g.TMP",
+                                 "~000123a.TMP", "0001234.TMP"}) {
+    EXPECT_FALSE(is_replacement_name(other)) << other;
+  }
+}
+
 TEST(Attributes, ADirectoryIsReportedAsOne) {
   TempDir dir;
   write_file(dir / "plain", "x");

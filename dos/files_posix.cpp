@@ -55,8 +55,13 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy, bool& made
   switch (mode) {
     case OpenMode::read:
       return ::open(path.c_str(), flags | O_RDONLY);
-    case OpenMode::inspect:
+    case OpenMode::inspect: {
+      // A look that leaves the access time as it was, where the kernel allows it: only to
+      // the file's owner, and to root.
+      int fd = ::open(path.c_str(), flags | O_RDONLY | O_NONBLOCK | O_NOATIME);
+      if (fd >= 0 || errno != EPERM) return fd;
       return ::open(path.c_str(), flags | O_RDONLY | O_NONBLOCK);
+    }
     case OpenMode::append:
       return open_appending(path, flags, made);
     case OpenMode::create:
@@ -150,9 +155,7 @@ Status File::create_beside(std::string_view name, std::string& made) {
   std::string directory = directory_of(find_name(name));
   unsigned number = static_cast<unsigned>(::getpid());
   for (int tries = 0; tries < kNewNameTries; ++tries, ++number) {
-    // A DOS name, "~" and seven hex digits, so that DOS clients of the directory see it too.
-    char leaf[16];
-    std::snprintf(leaf, sizeof leaf, "~%07X.TMP", number & 0xFFFFFFFu);
+    const std::string leaf = replacement_name(number);
     std::string path = directory + "/" + leaf;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0 && errno == EEXIST) continue;

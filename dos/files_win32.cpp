@@ -160,9 +160,7 @@ Status File::create_beside(std::string_view name, std::string& made) {
   std::string directory = directory_part(name);
   unsigned number = static_cast<unsigned>(GetCurrentProcessId());
   for (int tries = 0; tries < kNewNameTries; ++tries, ++number) {
-    // A DOS name, "~" and seven hex digits.
-    char leaf[16];
-    std::snprintf(leaf, sizeof leaf, "~%07X.TMP", number & 0xFFFFFFFu);
+    const std::string leaf = replacement_name(number);
     std::string path = directory + leaf;
     HANDLE handle = CreateFileW(wide_from_cp437(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                 owner.attributes(), CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);

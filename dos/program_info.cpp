@@ -23,6 +23,32 @@ std::string version_text(std::string_view name, bool holds_daily_shift_key) {
   return text;
 }
 
+namespace {
+
+constexpr std::size_t kHelpWidth = 80;
+
+// Words put in lines of at most kHelpWidth characters, each ended by "\n".
+std::string wrapped(std::string_view text) {
+  std::string lines, line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
+    if (!line.empty() && line.size() + 1 + word.size() > kHelpWidth) {
+      lines.append(line).append("\n");
+      line.clear();
+    }
+    if (!line.empty()) line.push_back(' ');
+    line.append(word);
+    at = end + 1;
+  }
+  if (!line.empty()) lines.append(line).append("\n");
+  return lines;
+}
+
+}  // namespace
+
 std::string help_text(const ProgramInfo& info) {
   std::string text = "Usage: ";
   text += info.usage;
@@ -30,6 +56,10 @@ std::string help_text(const ProgramInfo& info) {
   text += info.name;
   text += " --help | --version\n";
   text += info.purpose;
+  if (info.failures_logged) {
+    text += wrapped("It writes nothing on the console when a run fails: " +
+                    failure_whereabouts(info.name, *info.failures_logged) + ".");
+  }
   text += "A file really named --help or --version is given as ./--help or ./--version.\n";
   text += manual_line(info.name);
   return text;

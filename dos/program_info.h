@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "system_log.h"
+
 namespace dos {
 
 struct ProgramInfo {
@@ -14,6 +16,8 @@ struct ProgramInfo {
   std::string_view usage;    // "distserver REQUEST.MSG": the usage line, after "Usage: "
   std::string_view purpose;  // what it is for, in lines of at most 80 characters, each ended by "\n"
   bool holds_daily_shift_key = false;  // reltak and update; distserver and tncclock have none
+  // A program silent on the console when it fails: --help says where its reason goes.
+  std::optional<LogFacility> failures_logged = std::nullopt;
 };
 
 // The --version text: the program's name and the version of the station tools; for a program

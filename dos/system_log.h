@@ -37,6 +37,14 @@ class SystemLog {
   [[maybe_unused]] void* source_ = nullptr;  // the event source, on Windows
 };
 
+// Where an operator reads the line a failed run of `program` left, on this host: "a failed
+// run's line is in the system log (journalctl -t distserver, /var/log/mail.log); without a
+// system log (/dev/log missing) there is none".
+std::string failure_whereabouts(std::string_view program, LogFacility facility);
+
+// False where this host has no system log to take a line now (no /dev/log).
+bool system_log_present();
+
 // A log line's text with its control characters shown as \xNN and a backslash as "\\", so
 // that a name cannot forge a line or an escape.
 std::string printable_log_text(std::string_view text);

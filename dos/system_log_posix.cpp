@@ -1,6 +1,7 @@
 #include "system_log.h"
 #include "system_log_posix.h"
 
+#include <sys/stat.h>
 #include <syslog.h>
 
 #include "console.h"
@@ -27,7 +28,30 @@ int priority_code(LogPriority priority) {
   return LOG_INFO;
 }
 
+// Where Debian's rsyslog keeps each facility's lines.
+std::string_view facility_file(LogFacility facility) {
+  switch (facility) {
+    case LogFacility::mail: return "/var/log/mail.log";
+    case LogFacility::authpriv: return "/var/log/auth.log";
+    case LogFacility::user: break;
+  }
+  return "/var/log/user.log";
+}
+
+constexpr const char* kLogSocket = "/dev/log";
+
 }  // namespace
+
+std::string failure_whereabouts(std::string_view program, LogFacility facility) {
+  return "a failed run's line is in the system log (journalctl -t " + std::string(program) + ", " +
+         std::string(facility_file(facility)) + "); without a system log (" + kLogSocket +
+         " missing) there is none";
+}
+
+bool system_log_present() {
+  struct stat info {};
+  return ::stat(kLogSocket, &info) == 0;
+}
 
 int syslog_priority(LogFacility facility, LogPriority priority) {
   return facility_code(facility) | priority_code(priority);

@@ -45,4 +45,12 @@ void SystemLog::write(LogPriority priority, std::string_view line) {
                nullptr);
 }
 
+std::string failure_whereabouts(std::string_view program, LogFacility) {
+  return "a failed run's line is in the Windows event log (Windows Logs, Application, source " + std::string(program) +
+         ")";
+}
+
+// The event log is a service of every Windows.
+bool system_log_present() { return true; }
+
 }  // namespace dos

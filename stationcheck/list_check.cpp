@@ -6,14 +6,18 @@
 #include <system_error>
 
 #include "distserver/member_list.h"
+#include "distserver/needs.h"
 #include "distserver/station.h"
 #include "dos/error_codes.h"
 #include "dos/files.h"
 #include "dos/text_file.h"
+#include "need_check.h"
 #include "station_file.h"
 
 namespace stationcheck {
 namespace {
+
+constexpr std::string_view kRequestFails = "a request to this list ends with status 1";
 
 bool ends_with_list_suffix(std::string_view name) {
   const std::string_view suffix = distserver::kListSuffix;
@@ -21,12 +25,12 @@ bool ends_with_list_suffix(std::string_view name) {
 }
 
 // The list files of the station directory, in byte order, as find_name meets them.
-std::vector<std::string> list_files() {
+std::vector<std::string> list_files(std::error_code& error) {
   std::vector<std::string> names;
-  std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
     std::string name = entry.path().filename().string();
-    if (ends_with_list_suffix(name) && !entry.is_directory(error)) names.push_back(name);
+    std::error_code kind_unknown;  // a link that leads nowhere is a list file that fails
+    if (ends_with_list_suffix(name) && !entry.is_directory(kind_unknown)) names.push_back(name);
   }
   std::ranges::sort(names);
   return names;
@@ -86,29 +90,41 @@ void judge_list(const std::string& file, const ListReading& list, Findings& find
   }
 }
 
+std::optional<ListReading> check_list(const std::string& list_name, const std::string& file, Findings& findings) {
+  if (!distserver::is_plain_file_name(list_name)) {
+    findings.warning(file, "the list name " + in_quotes(list_name) +
+                               " is not a plain file name: distserver refuses it, so no request reaches this list");
+    return std::nullopt;
+  }
+  if (!report(judge(distserver::kListStep, file, "every request to this list"), file, kRequestFails, findings)) {
+    return std::nullopt;
+  }
+  ListReading list;
+  dos::FileKind kind = dos::FileKind::regular;
+  if (dos::Status error = read_list(file, list, kind)) {
+    findings.error(file, "cannot be read (" + error_words(error) + "): " + std::string(kRequestFails));
+    return std::nullopt;
+  }
+  judge_list(file, list, findings);
+  return list;
+}
+
 void check_lists(Findings& findings) {
-  const std::vector<std::string> names = list_files();
-  if (names.empty()) {
+  std::error_code error;
+  const std::vector<std::string> names = list_files(error);
+  if (error) {
     findings.warning(std::string("*").append(distserver::kListSuffix),
-                     "no list file in the station directory: every distserver run ends with status 1");
+                     "the station directory cannot be listed by this user (" + error.message() +
+                         "): its list files are not checked");
+    return;
+  }
+  if (names.empty()) {
+    findings.error(std::string("*").append(distserver::kListSuffix),
+                   "no list file in the station directory: every distserver run ends with status 1");
     return;
   }
   for (const std::string& name : names) {
-    std::string list_name = name.substr(0, name.size() - distserver::kListSuffix.size());
-    if (!distserver::is_plain_file_name(list_name)) {
-      findings.warning(name, "the list name " + in_quotes(list_name) +
-                                 " is not a plain file name: distserver refuses it, so no request reaches this list");
-      continue;
-    }
-    ListReading list;
-    dos::FileKind kind = dos::FileKind::regular;
-    if (dos::Status error = read_list(name, list, kind)) {
-      findings.error(name, kind != dos::FileKind::regular
-                               ? not_a_file_text(kind, "every request to this list")
-                               : "cannot be read (" + error_words(error) + "): a request to this list ends with status 1");
-      continue;
-    }
-    judge_list(name, list, findings);
+    check_list(name.substr(0, name.size() - distserver::kListSuffix.size()), name, findings);
   }
   check_case_twins(names, findings);
 }

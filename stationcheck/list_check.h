@@ -2,6 +2,7 @@
 // can name, its members, and what makes a list send other copies than its owner meant.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct ListReading {
 };
 
 void judge_list(const std::string& file, const ListReading& list, Findings& findings);
+
+// Checks the list file `file` of the list `list_name` as a request to it reads it; none when
+// such a request fails, or reaches no list.
+std::optional<ListReading> check_list(const std::string& list_name, const std::string& file, Findings& findings);
 
 // Checks every list file of the current directory.
 void check_lists(Findings& findings);

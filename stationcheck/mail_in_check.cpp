@@ -6,12 +6,14 @@
 #include <system_error>
 
 #include "distserver/mail_in_end.h"
+#include "distserver/needs.h"
 #include "distserver/settings.h"
 #include "distserver/station.h"
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
 #include "dos/files.h"
 #include "dos/text_file.h"
+#include "need_check.h"
 #include "station_file.h"
 
 namespace stationcheck {
@@ -65,30 +67,6 @@ bool check_place(const std::string& path, const MailInSetting& setting, Findings
     return false;
   }
   return true;
-}
-
-bool check_directory(const std::string& path, const MailInSetting& setting, bool file_missing, Findings& findings) {
-  const std::string settings(distserver::kSettingsFile);
-  const std::string directory = directory_part(path);
-  dos::FileStatus status;
-  dos::Status error = dos::file_status(directory, status);
-  std::string problem;
-  if (error) {
-    problem = "does not exist";
-  } else if (status.kind != dos::FileKind::directory) {
-    problem = "is not a directory";
-  } else if (file_missing && status.may_write == dos::Answer::no) {
-    problem = "may not be written by this user";
-  } else if (status.may_enter == dos::Answer::no) {
-    problem = "may not be entered by this user";
-  }
-  if (problem.empty()) return true;
-  findings.error(settings,
-                 std::string(kMailInSetting) + ", is " + in_quotes(path) + ": its directory " + in_quotes(directory) + " " +
-                     problem + ", so distserver cannot " + (file_missing ? "create" : "open") +
-                     " the mail-in file and ends every run with status 1",
-                 setting.file_line);
-  return false;
 }
 
 // Where the host keeps no write permission on a directory, only making the file would tell.
@@ -170,30 +148,9 @@ dos::Status scan(dos::File& file, MailInContent& content) {
 }
 
 void check_file(const std::string& path, const std::string& shown, Findings& findings) {
-  std::uint8_t attributes = 0;
-  if (dos::get_attributes(path, attributes) == dos::kOk && (attributes & dos::kReadOnly)) {
-    findings.error(shown, "read-only: distserver cannot append to it and ends every run with status 1");
-    return;
-  }
-  // A status that cannot be had tells nothing of the rights: the opening below says why.
-  dos::FileStatus status;
-  if (dos::file_status(path, status).ok()) {
-    if (status.may_write == dos::Answer::no) {
-      findings.error(shown, "this user may not write it: distserver cannot append to it and ends every run with status 1");
-      return;
-    }
-    if (status.may_write == dos::Answer::cannot_tell) {
-      findings.ok(shown, "whether this user may append to it cannot be told on this host without opening it for writing");
-    }
-  }
-  if (status.may_read == dos::Answer::no) {
-    findings.error(shown, "this user may write it but not read it: distserver reads how the file ends before it "
-                          "appends, and ends every run with status 1");
-    return;
-  }
   dos::File file;
   MailInContent content;
-  dos::Status error = file.open(path, dos::OpenMode::read);
+  dos::Status error = file.open(path, dos::OpenMode::inspect);
   if (error.ok()) error = scan(file, content);
   if (error) {
     findings.error(shown, "cannot be read (" + error_words(error) + ")");
@@ -241,14 +198,24 @@ void judge_mail_in_content(const std::string& file, const MailInContent& content
 
 void check_mail_in(const MailInSetting& setting, Findings& findings) {
   const std::string& path = setting.path;
-  if (!check_place(path, setting, findings)) return;
-  const std::string found = dos::find_name(path);
-  dos::FileStatus status;
-  bool missing = dos::file_status(found, status) != dos::kOk;
-  if (!check_directory(found, setting, missing, findings)) return;
   const std::string settings(distserver::kSettingsFile);
-  if (missing) {
+  if (!check_place(path, setting, findings)) {
+    // A word that is no mail-in path here is often the line above or below it.
     show_lines_around(setting, findings);
+    check_shift(setting, findings);
+    return;
+  }
+  const std::string found = dos::find_name(path);
+  const Verdict verdict = judge(distserver::kMailInStep, found, "every distserver run");
+  if (!verdict.exists) {
+    show_lines_around(setting, findings);
+    if (verdict.met == dos::Answer::no) {
+      findings.error(settings,
+                     std::string(kMailInSetting) + ", is " + in_quotes(path) + ": " + verdict.why +
+                         ", so distserver cannot create the mail-in file and ends every run with status 1",
+                     setting.file_line);
+      return;
+    }
     if (check_shift(setting, findings)) return;
     findings.ok(settings, std::string(kMailInSetting) + ": " + path + " (not there yet: distserver creates it)",
                 setting.file_line);
@@ -256,20 +223,11 @@ void check_mail_in(const MailInSetting& setting, Findings& findings) {
     return;
   }
   findings.ok(settings, std::string(kMailInSetting) + ": " + found, setting.file_line);
-  switch (status.kind) {
-    case dos::FileKind::regular: check_file(found, found, findings); return;
-    case dos::FileKind::directory:
-      findings.error(found, "a directory: distserver cannot append to it and ends every run with status 1");
-      return;
-    case dos::FileKind::fifo:
-      findings.error(found, not_a_file_text(status.kind, "every distserver run", true));
-      return;
-    case dos::FileKind::device:
-    case dos::FileKind::block_device:
-    case dos::FileKind::socket:
-    case dos::FileKind::other:
-      findings.warning(found, "not a regular file: distserver writes its messages there, but the BBS imports no file");
-      return;
+  if (!report(verdict, found, "distserver cannot append to it and ends every run with status 1", findings)) return;
+  if (verdict.kind == dos::FileKind::regular) {
+    check_file(found, found, findings);
+  } else {
+    findings.warning(found, "not a regular file: distserver writes its messages there, but the BBS imports no file");
   }
 }
 

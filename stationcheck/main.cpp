@@ -27,15 +27,25 @@ constexpr int kError = 1;
 constexpr int kWrongCommandLine = 2;
 
 constexpr std::string_view kUsage =
-    "Usage: stationcheck [--user NAME] [DIRECTORY]\n"
+    "Usage: stationcheck [--quiet] [--user NAME] [DIRECTORY [REQUEST.MSG...]]\n"
     "       stationcheck --help | --version\n"
     "Checks the Orvik station in DIRECTORY (default: the current directory) as its\n"
     "programs will find it: INIT.SRV, the mail-in file, the list files, file.tem, the\n"
-    "password files, COM1 and COM2. Opens every file for reading only and changes\n"
-    "nothing. --user NAME judges the station by the rights of user NAME and its\n"
-    "groups, in a child process that has become that user (root only); by default, by\n"
-    "the rights of whoever runs it. Exit status: 0 when nothing is an error, 1 when\n"
-    "something is, 2 on a wrong command line.\n";
+    "password files, COM1 and COM2, and the room left on the disks. Each REQUEST.MSG\n"
+    "is read as distserver would read it: the list it addresses, its sender, its\n"
+    "route lines. Opens every file for reading only and changes nothing. --user NAME\n"
+    "judges the station by the rights of user NAME and its groups, in a child process\n"
+    "that has become that user (root only); by default, by the rights of whoever runs\n"
+    "it. --quiet (-q) prints only warnings and errors, nothing on a clean station.\n"
+    "Exit status: 0 when nothing is an error, 1 when something is, 2 on a wrong\n"
+    "command line.\n";
+
+// What the operator asked for.
+struct Request {
+  std::string directory;              // empty: the current directory
+  std::vector<std::string> messages;  // request messages, as paths from where the check started
+  bool quiet = false;
+};
 
 // The report on standard output: one line each, shown as the terminal can show it.
 class Report {
@@ -79,22 +89,39 @@ void log_summary(const std::string& directory, const Findings& findings) {
   log.write(priority, "checked " + directory + ": " + counts_text(findings));
 }
 
-int check(const std::string& directory, bool user_named) {
+int check(const Request& asked, bool user_named) {
   Report report;
   std::error_code error;
-  if (!directory.empty()) std::filesystem::current_path(directory, error);
+  if (!asked.directory.empty()) std::filesystem::current_path(asked.directory, error);
   if (error) {
-    report.line(finding_line({Level::error, directory, 0, "not a directory that can be entered (" + error.message() + ")"}));
+    report.line(finding_line({Level::error, asked.directory, 0, "not a directory that can be entered (" + error.message() + ")"}));
     return kError;
   }
   const std::string here = std::filesystem::current_path().string();
   const dos::HostUser user = dos::current_user();
-  report.line(station_heading(here, user));
-  Findings findings = check_station(user, user_named);
-  for (const Finding& finding : findings.all()) report.line(finding_line(finding));
-  report.line(counts_text(findings));
+  if (!asked.quiet) report.line(station_heading(here, user));
+  Findings findings = check_station(user, user_named, asked.messages);
+  for (const Finding& finding : findings.all()) {
+    if (!asked.quiet || finding.level != Level::ok) report.line(finding_line(finding));
+  }
+  if (!asked.quiet) report.line(counts_text(findings));
   log_summary(here, findings);
   return findings.count(Level::error) > 0 || report.lost() ? kError : kNoError;
+}
+
+// A request's path as distserver, started in the station directory, would be given it.
+std::string from_station(const std::string& path, const std::string& directory) {
+  std::filesystem::path given(path);
+  if (given.is_absolute()) return path;
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(given, error);
+  if (error) return path;
+  std::filesystem::path station =
+      directory.empty() ? std::filesystem::current_path(error) : std::filesystem::absolute(directory, error);
+  if (error) return absolute.string();
+  std::filesystem::path relative = absolute.lexically_relative(station);
+  const bool outside = relative.empty() || *relative.begin() == "..";
+  return outside ? absolute.string() : relative.string();
 }
 
 int run(std::vector<std::string> args) {
@@ -110,12 +137,20 @@ int run(std::vector<std::string> args) {
     user = *(named + 1);
     args.erase(named, named + 2);
   }
-  if (args.size() > 1) return wrong_command_line("one directory at most");
+  Request asked;
+  for (std::string_view quiet : {"--quiet", "-q"}) {
+    if (auto named = std::ranges::find(args, quiet); named != args.end()) {
+      asked.quiet = true;
+      args.erase(named);
+    }
+  }
+  // With more words, the first is the directory as written, as a word would be.
   if (args.size() == 1 && args[0].starts_with('-')) return wrong_command_line("unknown option " + args[0]);
-  const std::string directory = args.empty() ? std::string() : args[0];
-  if (user.empty()) return check(directory, false);
+  if (!args.empty()) asked.directory = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) asked.messages.push_back(from_station(args[i], asked.directory));
+  if (user.empty()) return check(asked, false);
   std::string why;
-  int status = dos::run_as_user(user, [&] { return check(directory, true); }, why);
+  int status = dos::run_as_user(user, [&] { return check(asked, true); }, why);
   return status >= 0 ? status : wrong_command_line(why);
 }
 

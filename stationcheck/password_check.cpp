@@ -1,6 +1,7 @@
 #include "password_check.h"
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -12,6 +13,10 @@
 #include "passtools/common/bounded_text.h"
 #include "passtools/daily_shift/daily_shift.h"
 #include "passtools/update/default_names.h"
+#include "passtools/update/needs.h"
+#include "need_check.h"
+#include "room_check.h"
+#include "spool_check.h"
 #include "station_file.h"
 #include "timer_settings.h"
 
@@ -55,15 +60,13 @@ void check_privacy(const std::string& name, const dos::FileStatus& status, std::
 
 std::optional<PasswordLine> check_source(const std::string& name, Findings& findings) {
   PasswordLine source;
+  const Verdict verdict = judge(update::kSourceStep, name, "reltak and update");
+  if (!report(verdict, name, std::string(kNotFound) + ", and reltak answers \"" + name + " inconnu\"", findings)) {
+    return std::nullopt;
+  }
   dos::FileKind kind = dos::FileKind::regular;
   if (dos::Status error = read_password_line(name, source, kind)) {
-    if (kind != dos::FileKind::regular) {
-      findings.error(name, not_a_file_text(kind, "reltak and update"));
-    } else if (error == dos::kFileNotFound) {
-      findings.warning(name, "missing: " + std::string(kNotFound));
-    } else {
-      findings.error(name, "cannot be read (" + error_words(error) + "): reltak and update answer as for a missing file");
-    }
+    findings.error(name, "cannot be read (" + error_words(error) + "): reltak and update answer as for a missing file");
     return std::nullopt;
   }
   if (source.line.empty()) {
@@ -85,42 +88,45 @@ std::optional<PasswordLine> check_source(const std::string& name, Findings& find
   return source;
 }
 
-// Whether update can write the destination: it empties one that is there, or makes it.
-bool check_destination_rights(const std::string& name, const dos::FileStatus& status, Findings& findings) {
-  if (status.kind != dos::FileKind::regular) {
-    findings.error(name, not_a_file_text(status.kind, "update", true));
-    return false;
+// Whether update can write the destination, the way its run takes: the way update's own rule
+// gives for a destination of its kind, and the fallback where the directory refuses a new file.
+bool check_destination_rights(const std::string& name, Findings& findings) {
+  const std::string fails = std::string(kNotFound) + " and the day's password stays as it was";
+  const dos::EntryKind kind = dos::entry_kind(name);
+  switch (update::way_for(kind)) {
+    case update::Way::refuse:
+      findings.error(name, std::string(kind == dos::EntryKind::directory ? "a directory" : "a FIFO or a socket") +
+                               ", which update refuses: " + fails);
+      return false;
+    case update::Way::in_place: return report(judge(update::kInPlaceStep, name, "update"), name, fails, findings);
+    case update::Way::replace: break;
   }
-  std::uint8_t attributes = 0;
-  bool read_only = dos::get_attributes(name, attributes) == dos::kOk && (attributes & dos::kReadOnly);
-  // update takes a read-only mark off first, which only the file's owner can.
-  if (status.may_write == dos::Answer::no && !(read_only && status.owned == dos::Answer::yes)) {
-    findings.error(name, "this user may not write it: " + std::string(kNotFound) + " and the day's password stays as it was");
-    return false;
+  const Verdict replaced = judge(update::kReplaceStep, name, "update");
+  if (replaced.met == dos::Answer::no && update::in_place_after(replaced.refusal)) {
+    return report(judge(update::kInPlaceStep, name, "update"), name, fails, findings);
   }
-  return true;
+  if (!report(replaced, name, fails, findings)) return false;
+  // A full disk is no refusal of the directory: the run fails, and writes nothing in place.
+  const int errors = findings.count(Level::error);
+  check_room_for(name, name, "update", "its new file beside the destination", true, findings);
+  return findings.count(Level::error) == errors;
 }
 
 void check_destination(const std::string& name, const std::string& source_name,
                        const std::optional<PasswordLine>& source, Findings& findings) {
+  if (!check_destination_rights(name, findings)) return;
   dos::FileStatus status;
   if (dos::file_status(name, status) != dos::kOk) {
-    const std::string directory = directory_part(name);
-    if (std::string refused = cannot_create_in(directory); !refused.empty()) {
-      const std::string where = directory == "." ? "the station directory" : in_quotes(directory);
-      findings.error(name, "not written yet, and this user cannot make it in " + where + " (" + refused +
-                               "): " + std::string(kNotFound));
-    } else {
-      findings.ok(name, "not written yet: update writes it");
-    }
+    findings.ok(name, "not written yet: update writes it");
     return;
   }
-  if (!check_destination_rights(name, status, findings)) return;
+  if (status.kind != dos::FileKind::regular) return;
   check_privacy(name, status, "the day's password (update gives a destination it creates to its owner alone)", findings);
   PasswordLine written;
   dos::FileKind kind = dos::FileKind::regular;
   if (dos::Status error = read_password_line(name, written, kind)) {
-    findings.error(name, "cannot be read (" + error_words(error) + ")");
+    findings.warning(name, "cannot be read by this user (" + error_words(error) +
+                               "): whether it holds today's line is not told; update replaces it");
     return;
   }
   if (!source) return;
@@ -131,6 +137,27 @@ void check_destination(const std::string& name, const std::string& source_name,
   } else {
     findings.warning(name, "does not hold today's shifted line of " + source_name +
                                ": update has not run today (or ran on another source, or with another key)");
+  }
+}
+
+// A new file of update's that a killed run left beside the destination: the day's line of
+// its night, readable by its owner, until someone removes it.
+void check_left_over_files(const std::string& destination, Findings& findings) {
+  const std::string directory = directory_part(destination);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    const std::string leaf = entry.path().filename().string();
+    if (!dos::is_replacement_name(leaf)) continue;
+    std::error_code no_time;
+    auto written = std::filesystem::last_write_time(entry.path(), no_time);
+    std::string age;
+    if (!no_time) {
+      auto since = std::chrono::system_clock::now() - std::chrono::file_clock::to_sys(written);
+      age = ", written " + age_text(std::chrono::duration_cast<std::chrono::seconds>(since).count()) + " ago";
+    }
+    const std::string shown = directory == "." ? leaf : entry.path().string();
+    findings.warning(shown, "left behind by an update run that was killed" + age +
+                                ": it holds that night's day's password; remove it");
   }
 }
 
@@ -167,6 +194,16 @@ UpdateNames update_names(const std::string& user, Findings& findings) {
     return default_names();
   }
   TimerSettings settings = parse_timer_settings(text);
+  if (!settings.station_directory.empty()) {
+    dos::FileStatus directory;
+    const bool found = dos::file_status(settings.station_directory, directory) == dos::kOk;
+    if (!found || directory.kind != dos::FileKind::directory) {
+      findings.error(path, "STATION_DIRECTORY " + in_quotes(settings.station_directory) +
+                               (found ? " is not a directory" : " does not exist") +
+                               ": every night the timer's run fails (status 125) before update starts");
+      return default_names();
+    }
+  }
   if (!is_station_directory(settings.station_directory)) {
     findings.ok(path, "the timer runs update in " +
                           (settings.station_directory.empty() ? std::string("no STATION_DIRECTORY")
@@ -199,7 +236,10 @@ UpdateNames update_names(const std::string& user, Findings& findings) {
 void check_password_files(const std::string& user, Findings& findings) {
   const UpdateNames names = update_names(user, findings);
   auto source = check_source(names.source, findings);
-  if (!names.destination.empty()) check_destination(names.destination, names.source, source, findings);
+  if (!names.destination.empty()) {
+    check_destination(names.destination, names.source, source, findings);
+    check_left_over_files(names.destination, findings);
+  }
   if (daily_shift::uses_public_key()) {
     findings.warning("reltak, update",
                      "built with the public default key, whose values are published: anyone can work out the "

@@ -5,7 +5,9 @@
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
 #include "dos/serial.h"
+#include "need_check.h"
 #include "tncclock/messages.h"
+#include "tncclock/needs.h"
 
 namespace stationcheck {
 namespace {
@@ -17,17 +19,19 @@ void check_port(int port_number, Findings& findings) {
   const std::string refused =
       "tncclock " + number + ",... answers \"" + std::string(tncclock::kPortMessage) + number + "\"";
   const std::string is = "stands for " + device;
+  const Verdict verdict = judge(tncclock::kPortStep, device, "tncclock");
   dos::FileStatus status;
-  if (dos::file_status(device, status) != dos::kOk) {
+  if (!verdict.exists || dos::file_status(device, status) != dos::kOk) {
+    // A station that sets the clock on the other port never uses this one.
     findings.warning(port, is + ", which does not exist: " + refused);
-  } else if (status.kind != dos::FileKind::device) {
-    findings.error(port, is + ", which is not a character device: " + refused);
-  } else if (status.may_read == dos::Answer::no || status.may_write == dos::Answer::no) {
-    findings.error(port, is + ", which this user may not both read and write: " + refused +
-                             " (a serial port is usually open to the group dialout)");
-  } else if (status.may_read == dos::Answer::cannot_tell || status.may_write == dos::Answer::cannot_tell) {
-    findings.ok(port, is + ", a device; whether this user may open it cannot be told here without opening it, "
-                           "which could change its modem lines");
+    return;
+  }
+  std::string why = verdict.why;
+  if (verdict.met == dos::Answer::no && verdict.kind == dos::FileKind::device) why += " (a serial port is usually open to the group dialout)";
+  if (verdict.met == dos::Answer::no) {
+    findings.error(port, is + ", " + why + ": " + refused);
+  } else if (verdict.met == dos::Answer::cannot_tell) {
+    findings.ok(port, is + ", a device; " + why);
   } else {
     findings.ok(port, is + ", a character device this user may read and write");
   }

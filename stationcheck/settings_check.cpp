@@ -1,11 +1,13 @@
 #include "settings_check.h"
 
 #include "distserver/line_text.h"
+#include "distserver/needs.h"
 #include "distserver/settings.h"
 #include "distserver/station.h"
 #include "dos/error_codes.h"
 #include "dos/files.h"
 #include "dos/text_file.h"
+#include "need_check.h"
 #include "station_file.h"
 
 namespace stationcheck {
@@ -110,15 +112,12 @@ void check_call(const Reading& reading, Findings& findings) {
 }  // namespace
 
 std::optional<MailInSetting> check_settings(Findings& findings) {
+  const std::string every_run = "every distserver run ends with status 1";
+  if (!report(judge(distserver::kSettingsStep, kFile, "distserver"), kFile, every_run, findings)) return std::nullopt;
   dos::File file;
   dos::FileKind kind = dos::FileKind::regular;
   if (dos::Status error = open_station_file(kFile, file, kind)) {
-    if (kind != dos::FileKind::regular) {
-      findings.error(kFile, not_a_file_text(kind, "distserver"));
-      return std::nullopt;
-    }
-    std::string what = error == dos::kFileNotFound ? "missing" : "cannot be opened (" + error_words(error) + ")";
-    findings.error(kFile, what + ": every distserver run ends with status 1");
+    findings.error(kFile, "cannot be opened (" + error_words(error) + "): " + every_run);
     return std::nullopt;
   }
   Reading reading;
@@ -136,7 +135,7 @@ std::optional<MailInSetting> check_settings(Findings& findings) {
     return std::nullopt;
   }
   MailInSetting setting{reading.lines.settings().mail_in_path, reading.mail_in_line, reading.mail_in_text,
-                        reading.neighbours};
+                        reading.neighbours, reading.lines.settings().bbs_call};
   if (setting.path.empty()) {
     findings.error(kFile,
                    "settings line 14, the mail-in path, is this line, and it is " +

@@ -25,6 +25,7 @@ struct MailInSetting {
   // Settings lines 13 and 15, where the file has them: a mail-in path found there tells of a
   // line added or lost before line 14.
   std::vector<SettingWord> neighbours;
+  std::string bbs_call;  // settings line 1's, which every send line carries
 };
 
 // The call is an AX.25 call: six characters and an SSID ("LA1B-15").

@@ -2,17 +2,21 @@
 
 #include <chrono>
 
+#include "distserver/needs.h"
 #include "distserver/station.h"
 #include "dos/directory_lock.h"
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
 #include "dos/files.h"
+#include "dos/system_log.h"
+#include "need_check.h"
 #include "station_file.h"
 
 namespace stationcheck {
 namespace {
 
 const std::string kSpool(distserver::kSpoolFile);
+constexpr std::string_view kEveryRunFails = "every distserver run ends with status 1";
 
 std::int64_t seconds_since(const dos::FileTime& time) {
   auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
@@ -51,52 +55,38 @@ bool check_station_lock(Findings& findings) {
   return false;
 }
 
-void check_spool_file(bool run_in_progress, Findings& findings) {
-  dos::FileStatus status;
-  // distserver makes file.tem in the station directory and removes it after each run.
-  const std::string refused = cannot_create_in(".");
-  if (dos::file_status(kSpool, status) != dos::kOk) {
-    if (refused.empty()) {
-      findings.ok(kSpool, "none left behind");
-    } else {
-      findings.error(kSpool, "this user cannot make it in the station directory (" + refused +
-                                 "): every distserver run ends with status 1");
-    }
-    return;
-  }
+bool check_spool_file(bool run_in_progress, Findings& findings) {
+  const Verdict spool = judge(distserver::kSpoolStep, kSpool, "every distserver run");
   const std::string found = dos::find_name(kSpool);
-  std::uint8_t attributes = 0;
-  if (status.kind == dos::FileKind::fifo) {
-    findings.error(found, not_a_file_text(status.kind, "every distserver run", true));
-    return;
+  if (!report(spool, found, kEveryRunFails, findings)) return spool.exists;
+  if (!spool.exists) {
+    findings.ok(kSpool, "none left behind");
+    return true;
   }
-  if (status.kind != dos::FileKind::regular || status.may_write == dos::Answer::no ||
-      (dos::get_attributes(found, attributes) == dos::kOk && (attributes & dos::kReadOnly))) {
-    findings.error(found, std::string(status.kind == dos::FileKind::directory ? "a directory" : "not a writable file") +
-                              ": distserver cannot make its spool file there and ends every run with status 1");
-    return;
-  }
-  if (!refused.empty()) {
-    findings.warning(found, "this user cannot remove it from the station directory (" + refused +
-                                "): every distserver run leaves its message there");
+  if (std::string refused = cannot_create_in(distserver::kStationDirectory.data()); !refused.empty()) {
+    findings.warning(found, "this user cannot remove it: the station directory " + refused +
+                                "; every distserver run leaves its message there");
   }
   dos::File file;
   std::uint64_t size = 0;
   dos::FileTime modified;
-  dos::Status error = file.open(found, dos::OpenMode::read);
+  dos::Status error = file.open(found, dos::OpenMode::inspect);
   if (error.ok()) error = file.size(size);
   if (error.ok()) error = file.get_time(modified);
   if (error) {
     findings.error(found, "cannot be read (" + error_words(error) + ")");
-    return;
+    return true;
   }
   const std::string what = counted(size, "byte", "bytes") + ", written " + age_text(seconds_since(modified)) + " ago";
   if (run_in_progress) {
     findings.ok(found, "the spool file of the run in progress (" + what + ")");
   } else {
     findings.warning(found, "left behind by a distserver run that failed or was killed (" + what +
-                                "); the next run empties it");
+                                "); the next run empties it; " +
+                                dos::failure_whereabouts("distserver", distserver::kLogFacility) +
+                                (dos::system_log_present() ? "" : ", as on this host now"));
   }
+  return true;
 }
 
 }  // namespace stationcheck

@@ -16,6 +16,7 @@ std::string age_text(std::int64_t seconds);
 // whether it is free, and given back at once.
 bool check_station_lock(Findings& findings);
 
-void check_spool_file(bool run_in_progress, Findings& findings);
+// False when the station directory refuses distserver's spool file.
+bool check_spool_file(bool run_in_progress, Findings& findings);
 
 }  // namespace stationcheck

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dos/host_user.h"
 #include "finding.h"
@@ -13,7 +14,8 @@ namespace stationcheck {
 std::string station_heading(const std::string& directory, const dos::HostUser& user);
 
 // Checks the station in the current directory by the rights of `user`, who runs the check;
-// `user_named` when the operator chose that user.
-Findings check_station(const dos::HostUser& user, bool user_named);
+// `user_named` when the operator chose that user. `requests`: request messages to read as
+// distserver would, their paths as it would be given them.
+Findings check_station(const dos::HostUser& user, bool user_named, const std::vector<std::string>& requests = {});
 
 }  // namespace stationcheck

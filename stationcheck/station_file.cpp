@@ -38,13 +38,4 @@ std::string directory_part(std::string_view path) {
   return parent.empty() ? "." : parent;
 }
 
-std::string cannot_create_in(const std::string& directory) {
-  dos::FileStatus status;
-  if (dos::file_status(directory, status) != dos::kOk) return "it does not exist";
-  if (status.kind != dos::FileKind::directory) return "it is not a directory";
-  if (status.may_write == dos::Answer::no) return "this user may not write in it";
-  if (status.may_enter == dos::Answer::no) return "this user may not enter it";
-  return {};
-}
-
 }  // namespace stationcheck

@@ -22,8 +22,4 @@ dos::Status open_station_file(std::string_view name, dos::File& file, dos::FileK
 // The directory a path's file is made in, as this host splits a path: "." for a bare name.
 std::string directory_part(std::string_view path);
 
-// Why the user the check runs as cannot make (or remove) a file in `directory`: "" when it
-// can, or when the host cannot tell without trying.
-std::string cannot_create_in(const std::string& directory);
-
 }  // namespace stationcheck

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "passtools/daily_shift/daily_shift.h"
+#include "stationcheck/test_station.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
@@ -26,11 +27,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using stationcheck_test::kStationGroup;
+using stationcheck_test::kStationUser;
+using stationcheck_test::Station;
 using namespace std::chrono_literals;
-
-// A station's own user: no file mode gives way to it as it gives way to root.
-const std::string kStationUser = "nobody";
-const std::string kStationGroup = "nogroup";
 
 // A check whose count of warnings matters judges as root by choice, which asks for no --user.
 std::vector<std::string> as_root_by_choice() {
@@ -56,73 +56,6 @@ std::map<std::string, EntryState> snapshot(const std::string& dir) {
   }
   return entries;
 }
-
-// A fresh copy of the example station, its serial ports named so that no run reaches the
-// machine's own.
-class Station {
- public:
-  Station() {
-    fs::copy(STATIONCHECK_EXAMPLE_STATION, dir_.path(), fs::copy_options::recursive);
-    // As a station keeps its password source: its owner's alone.
-    fs::permissions(path("MOTPAS.TXT"), fs::perms::owner_read | fs::perms::owner_write);
-    com1_ = dir_ / "no-com1";
-    com2_ = dir_ / "no-com2";
-    fs::create_directory(timer_settings_dir());
-  }
-
-  std::string path(const std::string& name) const { return dir_ / name; }
-  const std::string& dir() const { return dir_.path(); }
-  std::string read(const std::string& name) const { return testkit::read_file(path(name)); }
-  void write(const std::string& name, const std::string& bytes) const { testkit::write_file(path(name), bytes); }
-  void replace(const std::string& name, const std::string& from, const std::string& to) const {
-    std::string bytes = read(name);
-    auto at = bytes.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    write(name, bytes.replace(at, from.size(), to));
-  }
-  // Where the check looks for the timer's settings instead of /etc/orvik-station.
-  std::string timer_settings_dir() const { return dir_ / "etc"; }
-  void timer_settings(const std::string& user, const std::string& text) const {
-    testkit::write_file(timer_settings_dir() + "/update-" + user + ".conf", text);
-  }
-  // The station's files, and its directory, become the station user's, as on a station.
-  void give_to_station_user() const {
-    fs::permissions(dir_.path(), fs::perms(0755));
-    for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) own(entry.path(), kStationUser);
-    own(dir_.path(), kStationUser);
-  }
-  void own(const std::string& path, const std::string& user) const {
-    const passwd* account = ::getpwnam(user.c_str());
-    ASSERT_NE(account, nullptr) << user;
-    ASSERT_EQ(::lchown(path.c_str(), account->pw_uid, account->pw_gid), 0) << path;
-  }
-  void ports(const std::string& com1, const std::string& com2) {
-    com1_ = com1;
-    com2_ = com2;
-  }
-
-  testkit::RunOptions options() const {
-    testkit::RunOptions options;
-    options.cwd = dir_.path();
-    options.env = {{"TNCCLOCK_COM1", com1_}, {"TNCCLOCK_COM2", com2_},
-                   {"STATIONCHECK_TIMER_SETTINGS", timer_settings_dir()}};
-    return options;
-  }
-  testkit::RunResult check(testkit::RunOptions options, const std::vector<std::string>& args = {}) const {
-    return testkit::run("stationcheck", args, options);
-  }
-  testkit::RunResult check() const { return check(options()); }
-  // The check, or another program, run as the station's user with that user's group alone.
-  testkit::RunResult run_as_station_user(const std::string& program, const std::vector<std::string>& args = {}) const {
-    std::vector<std::string> command = testkit::program_command_as(program, kStationUser, kStationGroup);
-    command.insert(command.end(), args.begin(), args.end());
-    return testkit::run_command(command, options());
-  }
-
- private:
-  testkit::TempDir dir_;
-  std::string com1_, com2_;
-};
 
 // The lines of a report at the given level ("warning").
 std::vector<std::string> lines_at(const std::string& out, const std::string& level) {
@@ -203,8 +136,8 @@ const BrokenStation kBrokenStations[] = {
      [](Station& s) { s.write("INIT.SRV", s.read("INIT.SRV").substr(0, s.read("INIT.SRV").find("# Line 14"))); },
      "error    INIT.SRV: has 13 settings lines, comments not counted", 1},
     {"mail-in directory missing", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "BBS/MAIL.IN "); },
-     "error    INIT.SRV:18: settings line 14, the mail-in path, is \"BBS/MAIL.IN\": its directory \"BBS\" does not "
-     "exist, so distserver cannot create the mail-in file",
+     "error    INIT.SRV:18: settings line 14, the mail-in path, is \"BBS/MAIL.IN\": not there, and \"BBS\" does not "
+     "exist, so distserver cannot create the mail-in file and ends every run with status 1",
      1},
     {"directory in place of the mail-in file", [](Station& s) { fs::create_directory(s.path("MAIL.IN")); },
      "error    MAIL.IN: a directory: distserver cannot append to it", 1},
@@ -229,14 +162,14 @@ const BrokenStation kBrokenStations[] = {
     {"list files differing only in case", [](Station& s) { s.write("dxnews.dat", "LA2C\r\n*END\r\n"); },
      "warning  dxnews.dat: differs from DXNEWS.DAT only in case", 0, true},
     {"directory in place of file.tem", [](Station& s) { fs::create_directory(s.path("file.tem")); },
-     "error    file.tem: a directory: distserver cannot make its spool file there and ends every run with status 1", 1},
+     "error    file.tem: a directory: every distserver run ends with status 1", 1},
     {"stale file.tem",
      [](Station& s) {
        s.write("file.tem", "Hello all,\r\n");
        set_age(s.path("file.tem"), 3h + 5min);
      },
      "warning  file.tem: left behind by a distserver run that failed or was killed (12 bytes, written 3 hours ago); "
-     "the next run empties it",
+     "the next run empties it; a failed run's line is in the ",
      0},
     {"password file with a 300-character first line",
      [](Station& s) { s.write("MOTPAS.TXT", kLongLine + "\r\nsecond line\r\n"); },
@@ -265,7 +198,8 @@ const BrokenStation kBrokenStations[] = {
     {"FIFO as the password source", [](Station& s) { make_fifo(s, "MOTPAS.TXT"); },
      "error    MOTPAS.TXT: a FIFO: reltak and update would wait on it for ever", 1, true},
     {"FIFO as the day's password file", [](Station& s) { make_fifo(s, "MOTDEPASSEDUJOUR.TXT"); },
-     "error    MOTDEPASSEDUJOUR.TXT: a FIFO: update would wait on it for ever", 1, true},
+     "error    MOTDEPASSEDUJOUR.TXT: a FIFO or a socket, which update refuses: update answers \"sourcename non "
+     "trouve\"", 1, true},
     {"FIFO as file.tem", [](Station& s) { make_fifo(s, "file.tem"); },
      "error    file.tem: a FIFO: every distserver run would wait on it for ever", 1, true},
     {"list file linked to /dev/zero", [](Station& s) { fs::create_symlink("/dev/zero", s.path("ZERO.DAT")); },
@@ -283,35 +217,42 @@ const BrokenStation kBrokenStations[] = {
      "warning  INIT.SRV:19: settings line 14, the mail-in path, is \"LOG\", which does not look like a file name, while "
      "settings line 13 gives \"MAIL.IN\", which does: a line has probably been lost from before settings line 14",
      0, false, false, "ok       INIT.SRV:17: settings line 13 as it stands: \"MAIL.IN", "the mail-in path: LOG"},
+    {"line lost above line 14, which then gives a path of another host",
+     [](Station& s) { s.replace("INIT.SRV", "JO59JW\r\n\r\n", "JO59JW\r\n"); },
+     "warning  INIT.SRV:19: settings line 14, the mail-in path, is \"C:\\ORVIK\\LOG\", which does not look like a "
+     "file name, while settings line 13 gives \"MAIL.IN\", which does: a line has probably been lost from before "
+     "settings line 14",
+     1, true, false, "ok       INIT.SRV:17: settings line 13 as it stands: \"MAIL.IN"},
+    {"update's new file left behind by a killed run",
+     [](Station& s) {
+       s.write("~0001234.TMP", "SECRETWORD\r\n");
+       set_age(s.path("~0001234.TMP"), 2h + 1min);
+     },
+     "warning  ~0001234.TMP: left behind by an update run that was killed, written 2 hours ago: it holds that "
+     "night's day's password; remove it",
+     0, false, false, "", "SECRETWORD"},
     {"settings line 15 naming the station's own INIT.SRV, no mail-in file yet",
      [](Station& s) { s.replace("INIT.SRV", "C:\\ORVIK\\LOG", "init.srv"); },
      "ok       INIT.SRV:18: settings line 14, the mail-in path: MAIL.IN (not there yet: distserver creates it)", 0,
      false, false, "ok       INIT.SRV:20: settings line 15 as it stands: \"init.srv\"", "settings line 15 names"},
     {"station directory the station user may not write", directory_left_to_root,
-     "error    file.tem: this user cannot make it in the station directory (this user may not write in it): every "
-     "distserver run ends with status 1",
+     "error    file.tem: not there, and the station directory may not be written by this user: every distserver run "
+     "ends with status 1",
      1, true, true,
-     "error    MOTDEPASSEDUJOUR.TXT: not written yet, and this user cannot make it in the station directory (this "
-     "user may not write in it): update answers \"sourcename non trouve\""},
+     "error    MOTDEPASSEDUJOUR.TXT: not there, and the station directory may not be written by this user: update "
+     "answers \"sourcename non trouve\""},
     {"INIT.SRV the station user may not read",
      [](Station& s) {
        s.own(s.path("INIT.SRV"), "root");
        fs::permissions(s.path("INIT.SRV"), fs::perms::owner_read | fs::perms::owner_write);
      },
-     "error    INIT.SRV: cannot be opened (access denied): every distserver run ends with status 1", 1, true, true},
+     "error    INIT.SRV: this user may not read it: every distserver run ends with status 1", 1, true, true},
     {"mail-in file the station user may not write",
      [](Station& s) {
        s.write("MAIL.IN", "");
        s.own(s.path("MAIL.IN"), "root");
      },
      "error    MAIL.IN: this user may not write it: distserver cannot append to it", 1, true, true},
-    {"day's password file the station user may not write",
-     [](Station& s) {
-       s.write("MOTDEPASSEDUJOUR.TXT", "x\r\n");
-       s.own(s.path("MOTDEPASSEDUJOUR.TXT"), "root");
-     },
-     "error    MOTDEPASSEDUJOUR.TXT: this user may not write it: update answers \"sourcename non trouve\"", 1, true,
-     true},
     {"world-readable destination",
      [](Station& s) {
        s.write("MOTDEPASSEDUJOUR.TXT", "ABCDEFGHIJKLMNOP\r\n");
@@ -418,8 +359,16 @@ TEST(Stationcheck, StationUsersRightsAreJudgedAsTheProgramsMeetThem) {
   const std::vector<std::string> update_args = {"MOTPAS.TXT", "MOTDEPASSEDUJOUR.TXT"};
   testkit::RunResult refused = station.run_as_station_user("stationcheck");
   EXPECT_EQ(refused.status, 1) << refused;
-  EXPECT_NE(refused.out.find("\nerror    file.tem: this user cannot make it"), std::string::npos) << refused;
-  EXPECT_NE(refused.out.find("\nerror    MOTDEPASSEDUJOUR.TXT: not written yet, and this user cannot make it"),
+  EXPECT_NE(refused.out.find("\nerror    file.tem: not there, and the station directory may not be written by this "
+                             "user: every distserver run ends with status 1"),
+            std::string::npos)
+      << refused;
+  EXPECT_NE(refused.out.find("\nwarning  " + station.dir() + ": the station directory is root:root 0755; to give it "
+                             "to this user: chown nobody:nogroup " + station.dir() + "\n"),
+            std::string::npos)
+      << refused;
+  EXPECT_NE(refused.out.find("\nerror    MOTDEPASSEDUJOUR.TXT: not there, and the station directory may not be "
+                             "written by this user: update answers"),
             std::string::npos)
       << refused;
   EXPECT_EQ(station.run_as_station_user("distserver", {"REQUEST.MSG"}).status, 1);
@@ -507,13 +456,14 @@ TEST(Stationcheck, CommandLine) {
   Station station;
   testkit::RunResult help = station.check(station.options(), {"--help"});
   EXPECT_EQ(help.status, 0) << help;
-  EXPECT_TRUE(help.out.starts_with("Usage: stationcheck [--user NAME] [DIRECTORY]\n")) << help;
+  const std::string usage = "Usage: stationcheck [--quiet] [--user NAME] [DIRECTORY [REQUEST.MSG...]]\n";
+  EXPECT_TRUE(help.out.starts_with(usage)) << help;
   for (const std::vector<std::string>& wrong :
-       {std::vector<std::string>{"a", "b"}, {"--verbose"}, {"--user"}, {"--user", "no-such-station-user"}}) {
+       {std::vector<std::string>{"--verbose"}, {"--user"}, {"--user", "no-such-station-user"}, {"-q", "-x"}}) {
     testkit::RunResult result = station.check(station.options(), wrong);
     EXPECT_EQ(result.status, 2) << result;
     EXPECT_EQ(result.out, "") << result;
-    EXPECT_NE(result.err.find("Usage: stationcheck [--user NAME] [DIRECTORY]"), std::string::npos) << result;
+    EXPECT_NE(result.err.find(usage.substr(0, usage.size() - 1)), std::string::npos) << result;
   }
 }
 
@@ -582,8 +532,8 @@ TEST(Stationcheck, MailInFileThatMayBeWrittenButNotReadIsAnError) {
   std::vector<std::string> command = testkit::program_command_as_nobody("stationcheck");
   testkit::RunResult result = testkit::run_command(command, station.options());
   EXPECT_EQ(result.status, 1) << result;
-  EXPECT_NE(result.out.find("\nerror    MAIL.IN: this user may write it but not read it: distserver reads how the file "
-                            "ends before it appends, and ends every run with status 1"),
+  EXPECT_NE(result.out.find("\nerror    MAIL.IN: this user may write it but not read it, and its end is read before "
+                            "anything is appended: distserver cannot append to it and ends every run with status 1"),
             std::string::npos)
       << result;
 }
@@ -597,6 +547,88 @@ TEST(Stationcheck, EndMarkOpeningTheLast128BytesAfterALineEndIsNoOpenLine) {
             std::string::npos)
       << result;
   EXPECT_EQ(result.out.find("MAIL.IN: its last line has no line end"), std::string::npos) << result;
+}
+
+// With --quiet, the report's warnings and errors alone, and the same status.
+TEST(Stationcheck, QuietGivesOnlyTheWarningsAndErrors) {
+  for (bool broken : {false, true}) {
+    Station station;
+    if (broken) station.replace("INIT.SRV", "MAIL.IN ", "\r\nMAIL.IN ");
+    testkit::RunResult full = station.check(station.options(), as_root_by_choice());
+    std::vector<std::string> quiet_args = as_root_by_choice();
+    quiet_args.insert(quiet_args.begin(), "-q");
+    testkit::RunResult quiet = station.check(station.options(), quiet_args);
+    std::string expected;
+    for (const char* level : {"warning", "error"}) {
+      for (const std::string& line : lines_at(full.out, level)) expected += line + "\n";
+    }
+    std::string got;
+    for (const char* level : {"warning", "error"}) {
+      for (const std::string& line : lines_at(quiet.out, level)) got += line + "\n";
+    }
+    EXPECT_EQ(quiet.status, full.status) << quiet;
+    EXPECT_EQ(quiet.status, broken ? 1 : 0) << quiet;
+    EXPECT_EQ(got, expected) << quiet;
+    EXPECT_EQ(quiet.out.size(), got.size()) << "nothing but those lines:\n" << quiet;
+    EXPECT_TRUE(lines_at(quiet.out, "ok").empty()) << quiet;
+  }
+}
+
+// A request message read as distserver would read it: the list it addresses, whether another
+// list file stands beside it or not.
+TEST(Stationcheck, RequestMessagesAreReadAsDistserverReadsThem) {
+  struct Case {
+    std::string message;
+    int status;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"SP DXNEWS < LA9XYZ\r\nDX news\r\nR:030105/0704Z @:LA1B\r\nHello\r\n", 0,
+       {"ok       NEWS.MSG: to the list \"DXNEWS\" from \"LA9XYZ\", subject \"DX news\"; 1 body line, 1 route line "
+        "left out of the copies",
+        "ok       DXNEWS.DAT: 6 members: LA1AB LA2C LA9XYZ LA3D LA4E LA5F"}},
+      {"SP NOLIST < LA9XYZ\r\nDX news\r\nHello\r\n", 1,
+       {"error    NOLIST.DAT: missing: a request to this list ends with status 1",
+        "error    NEWS.MSG: addressed to the list \"NOLIST\", which no run can read: distserver ends with status 1 "
+        "on this request"}},
+      {"SP DXNEWS\r\nDX news\r\n", 0,
+       {"warning  NEWS.MSG: its addressing line names no sender (the fourth word): the acknowledgement is sent to "
+        "no one"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Station station;
+    station.write("NEWS.MSG", c.message);
+    testkit::RunResult result = station.check(station.options(), {".", "NEWS.MSG"});
+    EXPECT_EQ(result.status, c.status) << result;
+    for (const std::string& line : c.lines) EXPECT_NE(result.out.find("\n" + line + "\n"), std::string::npos) << line << "\n" << result;
+  }
+  Station station;
+  testkit::RunResult missing = station.check(station.options(), {".", "GONE.MSG"});
+  EXPECT_EQ(missing.status, 1) << missing;
+  EXPECT_NE(missing.out.find("\nerror    GONE.MSG: missing: distserver ends with status 1 on this request\n"),
+            std::string::npos)
+      << missing;
+}
+
+// A check reads the station's files without moving their access times, which a backup or a
+// cleaner may go by.
+TEST(Stationcheck, ReadingMovesNoAccessTime) {
+  TESTKIT_POSIX_ONLY("access times as Linux keeps them");
+  Station station;
+  station.write("MAIL.IN", "SP LA2C < LA1B\r\nold\r\n/EX\r\n");
+  station.write("MOTDEPASSEDUJOUR.TXT", "x\r\n");
+  const std::vector<std::string> names = {"INIT.SRV", "DXNEWS.DAT", "MOTPAS.TXT", "MAIL.IN", "MOTDEPASSEDUJOUR.TXT"};
+  // Older than the file's own time: any reading on a relatime mount would move it.
+  const timespec old_times[2] = {{978307200, 0}, {0, UTIME_OMIT}};
+  for (const std::string& name : names) ASSERT_EQ(::utimensat(AT_FDCWD, station.path(name).c_str(), old_times, 0), 0);
+  testkit::RunResult result = station.check(station.options(), as_root_by_choice());
+  EXPECT_NE(result.out.find("\nok       DXNEWS.DAT: 6 members"), std::string::npos) << result;
+  for (const std::string& name : names) {
+    struct stat info {};
+    ASSERT_EQ(::stat(station.path(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_atim.tv_sec, old_times[0].tv_sec) << name;
+  }
 }
 
 }  // namespace

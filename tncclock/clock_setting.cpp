@@ -8,6 +8,7 @@
 #include "dos/number_text.h"
 #include "dos/station_directory.h"
 #include "messages.h"
+#include "needs.h"
 #include "serial_line.h"
 
 namespace tncclock {
@@ -153,7 +154,10 @@ void set_clock(ClockRun& run, const std::vector<std::string>& words) {
     if (error == dos::kInvalidData) {
       message = kept_settings_message(run.line.held.settings, decode_parameter_byte(*parameter_byte)) + message;
     }
-    refuse(run, message, "the device does not open as a serial line: " + error.host_words(), dos::LogPriority::error);
+    refuse(run, message,
+           std::string(kPortStep.subject) + " does not " + std::string(kPortStep.operation) +
+               " as a serial line: " + error.host_words(),
+           dos::LogPriority::error);
     return;
   }
   talk_to_tnc(run);

@@ -16,6 +16,7 @@
 #include "dos/stop_hold.h"
 #include "dos/system_log.h"
 #include "messages.h"
+#include "needs.h"
 #include "passtools/common/bounded_text.h"
 #include "passtools/common/console_line.h"
 #include "passtools/common/run_log.h"
@@ -94,7 +95,8 @@ int run(const std::vector<std::string>& words, passtools::RunLog& log) {
 
   update::Source source;
   if (dos::Status error = update::read_source(source_name, source)) {
-    return refuse(console, log, "the source does not open", error);
+    return refuse(console, log, std::string(update::kSourceStep.subject) + " does not " +
+                                    std::string(update::kSourceStep.operation), error);
   }
   daily_shift::shift_today(source.line);
 

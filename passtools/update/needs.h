@@ -27,9 +27,18 @@
 #pragma once
 
 #include "dos/files.h"
+#include "dos/needs.h"
 #include "dos/status.h"
 
 namespace update {
+
+// The steps of a run, in its order, as a check of the station judges them.
+inline constexpr dos::Step kSourceStep{"the source", "open", dos::Need::read};
+// Way::replace: the new file beside the destination, renamed over it.
+inline constexpr dos::Step kReplaceStep{"the destination", "replace", dos::Need::replace_beside};
+// Way::in_place, or replace refused by the directory: the destination emptied and written,
+// its read-only mark taken off for the writing (which only its owner can).
+inline constexpr dos::Step kInPlaceStep{"the destination", "create", dos::Need::create_or_empty, true};
 
 enum class Way {
   replace,   // a new file beside the destination takes its place

@@ -1,0 +1,22 @@
+// What a distribution run needs of the station, step by step in the order the run takes
+// them: the run names its failures after these steps, and stationcheck judges a station by them.
+#pragma once
+
+#include "dos/needs.h"
+#include "station.h"
+
+namespace distserver {
+
+// The station's lock, held on the directory itself before any file is made.
+inline constexpr dos::Step kLockStep{"the station directory", "lock", dos::Need::open_directory};
+inline constexpr dos::Step kSettingsStep{kSettingsFile, "open", dos::Need::read};
+// The spool file, made (or emptied) in the station directory; removed after the run.
+inline constexpr dos::Step kSpoolStep{kSpoolFile, "open", dos::Need::create_or_empty};
+inline constexpr dos::Step kRequestStep{"the request message", "open", dos::Need::read};
+inline constexpr dos::Step kListStep{"the list file", "open", dos::Need::read};
+// Settings line 14's file: its end is read back before the run appends.
+inline constexpr dos::Step kMailInStep{"the mail-in file", "open", dos::Need::append_and_read};
+// The spool file again, read once for every copy.
+inline constexpr dos::Step kCopyStep{kSpoolFile, "open", dos::Need::read};
+
+}  // namespace distserver

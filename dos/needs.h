@@ -1,0 +1,30 @@
+// What one step of a program's run needs of a file or directory of the station, in the
+// program's own words: each program states its steps once, in the order its run takes them,
+// names its failures after them, and a check of the station judges the same statement
+// against the files as they stand and the rights of the user the run will have.
+#pragma once
+
+#include <string_view>
+
+namespace dos {
+
+enum class Need {
+  open_directory,     // a directory this user may open for reading: a lock is held on it
+  read,               // a file this user may open for reading only
+  create_or_empty,    // an existing file this user may write, or a missing one this user
+                      // may create in its directory
+  append_and_read,    // as create_or_empty, and then read back: appended to at its end
+  replace_beside,     // a regular file of one name (or none yet) in a directory this user
+                      // may create a new file in, renamed over it
+  read_write_device,  // a device this user may open for reading and writing
+};
+
+struct Step {
+  std::string_view subject;    // what the run names in its log line: "INIT.SRV", "the station directory"
+  std::string_view operation;  // what it does there: "lock", "open", "replace"
+  Need need;
+  // The run takes a read-only mark off first (only the file's owner can), as update does.
+  bool clears_read_only = false;
+};
+
+}  // namespace dos
