@@ -86,6 +86,19 @@ need_subordinate_ids() {
   for file in "${missing[@]}"; do echo root:1879048192:65536 >>"$file"; done
 }
 
+# Installs debian/control's unmet Build-Depends, as Debian package names, when it runs as root;
+# names them otherwise (need_packages).
+#   need_build_depends [DPKG_CHECKBUILDDEPS_OPTION...]    (-a ARCH, -P PROFILES)
+need_build_depends() {
+  need_commands dpkg-dev dpkg-checkbuilddeps
+  local unmet
+  unmet=$(dpkg-checkbuilddeps "$@" debian/control 2>&1 | sed -n 's/.*Unmet build dependencies: //p' |
+          sed -e 's/([^)]*)//g' -e 's/\[[^]]*\]//g' -e 's/<[^>]*>//g' -e 's/|[^ ]*//g' -e 's/:native//g' \
+              -e 's/\bdebhelper-compat\b/debhelper/g')
+  # shellcheck disable=SC2086  # one word per package
+  [ -z "$unmet" ] || need_packages $unmet
+}
+
 build_packages=(g++ cmake ninja-build make)
 # The manual pages' checks (groff, mandoc), the install check (file; systemd-analyze, which
 # reads the units' pages with man), the power-loss tests' traces of the programs and the
