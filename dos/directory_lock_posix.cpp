@@ -13,7 +13,7 @@ namespace {
 
 Status open_directory(std::string_view directory, Handle& handle) {
   int fd = ::open(std::string(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return error_from_errno(errno);
+  if (fd < 0) return error_from_errno(errno, "open");
   handle.reset(fd);
   return kOk;
 }

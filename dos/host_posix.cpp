@@ -59,15 +59,15 @@ int dos_number(int host_error, std::string_view path) {
 
 }  // namespace
 
-Status error_from_errno(int host_error, std::string_view path) {
+Status error_from_errno(int host_error, HostCall operation, std::string_view path) {
   if (host_error == 0) return kOk;
-  return {dos_number(host_error, path), std::strerror(host_error)};
+  return {dos_number(host_error, path), operation, std::strerror(host_error)};
 }
 
 Status lock_descriptor(int fd, bool wait) {
   while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return kLockViolation;
-    if (errno != EINTR) return error_from_errno(errno);
+    if (errno != EINTR) return error_from_errno(errno, "flock");
   }
   return kOk;
 }
@@ -77,7 +77,7 @@ Status write_all(int fd, std::string_view bytes, std::size_t* written_so_far) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return error_from_errno(errno);
+      return error_from_errno(errno, "write");
     }
     // Nothing written and no error: the device takes no more, and the loop would never end.
     if (written == 0) return kDiskWriteError;

@@ -82,16 +82,16 @@ std::string host_words(unsigned long host_error) {
 
 }  // namespace
 
-Status error_from_win32(unsigned long host_error) {
+Status error_from_win32(unsigned long host_error, HostCall operation) {
   if (host_error == ERROR_SUCCESS) return kOk;
-  return {dos_number(host_error), host_words(host_error)};
+  return {dos_number(host_error), operation, host_words(host_error)};
 }
 
 Status write_all(void* handle, std::string_view bytes, std::size_t* written_so_far) {
   while (!bytes.empty()) {
     DWORD written = 0;
     if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-      return error_from_win32(GetLastError());
+      return error_from_win32(GetLastError(), "WriteFile");
     }
     if (written == 0) return kDiskWriteError;
     if (written_so_far) *written_so_far += written;
