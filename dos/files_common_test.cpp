@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "error_codes.h"
+#include "new_file.h"
 #include "testkit/temp_dir.h"
 
 namespace dos {
@@ -50,6 +51,42 @@ TEST(File, ReplacementNamesAreKnownByTheirShape) {
   for (std::string_view other : {"~000123.TMP", "~00012345.TMP", "~0001234.TXT", "-0001234.TMP", "~000123g.TMP",
                                  "~000123a.TMP", "0001234.TMP"}) {
     EXPECT_FALSE(is_replacement_name(other)) << other;
+  }
+}
+
+// A new file's name: the run's own names in turn from its seed, past the ones other files
+// hold, up to a hundred; a failure of the host ends the search at once.
+TEST(File, ANewFileTakesTheFirstFreeNameOfTheRunsOwn) {
+  const Status all_taken(kAccessDenied, "open", "File exists");
+  const struct {
+    int taken;         // how many names in a row other files hold
+    int fails_at;      // the try that fails, from 0; -1 for none
+    int tries;         // how many names are tried
+    std::string made;  // empty for a failure
+    int error;
+  } cases[] = {
+      {0, -1, 1, "dir/~0000FFE.TMP", kOk},
+      {3, -1, 4, "dir/~0001001.TMP", kOk},
+      {1, 1, 2, "", kDiskWriteError},
+      {99, -1, 100, "dir/~0001061.TMP", kOk},
+      {100, -1, 100, "", kAccessDenied},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> tried;
+    auto make = [&](const std::string& path) -> NameTry {
+      const int index = static_cast<int>(tried.size());
+      tried.push_back(path);
+      if (index == c.fails_at) return {Status(kDiskWriteError, "open", "No space left on device")};
+      return {{}, index < c.taken};
+    };
+    Result<std::string> made = make_new_file("dir/", 0xFFE, make, all_taken);
+    SCOPED_TRACE(c.taken);
+    EXPECT_EQ(static_cast<int>(tried.size()), c.tries);
+    EXPECT_EQ(made, c.error);
+    if (made.ok()) {
+      EXPECT_EQ(*made, c.made);
+    }
+    for (const std::string& path : tried) EXPECT_TRUE(is_replacement_name(path.substr(4))) << path;
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "error_codes.h"
 #include "host_posix.h"
+#include "new_file.h"
 
 namespace dos {
 namespace {
@@ -78,10 +79,6 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy, bool& made
 }
 
 int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
-
-// Tries this many names for a new file before giving up: another run would have to hold
-// every one of them.
-constexpr int kNewNameTries = 100;
 
 // fsync as the layer takes it: a descriptor that has nothing to make durable (a pipe, a
 // device, a file system that keeps nothing) is no failure.
@@ -152,20 +149,19 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
 
 Result<std::string> File::create_beside(std::string_view name) {
   handle_.reset();
-  std::string directory = directory_of(find_name(name));
-  unsigned number = static_cast<unsigned>(::getpid());
-  for (int tries = 0; tries < kNewNameTries; ++tries, ++number) {
-    const std::string leaf = replacement_name(number);
-    std::string path = directory + "/" + leaf;
+  auto make = [this](const std::string& path) -> NameTry {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return last_error("open", path);
+    if (fd < 0) {
+      const bool taken = errno == EEXIST;
+      return {last_error("open", path), taken};
+    }
     ::fchmod(fd, 0600);  // whatever the umask took away from the owner
     handle_.reset(fd);
     mode_ = OpenMode::create;
-    return path;
-  }
-  return error_from_errno(EEXIST, "open");
+    return {};
+  };
+  return make_new_file(directory_of(find_name(name)) + "/", static_cast<unsigned>(::getpid()), make,
+                       error_from_errno(EEXIST, "open"));
 }
 
 Result<std::size_t> File::read(std::span<char> buffer) {

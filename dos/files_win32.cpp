@@ -9,6 +9,7 @@
 
 #include "error_codes.h"
 #include "host_win32.h"
+#include "new_file.h"
 
 namespace dos {
 namespace {
@@ -108,10 +109,6 @@ bool seek_to(HANDLE handle, std::int64_t offset, DWORD from) {
   return SetFilePointerEx(handle, distance, nullptr, from) != 0;
 }
 
-// Tries this many names for a new file before giving up: another run would have to hold
-// every one of them.
-constexpr int kNewNameTries = 100;
-
 // The directory part of a name, separator included: "" for a bare name.
 std::string directory_part(std::string_view name) {
   auto end = name.find_last_of("\\/:");
@@ -157,20 +154,19 @@ Result<std::string> File::create_beside(std::string_view name) {
   handle_.reset();
   OwnerOnly owner;
   if (!owner.ready()) return error_from_win32(ERROR_ACCESS_DENIED, "ConvertStringSecurityDescriptorToSecurityDescriptorW");
-  std::string directory = directory_part(name);
-  unsigned number = static_cast<unsigned>(GetCurrentProcessId());
-  for (int tries = 0; tries < kNewNameTries; ++tries, ++number) {
-    const std::string leaf = replacement_name(number);
-    std::string path = directory + leaf;
+  auto make = [&](const std::string& path) -> NameTry {
     HANDLE handle = CreateFileW(wide_from_cp437(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                 owner.attributes(), CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
-    if (handle == INVALID_HANDLE_VALUE) return last_error("CreateFileW");
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      return {error_from_win32(error, "CreateFileW"), error == ERROR_FILE_EXISTS};
+    }
     handle_.reset(reinterpret_cast<std::intptr_t>(handle));
     mode_ = OpenMode::create;
-    return path;
-  }
-  return error_from_win32(ERROR_FILE_EXISTS, "CreateFileW");
+    return {};
+  };
+  return make_new_file(directory_part(name), static_cast<unsigned>(GetCurrentProcessId()), make,
+                       error_from_win32(ERROR_FILE_EXISTS, "CreateFileW"));
 }
 
 Result<std::size_t> File::read(std::span<char> buffer) {

@@ -1,5 +1,5 @@
-// What the POSIX side of the platform layer shares: host failures as the layer's status, a
-// lock, and all of a text written out, as host_win32.h does for Windows.
+// What the POSIX side of the platform layer shares: host failures as the layer's status, the
+// directory of a path, a lock, and all of a text written out, as host_win32.h does for Windows.
 #pragma once
 
 #include <cstddef>
