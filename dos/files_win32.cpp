@@ -177,7 +177,7 @@ Result<std::size_t> File::read(std::span<char> buffer) {
     if (GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
     return last_error("ReadFile");
   }
-  return std::size_t{got};
+  return static_cast<std::size_t>(got);
 }
 
 Status File::write(std::string_view bytes, std::size_t& written) {
