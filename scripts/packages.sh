@@ -141,11 +141,13 @@ windows_x86_packages=(g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix binutils
 # emulator runs the programs with and dpkg-shlibdeps reads for the package's Depends.
 # The armhf package's programs come from Debian's armel compiler (ARMv5TE, linked statically),
 # which every Pi runs, the ARMv6 ones included; its tests' build links them against that
-# compiler's own shared libraries, for the preloaded clock.
-pi_architectures=(arm64 armhf)
-pi_packages=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-arm-linux-gnueabi qemu-user googletest
-             libc6:arm64 libstdc++6:arm64 libfaketime:arm64
-             libc6:armhf libstdc++6:armhf libfaketime:armhf)
+# compiler's own shared libraries, for the preloaded clock, and against armel's GoogleTest
+# (libgtest-dev:armel needs no other armel package: libc6:armel, which can lag the host's
+# version through the security archive, is not installed).
+pi_architectures=(arm64 armhf armel)
+pi_packages=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-arm-linux-gnueabi qemu-user
+             libc6:arm64 libstdc++6:arm64 libfaketime:arm64 libgtest-dev:arm64
+             libc6:armhf libstdc++6:armhf libfaketime:armhf libgtest-dev:armel)
 
 # True when a stage's packages are there, or installed now as root (with the architectures
 # they need); false when they are missing and cannot be installed.
