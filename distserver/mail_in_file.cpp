@@ -38,51 +38,53 @@ dos::Status read_from(dos::File& file, std::uint64_t offset, std::uint64_t lengt
   return dos::kOk;
 }
 
-// A name that names nothing now: a run that made the file and failed has removed it again.
-bool is_gone(const dos::Status& error) { return error == dos::kFileNotFound || error == dos::kPathNotFound; }
-
 }  // namespace
 
 MailInFile::~MailInFile() {
-  if (!committed_) give_back();
+  if (stage_ != Stage::committed) give_back();
 }
 
 bool MailInFile::open(std::string_view path, std::span<const RunFile> run_files) {
-  path_ = path;
+  undo_.path = path;
   dos::File named;
-  if (open_named_file(run_files, named) && take_end(named)) return true;
+  if (open_named_file(run_files, named) && take_end(named)) {
+    stage_ = Stage::locked;
+    return true;
+  }
   // Nothing of the run's is in the file yet; only a file that it made may have to go.
-  remove_made_file(file_);
+  remove_made_file(undo_, file_, left_);
   file_.close().ignore();  // nothing of the run's is in it: its close has nothing to lose
-  given_back_ = true;
+  stage_ = Stage::given_back;
   return false;
 }
 
 // A run that made the file and failed removes it again, perhaps while this run waited for
 // its lock: the run appends only to the file that the name still names once it holds it.
 bool MailInFile::open_named_file(std::span<const RunFile> run_files, dos::File& named) {
+  const std::string& path = undo_.path;
   for (;;) {
-    identified_ = false;
-    if (dos::Status error = file_.open(path_, dos::OpenMode::append)) {
+    undo_.identified = false;
+    if (dos::Status error = file_.open(path, dos::OpenMode::append)) {
       std::uint8_t attributes = 0;
-      left_.existed = dos::get_attributes(path_, attributes) == dos::kOk;  // for the log
-      return failed(failure_, path_, kMailInStep.operation, error);
+      left_.existed = dos::get_attributes(path, attributes) == dos::kOk;  // for the log
+      return failed(failure_, path, kMailInStep.operation, error);
     }
-    created_ = file_.made();
-    left_.existed = !created_;
-    if (dos::Status error = file_.identity(held_)) return failed(failure_, path_, "open", error);
-    identified_ = true;
-    if (const RunFile* own = find_identity(held_, run_files)) {
-      return failed(failure_, path_, "open", "it is the run's own " + std::string(own->name));
+    stage_ = Stage::opened;
+    undo_.created = file_.made();
+    left_.existed = !undo_.created;
+    if (dos::Status error = file_.identity(undo_.held)) return failed(failure_, path, "open", error);
+    undo_.identified = true;
+    if (const RunFile* own = find_identity(undo_.held, run_files)) {
+      return failed(failure_, path, "open", "it is the run's own " + std::string(own->name));
     }
-    if (dos::Status error = file_.lock()) return failed(failure_, path_, "lock", error);
+    if (dos::Status error = file_.lock()) return failed(failure_, path, "lock", error);
     dos::FileIdentity found;
-    dos::Status error = named.open(path_, dos::OpenMode::read);
+    dos::Status error = named.open(path, dos::OpenMode::read);
     if (error.ok()) error = named.identity(found);
-    if (error.ok() && found == held_) return true;
+    if (error.ok() && found == undo_.held) return true;
     // Gone, or another file under the name now: start again. Any other failure (a file that
     // this user may write but not read) would fail every try.
-    if (error && !is_gone(error)) return failed(failure_, path_, "open", error);
+    if (error && !is_gone(error)) return failed(failure_, path, "open", error);
     file_.close().ignore();  // nothing was written to the file given up
   }
 }
@@ -90,20 +92,21 @@ bool MailInFile::open_named_file(std::span<const RunFile> run_files, dos::File& 
 // The length is taken under the lock: another station's run may append until then. `named`
 // reads the same file.
 bool MailInFile::take_end(dos::File& named) {
+  const std::string& path = undo_.path;
   std::uint64_t length = 0;
-  if (dos::Status error = file_.size(length)) return failed(failure_, path_, "open", error);
+  if (dos::Status error = file_.size(length)) return failed(failure_, path, "open", error);
   // A file that another run made and wrote to while this one waited is not this run's.
-  created_ = created_ && length == 0;
-  left_.existed = !created_;
+  undo_.created = undo_.created && length == 0;
+  left_.existed = !undo_.created;
   dos::FileStatus status;
-  regular_ = dos::file_status(path_, status) != dos::kOk || status.kind == dos::FileKind::regular;
+  undo_.regular = dos::file_status(path, status) != dos::kOk || status.kind == dos::FileKind::regular;
   std::uint64_t tail_start = length - std::min<std::uint64_t>(length, kMailInTailRead);
   std::string tail;
-  if (dos::Status error = read_from(named, tail_start, length, tail)) return failed(failure_, path_, "read", error);
+  if (dos::Status error = read_from(named, tail_start, length, tail)) return failed(failure_, path, "read", error);
   MailInEnd end = find_mail_in_end(tail, length);
-  append_at_ = end.append_at;
-  length_ = length;
-  replaced_ = tail.substr(static_cast<std::size_t>(append_at_ - tail_start));
+  undo_.append_at = end.append_at;
+  undo_.length = length;
+  undo_.replaced = tail.substr(static_cast<std::size_t>(end.append_at - tail_start));
   if (end.needs_line_end) write("\n");
   return true;
 }
@@ -112,16 +115,18 @@ bool MailInFile::take_end(dos::File& named) {
 // run with the file untouched: the BBS's importer takes no lock, and a run that has to cut its
 // bytes away again races it. The undo's writing back of an end-of-file mark needs room too.
 bool MailInFile::make_room(std::uint64_t message_bytes) {
-  // Until the cut at a mark, the undo has only a file that the run made to remove.
-  undo_ready_ = !regular_ || replaced_.empty();
-  if (!regular_) return true;
-  const std::uint64_t end = std::max(append_at_ + pending_.size() + message_bytes, length_);
-  if (dos::Status error = file_.reserve(length_, end - length_)) return failed(failure_, path_, "write", error);
-  if (replaced_.empty()) return true;
-  if (!cut_at_mark()) return false;
-  undo_ready_ = true;
+  const std::string& path = undo_.path;
+  if (!undo_.regular) {
+    stage_ = Stage::appending;
+    return true;
+  }
+  const std::uint64_t end = std::max(undo_.append_at + pending_.size() + message_bytes, undo_.length);
+  if (dos::Status error = file_.reserve(undo_.length, end - undo_.length)) return failed(failure_, path, "write", error);
+  if (!undo_.replaced.empty() && !cut_at_mark()) return false;
+  stage_ = Stage::appending;
+  if (undo_.replaced.empty()) return true;
   // The cut gave back the room past the mark; a failure to take it again puts the mark back.
-  if (dos::Status error = file_.reserve(append_at_, end - append_at_)) return write_failed("write", error);
+  if (dos::Status error = file_.reserve(undo_.append_at, end - undo_.append_at)) return write_failed("write", error);
   return true;
 }
 
@@ -129,38 +134,47 @@ bool MailInFile::make_room(std::uint64_t message_bytes) {
 // in the same place. Before anything is cut, a cut that changes nothing shows that the file
 // takes one (an append-only file refuses it). A failure then leaves the file as it was.
 bool MailInFile::cut_at_mark() {
-  for (std::uint64_t length : {length_, append_at_}) {
+  for (std::uint64_t length : {undo_.length, undo_.append_at}) {
     bool shorter = false;
-    if (dos::Status error = file_.cut_back(length, shorter)) return failed(failure_, path_, "write", error);
+    if (dos::Status error = file_.cut_back(length, shorter)) return failed(failure_, undo_.path, "write", error);
     if (shorter) {
-      left_.state = MailInLeft::State::changed;
-      left_.found = "was cut by another hand before the run wrote";
-      return failed(failure_, path_, "write", "another hand cut it while the run opened it");
+      left_.changed_by_another("was cut by another hand before the run wrote");
+      return failed(failure_, undo_.path, "write", "another hand cut it while the run opened it");
     }
   }
-  length_ = append_at_;
+  undo_.length = undo_.append_at;
   return true;
 }
 
+// Writing stops for good; the run's bytes that are in the file all go again. Before the run
+// has appended, nothing of its own is there: only a file that it made goes.
+void MailInFile::writing_failed() {
+  if (stage_ == Stage::appending || stage_ == Stage::keeping) stage_ = Stage::failed;
+}
+
 bool MailInFile::write_failed(std::string_view operation, const dos::Status& status) {
-  write_failed_ = true;
-  return failed(failure_, path_, operation, status);
+  writing_failed();
+  return failed(failure_, undo_.path, operation, status);
 }
 
 void MailInFile::fail(std::string_view operation, std::string reason) {
-  write_failed_ = true;
-  failed(failure_, path_, operation, std::move(reason));
+  writing_failed();
+  failed(failure_, undo_.path, operation, std::move(reason));
+}
+
+void MailInFile::keep_complete_messages() {
+  if (stage_ == Stage::appending) stage_ = Stage::keeping;
 }
 
 bool MailInFile::put(std::string_view bytes) {
   std::size_t written = 0;
   dos::Status error = file_.write(bytes, written);
-  length_ += written;
+  undo_.length += written;
   return error.ok() || write_failed("write", error);
 }
 
 bool MailInFile::flush() {
-  if (write_failed_) return false;
+  if (stage_ != Stage::appending && stage_ != Stage::keeping) return false;
   if (pending_.empty()) return true;
   bool written = put(pending_);
   pending_.clear();
@@ -184,7 +198,7 @@ bool MailInFile::copy_from(dos::File& source, std::string_view source_name, bool
       keep_complete_messages();
       return failed(failure_, source_name, "read", error);
     }
-    if (got == 0 || write_failed_) return true;  // a failed write ends the run anyway
+    if (got == 0 || stage_ == Stage::failed) return true;  // a failed write ends the run anyway
     write_bytes(std::string_view(block_.data(), got));
     line_open = block_[got - 1] != '\n';
   }
@@ -192,8 +206,8 @@ bool MailInFile::copy_from(dos::File& source, std::string_view source_name, bool
 
 bool MailInFile::end_message() {
   if (!flush()) return false;
-  complete_length_ = length_;
-  ++complete_messages_;
+  undo_.complete_length = undo_.length;
+  ++undo_.complete_messages;
   return true;
 }
 
@@ -202,112 +216,43 @@ bool MailInFile::commit() {
   if (dos::Status error = file_.sync()) return write_failed("sync", error);
   // The BBS removes the file after each import, so the run has often made it anew: its name
   // outlives a power cut only once its directory is synced too.
-  if (dos::Status error = dos::sync_entry(path_)) return write_failed("sync", error);
+  if (dos::Status error = dos::sync_entry(undo_.path)) return write_failed("sync", error);
   if (dos::Status error = file_.close()) {
     write_failed("close", error);
-    // The handle, and the lock with it, are gone: the file is opened again to be given back,
-    // unless another run has its lock by now (or the handle was not closed after all): the
-    // run's messages, synced, then stay, and the log says so.
-    dos::File again;
-    dos::FileIdentity named;
-    if (dos::identify(path_, named) != dos::kOk || named != held_) {
-      left_.state = MailInLeft::State::changed;
-      left_.found = "could not be opened again after its close failed";
-    } else if (again.open(path_, dos::OpenMode::append) != dos::kOk || again.try_lock() != dos::kOk) {
-      undo_failed(MailInLeft::State::not_cut);
-    } else {
-      undo(again);
-    }
-    given_back_ = true;
+    give_back_after_failed_close();
     return false;
   }
-  appended_ = length_ - append_at_;
-  committed_ = true;
+  appended_ = undo_.length - undo_.append_at;
+  stage_ = Stage::committed;
   return true;
+}
+
+// The handle, and the lock with it, are gone: the file is opened again to be given back,
+// unless another run has its lock by now (or the handle was not closed after all): the run's
+// messages, synced, then stay, and the log says so.
+void MailInFile::give_back_after_failed_close() {
+  dos::File again;
+  dos::FileIdentity named;
+  if (dos::identify(undo_.path, named) != dos::kOk || named != undo_.held) {
+    left_.changed_by_another("could not be opened again after its close failed");
+  } else if (again.open(undo_.path, dos::OpenMode::append) != dos::kOk || again.try_lock() != dos::kOk) {
+    undo_failed(undo_, MailInLeft::State::not_cut, left_);
+  } else {
+    undo_appending(undo_, again, /*keep_complete=*/false, left_);
+  }
+  stage_ = Stage::given_back;
 }
 
 const MailInLeft& MailInFile::give_back() {
-  if (!given_back_ && file_.is_open()) {
-    if (undo_ready_) {
-      undo(file_);
-    } else {
-      remove_made_file(file_);  // nothing of the run's is in it yet
+  if (file_.is_open()) {
+    if (appended_to()) {
+      undo_appending(undo_, file_, stage_ == Stage::keeping, left_);
+    } else if (stage_ == Stage::opened || stage_ == Stage::locked) {
+      remove_made_file(undo_, file_, left_);  // nothing of the run's is in it yet
     }
   }
-  given_back_ = true;
+  if (stage_ != Stage::committed) stage_ = Stage::given_back;
   return left_;
-}
-
-// Names what differs, for the log; the rest of the undo is then left alone.
-bool MailInFile::still_ours(dos::File& file) {
-  dos::FileIdentity named;
-  dos::Status error = dos::identify(path_, named);
-  if (error || named != held_) {
-    left_.state = MailInLeft::State::changed;
-    left_.found = is_gone(error) ? "is gone" : "no longer names the file the run wrote to";
-    return false;
-  }
-  std::uint64_t length = 0;
-  if (file.size(length) != dos::kOk || length != length_) {
-    left_.state = MailInLeft::State::changed;
-    left_.found = "is " + std::to_string(length) + " bytes where the run left " + std::to_string(length_);
-    return false;
-  }
-  return true;
-}
-
-void MailInFile::undo_failed(MailInLeft::State state) {
-  left_.state = state;
-  left_.complete_messages = complete_messages_;
-  left_.partial = length_ > complete_length_.value_or(append_at_);
-  left_.mark_bytes = replaced_.size();
-}
-
-void MailInFile::undo(dos::File& file) {
-  if (!regular_) {
-    if (length_ != append_at_) left_.state = MailInLeft::State::not_a_file;
-    return;
-  }
-  const bool keep = keep_complete_ && !write_failed_ && complete_length_;
-  const std::uint64_t target = keep ? *complete_length_ : append_at_;
-  if (length_ != target) {
-    if (!still_ours(file)) return;
-    bool shorter = false;
-    if (file.cut_back(target, shorter) != dos::kOk) return undo_failed(MailInLeft::State::not_cut);
-    if (shorter) {
-      // Emptied between the look and the cut: the importer may have taken the run's bytes.
-      left_.state = MailInLeft::State::changed;
-      left_.found = "was emptied or cut by another hand as the run cut it back";
-      return;
-    }
-    length_ = target;
-  }
-  if (keep) {
-    left_.state = MailInLeft::State::kept_copies;
-    left_.complete_messages = complete_messages_;
-    return;
-  }
-  if (!replaced_.empty()) {
-    if (!still_ours(file)) return;
-    std::size_t written = 0;
-    dos::Status error = file.write(replaced_, written);
-    length_ += written;
-    if (error) return undo_failed(MailInLeft::State::mark_lost);
-  }
-  remove_made_file(file);
-}
-
-// Only an empty file that the run made goes, and only while the name still names it.
-void MailInFile::remove_made_file(dos::File& file) {
-  if (!created_ || length_ != 0 || !file.is_open()) return;
-  // An identity that could not be taken at the opening is asked for once more.
-  if (!identified_) identified_ = file.identity(held_) == dos::kOk;
-  if (!identified_) {
-    left_.state = MailInLeft::State::made_kept;
-    return;
-  }
-  if (!still_ours(file)) return;
-  if (dos::remove_file(path_) != dos::kOk) left_.state = MailInLeft::State::not_removed;
 }
 
 }  // namespace distserver
