@@ -17,11 +17,6 @@ constexpr std::size_t kCopyBlock = 512 * 1024;
 // Text (send lines, subjects, the acknowledgement) goes out in writes of this much at most.
 constexpr std::size_t kTextBlock = 64 * 1024;
 
-const RunFile* find_identity(const dos::FileIdentity& identity, std::span<const RunFile> files) {
-  auto found = std::find_if(files.begin(), files.end(), [&](const RunFile& f) { return f.identity == identity; });
-  return found == files.end() ? nullptr : &*found;
-}
-
 // What the file holds from `offset` to `length`, read through a handle of its own.
 // A file that ends short of `length` is kGeneralFailure.
 dos::Status read_from(dos::File& file, std::uint64_t offset, std::uint64_t length, std::string& bytes) {
@@ -44,10 +39,10 @@ MailInFile::~MailInFile() {
   if (stage_ != Stage::committed) give_back();
 }
 
-bool MailInFile::open(std::string_view path, std::span<const RunFile> run_files) {
+bool MailInFile::open(std::string_view path, const OwnFiles& own) {
   undo_.path = path;
   dos::File named;
-  if (open_named_file(run_files, named) && take_end(named)) {
+  if (open_named_file(own, named) && take_end(named)) {
     stage_ = Stage::locked;
     return true;
   }
@@ -60,7 +55,7 @@ bool MailInFile::open(std::string_view path, std::span<const RunFile> run_files)
 
 // A run that made the file and failed removes it again, perhaps while this run waited for
 // its lock: the run appends only to the file that the name still names once it holds it.
-bool MailInFile::open_named_file(std::span<const RunFile> run_files, dos::File& named) {
+bool MailInFile::open_named_file(const OwnFiles& own, dos::File& named) {
   const std::string& path = undo_.path;
   for (;;) {
     undo_.identified = false;
@@ -74,8 +69,8 @@ bool MailInFile::open_named_file(std::span<const RunFile> run_files, dos::File& 
     left_.existed = !undo_.created;
     if (dos::Status error = file_.identity(undo_.held)) return failed(failure_, path, "open", error);
     undo_.identified = true;
-    if (const RunFile* own = find_identity(undo_.held, run_files)) {
-      return failed(failure_, path, "open", "it is the run's own " + std::string(own->name));
+    if (std::string_view own_file = own.which(undo_.held); !own_file.empty()) {
+      return failed(failure_, path, "open", "it is the run's own " + std::string(own_file));
     }
     if (dos::Status error = file_.lock()) return failed(failure_, path, "lock", error);
     dos::FileIdentity found;

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,14 +16,9 @@
 #include "dos/files.h"
 #include "failure.h"
 #include "mail_in_undo.h"
+#include "own_files.h"
 
 namespace distserver {
-
-// A file of the run's own, which the mail-in path must not name.
-struct RunFile {
-  std::string_view name;
-  dos::FileIdentity identity;
-};
 
 class MailInFile {
  public:
@@ -36,11 +30,10 @@ class MailInFile {
   ~MailInFile();
 
   // Opens the file for appending (created if missing) and waits for its lock. A file that is
-  // one of `run_files` (the run's own settings or spool file, under any name) does not open:
-  // the run would wait for its own lock, or copy a file into itself without end. The run's
+  // one of the run's `own` files does not open. The run's
   // bytes go over an end-of-file mark near the end, after a line end that an unfinished last
   // line is given first.
-  bool open(std::string_view path, std::span<const RunFile> run_files);
+  bool open(std::string_view path, const OwnFiles& own);
   // Makes room for the run's `message_bytes` (and a line end that the file's last line needs)
   // before the first is written, and only then cuts at an end-of-file mark. False, with the
   // file as the run found it, when the file-size limit or the disk refuses them.
@@ -88,7 +81,7 @@ class MailInFile {
     return stage_ == Stage::appending || stage_ == Stage::keeping || stage_ == Stage::failed;
   }
 
-  bool open_named_file(std::span<const RunFile> run_files, dos::File& named);
+  bool open_named_file(const OwnFiles& own, dos::File& named);
   bool take_end(dos::File& named);
   bool cut_at_mark();
   bool flush();
