@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -378,6 +380,61 @@ TEST(DistserverMailIn, FileSizeLimitBelowTheFilesLengthLeavesItWhole) {
   EXPECT_EQ(result.status, 1) << result;
   EXPECT_EQ(station.read("MAIL.IN").size(), found.size());
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(found));
+}
+
+// The room that a run makes before its first byte is what it then writes, to the byte: under a
+// file-size limit of exactly the file's length after the run, it delivers; one byte less, and
+// it fails before its first write, which an append-only file (chattr +a) shows, since no undo
+// could take a write back there. The undo's writing back of an end-of-file mark needs room for
+// the bytes after it, which may be more than the run writes.
+TEST(DistserverMailIn, RoomMadeBeforeTheFirstByteIsWhatTheRunWrites) {
+  TESTKIT_POSIX_ONLY("an append-only file and a file-size limit");
+  const std::string half_line = "SP LA6Y < LA1B\r\nhalf a mess";
+  const std::string open_request = dos_text("SP dxnews < la9xyz\nsubject\nlast line without its end");
+  const std::string open_body = dos_text("last line without its end\n");
+  struct Case {
+    const char* what;
+    std::string found, request, after;
+    bool append_only;  // the run needs no cut: the file can be append-only
+  };
+  const Case cases[] = {
+      {"complete messages before, a body whose last line ends", kEarlier, kRequest,
+       kEarlier + kMainCopies + kMainAcknowledgement, true},
+      {"a torn last line before, a body whose last line has no end", kEarlier + half_line, open_request,
+       kEarlier + half_line + "\r\n" + copy_for("LA1AB", "subject", open_body) +
+           copy_for("LA2C", "subject", open_body) + copy_for("LA3D", "subject", open_body) +
+           acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "dxnews", "subject"),
+       true},
+      {"an end mark with more bytes after it than the run writes", kEarlier + kEndMark + std::string(127, 'y'),
+       dos_text("SP EMPTY < la9xyz\n\n"), kEarlier + acknowledgement("cc  :\n", "EMPTY", ""), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("EMPTY.DAT", dos_text("*END\n"));
+    station.write("REQUEST.MSG", c.request);
+    const std::uint64_t exact = std::max(c.after.size(), c.found.size());
+    auto run_with_limit = [&](std::uint64_t limit) {
+      testkit::run_command({"chattr", "-a", station.path("MAIL.IN")});
+      station.write("MAIL.IN", c.found);
+      if (c.append_only) testkit::run_command({"chattr", "+a", station.path("MAIL.IN")});
+      testkit::RunResult result = station.run_with_room(limit);
+      const std::string left = station.read("MAIL.IN");
+      testkit::run_command({"chattr", "-a", station.path("MAIL.IN")});
+      return std::make_pair(result, left);
+    };
+    if (c.append_only && testkit::run_command({"chattr", "+a", station.path("REQUEST.MSG")}).status != 0) {
+      GTEST_SKIP() << "no append-only files here";
+    }
+    testkit::run_command({"chattr", "-a", station.path("REQUEST.MSG")});
+    auto [delivered, after] = run_with_limit(exact);
+    EXPECT_EQ(delivered.status, 0) << delivered;
+    EXPECT_EQ(visible(after), visible(c.after));
+    if (!c.append_only) continue;
+    auto [refused, left] = run_with_limit(exact - 1);
+    EXPECT_EQ(refused.status, 1) << refused;
+    EXPECT_EQ(visible(left), visible(c.found));
+  }
 }
 
 // An append-only mail-in file (chattr +a): a file-size limit that the run's messages would
