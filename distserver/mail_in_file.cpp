@@ -25,12 +25,18 @@ dos::Status read_from(dos::File& file, std::uint64_t offset, std::uint64_t lengt
   if (dos::Status error = file.seek(offset)) return error;
   std::size_t filled = 0;
   while (filled < bytes.size()) {
-    std::size_t got = 0;
-    if (dos::Status error = file.read(std::span<char>(bytes).subspan(filled), got)) return error;
-    if (got == 0) return dos::kGeneralFailure;
-    filled += got;
+    dos::Result<std::size_t> got = file.read(std::span<char>(bytes).subspan(filled));
+    if (!got.ok()) return got.status();
+    if (*got == 0) return dos::kGeneralFailure;
+    filled += *got;
   }
   return dos::kOk;
+}
+
+// Opens what `path` names now for reading, in `file`, for its identity.
+dos::Result<dos::FileIdentity> open_for_identity(dos::File& file, const std::string& path) {
+  if (dos::Status error = file.open(path, dos::OpenMode::read)) return error;
+  return file.identity();
 }
 
 }  // namespace
@@ -60,26 +66,25 @@ bool MailInFile::open_named_file(const OwnFiles& own, dos::File& named) {
   for (;;) {
     undo_.identified = false;
     if (dos::Status error = file_.open(path, dos::OpenMode::append)) {
-      std::uint8_t attributes = 0;
-      left_.existed = dos::get_attributes(path, attributes) == dos::kOk;  // for the log
+      left_.existed = dos::get_attributes(path).ok();  // for the log
       return failed(failure_, path, kMailInStep.operation, error);
     }
     stage_ = Stage::opened;
     undo_.created = file_.made();
     left_.existed = !undo_.created;
-    if (dos::Status error = file_.identity(undo_.held)) return failed(failure_, path, "open", error);
+    dos::Result<dos::FileIdentity> identity = file_.identity();
+    if (!identity.ok()) return failed(failure_, path, "open", identity.status());
+    undo_.held = *identity;
     undo_.identified = true;
     if (std::string_view own_file = own.which(undo_.held); !own_file.empty()) {
       return failed(failure_, path, "open", "it is the run's own " + std::string(own_file));
     }
     if (dos::Status error = file_.lock()) return failed(failure_, path, "lock", error);
-    dos::FileIdentity found;
-    dos::Status error = named.open(path, dos::OpenMode::read);
-    if (error.ok()) error = named.identity(found);
-    if (error.ok() && found == undo_.held) return true;
+    dos::Result<dos::FileIdentity> found = open_for_identity(named, path);
+    if (found.ok() && *found == undo_.held) return true;
     // Gone, or another file under the name now: start again. Any other failure (a file that
     // this user may write but not read) would fail every try.
-    if (error && !is_gone(error)) return failed(failure_, path, "open", error);
+    if (!found.ok() && !is_gone(found.status())) return failed(failure_, path, "open", found.status());
     file_.close().ignore();  // nothing was written to the file given up
   }
 }
@@ -88,13 +93,14 @@ bool MailInFile::open_named_file(const OwnFiles& own, dos::File& named) {
 // reads the same file.
 bool MailInFile::take_end(dos::File& named) {
   const std::string& path = undo_.path;
-  std::uint64_t length = 0;
-  if (dos::Status error = file_.size(length)) return failed(failure_, path, "open", error);
+  dos::Result<std::uint64_t> size = file_.size();
+  if (!size.ok()) return failed(failure_, path, "open", size.status());
+  const std::uint64_t length = *size;
   // A file that another run made and wrote to while this one waited is not this run's.
   undo_.created = undo_.created && length == 0;
   left_.existed = !undo_.created;
-  dos::FileStatus status;
-  undo_.regular = dos::file_status(path, status) != dos::kOk || status.kind == dos::FileKind::regular;
+  dos::Result<dos::FileStatus> status = dos::file_status(path);
+  undo_.regular = !status.ok() || status->kind == dos::FileKind::regular;
   std::uint64_t tail_start = length - std::min<std::uint64_t>(length, kMailInTailRead);
   std::string tail;
   if (dos::Status error = read_from(named, tail_start, length, tail)) return failed(failure_, path, "read", error);
@@ -130,9 +136,9 @@ bool MailInFile::make_room(std::uint64_t message_bytes) {
 // takes one (an append-only file refuses it). A failure then leaves the file as it was.
 bool MailInFile::cut_at_mark() {
   for (std::uint64_t length : {undo_.length, undo_.append_at}) {
-    bool shorter = false;
-    if (dos::Status error = file_.cut_back(length, shorter)) return failed(failure_, undo_.path, "write", error);
-    if (shorter) {
+    dos::Result<dos::CutBack> cut = file_.cut_back(length);
+    if (!cut.ok()) return failed(failure_, undo_.path, "write", cut.status());
+    if (*cut == dos::CutBack::already_shorter) {
       left_.changed_by_another("was cut by another hand before the run wrote");
       return failed(failure_, undo_.path, "write", "another hand cut it while the run opened it");
     }
@@ -188,14 +194,14 @@ void MailInFile::write_bytes(std::string_view bytes) {
 bool MailInFile::copy_from(dos::File& source, std::string_view source_name, bool& line_open) {
   block_.resize(kCopyBlock);
   for (;;) {
-    std::size_t got = 0;
-    if (dos::Status error = source.read(block_, got)) {
+    dos::Result<std::size_t> got = source.read(block_);
+    if (!got.ok()) {
       keep_complete_messages();
-      return failed(failure_, source_name, "read", error);
+      return failed(failure_, source_name, "read", got.status());
     }
-    if (got == 0 || stage_ == Stage::failed) return true;  // a failed write ends the run anyway
-    write_bytes(std::string_view(block_.data(), got));
-    line_open = block_[got - 1] != '\n';
+    if (*got == 0 || stage_ == Stage::failed) return true;  // a failed write ends the run anyway
+    write_bytes(std::string_view(block_.data(), *got));
+    line_open = block_[*got - 1] != '\n';
   }
 }
 
@@ -227,8 +233,8 @@ bool MailInFile::commit() {
 // messages, synced, then stay, and the log says so.
 void MailInFile::give_back_after_failed_close() {
   dos::File again;
-  dos::FileIdentity named;
-  if (dos::identify(undo_.path, named) != dos::kOk || named != undo_.held) {
+  dos::Result<dos::FileIdentity> named = dos::identify(undo_.path);
+  if (!named.ok() || *named != undo_.held) {
     left_.changed_by_another("could not be opened again after its close failed");
   } else if (again.open(undo_.path, dos::OpenMode::append) != dos::kOk || again.try_lock() != dos::kOk) {
     undo_failed(undo_, MailInLeft::State::not_cut, left_);

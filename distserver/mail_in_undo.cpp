@@ -7,14 +7,14 @@ namespace {
 
 // Names what differs, for the log; the rest of the undo is then left alone.
 bool still_ours(const UndoRecord& record, dos::File& file, MailInLeft& left) {
-  dos::FileIdentity named;
-  dos::Status error = dos::identify(record.path, named);
-  if (error || named != record.held) {
-    left.changed_by_another(is_gone(error) ? "is gone" : "no longer names the file the run wrote to");
+  dos::Result<dos::FileIdentity> named = dos::identify(record.path);
+  if (!named.ok() || *named != record.held) {
+    left.changed_by_another(is_gone(named.status()) ? "is gone" : "no longer names the file the run wrote to");
     return false;
   }
-  std::uint64_t length = 0;
-  if (file.size(length) != dos::kOk || length != record.length) {
+  dos::Result<std::uint64_t> size = file.size();
+  const std::uint64_t length = size.ok() ? *size : 0;
+  if (!size.ok() || length != record.length) {
     left.changed_by_another("is " + std::to_string(length) + " bytes where the run left " +
                             std::to_string(record.length));
     return false;
@@ -42,9 +42,9 @@ void undo_appending(UndoRecord& record, dos::File& file, bool keep_complete, Mai
   const std::uint64_t target = keep ? *record.complete_length : record.append_at;
   if (record.length != target) {
     if (!still_ours(record, file, left)) return;
-    bool shorter = false;
-    if (file.cut_back(target, shorter) != dos::kOk) return undo_failed(record, MailInLeft::State::not_cut, left);
-    if (shorter) {
+    dos::Result<dos::CutBack> cut = file.cut_back(target);
+    if (!cut.ok()) return undo_failed(record, MailInLeft::State::not_cut, left);
+    if (*cut == dos::CutBack::already_shorter) {
       // Emptied between the look and the cut: the importer may have taken the run's bytes.
       left.changed_by_another("was emptied or cut by another hand as the run cut it back");
       return;
@@ -69,7 +69,11 @@ void undo_appending(UndoRecord& record, dos::File& file, bool keep_complete, Mai
 void remove_made_file(UndoRecord& record, dos::File& file, MailInLeft& left) {
   if (!record.created || record.length != 0 || !file.is_open()) return;
   // An identity that could not be taken at the opening is asked for once more.
-  if (!record.identified) record.identified = file.identity(record.held) == dos::kOk;
+  if (!record.identified) {
+    dos::Result<dos::FileIdentity> identity = file.identity();
+    if (identity.ok()) record.held = *identity;
+    record.identified = identity.ok();
+  }
   if (!record.identified) {
     left.state = MailInLeft::State::made_kept;
     return;

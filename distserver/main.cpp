@@ -185,9 +185,8 @@ int deliver(const std::string& request_path, dos::SystemLog& log) {
   run.report.station = dos::station_directory_for_log();
   run.report.request_path = request_path;
   if (!distribute(run, request_path)) {
-    std::uint8_t attributes = 0;
     if (!run.report.mail_in_reached && !run.report.mail_in_path.empty()) {
-      run.report.mail_in.existed = dos::get_attributes(run.report.mail_in_path, attributes) == dos::kOk;
+      run.report.mail_in.existed = dos::get_attributes(run.report.mail_in_path).ok();
     }
     log.write(dos::LogPriority::error, failed_line(run.report, run.failure) + stop_text(run));
     end_if_stop_requested(run);

@@ -14,10 +14,9 @@ namespace {
 bool would_be(std::string_view path, std::string_view name) {
   const std::filesystem::path where(path);
   const std::string directory = where.parent_path().string();
-  dos::FileIdentity station, parent;
-  return dos::identify(kStationDirectory, station) == dos::kOk &&
-         dos::identify(directory.empty() ? kStationDirectory : directory, parent) == dos::kOk && station == parent &&
-         dos::same_file_name(where.filename().string(), name);
+  dos::Result<dos::FileIdentity> station = dos::identify(kStationDirectory);
+  dos::Result<dos::FileIdentity> parent = dos::identify(directory.empty() ? kStationDirectory : directory);
+  return station.ok() && parent.ok() && *station == *parent && dos::same_file_name(where.filename().string(), name);
 }
 
 }  // namespace
@@ -26,7 +25,12 @@ void OwnFiles::hold() {
   files_[0].name = kSettingsFile;
   files_[1].name = kSpoolFile;
   for (Own& own : files_) {
-    own.there = own.held.hold(own.name) == dos::kOk && own.held.identity(own.identity) == dos::kOk;
+    own.there = false;
+    if (own.held.hold(own.name) != dos::kOk) continue;
+    if (dos::Result<dos::FileIdentity> identity = own.held.identity(); identity.ok()) {
+      own.identity = *identity;
+      own.there = true;
+    }
   }
 }
 
@@ -38,8 +42,7 @@ std::string_view OwnFiles::which(const dos::FileIdentity& identity) const {
 }
 
 std::string_view OwnFiles::named_by(std::string_view path) const {
-  dos::FileIdentity identity;
-  if (dos::identify(path, identity) == dos::kOk) return which(identity);
+  if (dos::Result<dos::FileIdentity> identity = dos::identify(path); identity.ok()) return which(*identity);
   for (const Own& own : files_) {
     if (!own.there && would_be(path, own.name)) return own.name;
   }
