@@ -221,6 +221,19 @@ TEST(Distserver, NamesThatNoListOrMailInFileCanHaveAreRefused) {
   }
 }
 
+// A request path that names no file on Windows ("?" and "*" are wildcards there) is refused
+// before the spool file is made, as such a mail-in path is.
+TEST(Distserver, RequestPathThatNoFileCanHaveIsRefusedBeforeTheSpoolFileIsMade) {
+  if (!testkit::windows_programs()) GTEST_SKIP() << "a POSIX command line cannot carry such a name (a NUL byte)";
+  Station station;
+  const std::vector<std::string> before = station.names();
+  testkit::RunResult result = station.run({"RE?UEST.MSG"});
+  EXPECT_EQ(result.status, 1) << result;
+  std::vector<std::string> after = station.names();
+  std::erase(after, "DISTSERV.LCK");  // the station's lock, where the host locks no directory
+  EXPECT_EQ(after, before);
+}
+
 TEST(Distserver, ListFileIsFoundWhateverTheCaseOfItsName) {
   Station station;
   station.write("REQUEST.MSG", dos_text("SP DxNeWs < la9xyz\nsubject\n"));

@@ -97,9 +97,7 @@ std::unique_ptr<testkit::Child> start_run(const std::string& dir, int kind, int 
   options.cwd = dir;
   options.timeout = std::chrono::seconds(30);
   if (kind == 0) options.file_size_limit = kFileSizeLimit;
-  // LeakSanitizer cannot work in a traced process, and fails it at its end.
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  options.env.emplace_back("ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0");
+  options = traceable(options);
   std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "../mail/MAIL.IN",
                                       "-e", "inject=ftruncate:delay_enter=3000"};
   if (kind == 1) command.insert(command.end(), {"-e", "inject=write:error=EIO:when=" + std::to_string(nth_write)});

@@ -11,9 +11,10 @@ MailInEnd find_mail_in_end(std::string_view tail, std::uint64_t length) {
   std::size_t kept = mark == std::string_view::npos ? tail.size() : mark;
   MailInEnd end;
   end.append_at = tail_start + kept;
+  // A mark opens the tail only where the tail is the whole file.
   if (end.append_at == 0) return end;
   // CR LF and a lone LF both end with LF.
-  end.needs_line_end = kept == 0 || tail[kept - 1] != '\n';
+  end.needs_line_end = tail[kept - 1] != '\n';
   return end;
 }
 

@@ -22,9 +22,7 @@ struct MailInEnd {
 };
 
 // `tail` is the file's last min(kMailInTailRead, length) bytes; a mark is looked for in the
-// last 128 of them only. Where the byte before the mark is not at hand (a shorter `tail` from
-// a longer file), the end is taken as open: a line end too many is a blank line, where one
-// too few glues the first new message onto an old line.
+// last 128 of them only, so the byte before a mark is always at hand.
 MailInEnd find_mail_in_end(std::string_view tail, std::uint64_t length);
 
 }  // namespace distserver

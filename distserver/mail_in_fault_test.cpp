@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -279,4 +282,46 @@ TEST(DistserverMailInFaults, EveryCallOnTheMailInFileFailingInTurn) {
       }
     }
   }
+}
+
+// The importer empties the file in place while the undo's cut is held (strace), after the run's
+// look at the file found it as the run left it: the cut must not lengthen the emptied file
+// with NUL bytes for the importer to take, nor end the run by the file-size limit's signal,
+// and the log must say that another hand changed the file.
+TEST(DistserverMailInFaults, UndoCutThatFindsTheFileEmptiedLeavesItEmpty) {
+  TESTKIT_POSIX_ONLY("a call held and failed under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  station.write("MAIL.IN", kFoundWithMark);
+  testkit::LogSocket log;
+  testkit::RunOptions options = traceable(station.options());
+  options.log = &log;
+  // The second copy's body fails; the undo's cut (after the trial cut and the cut at the mark)
+  // is held.
+  std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "MAIL.IN", "-P",
+                                      station.path("MAIL.IN"), "-e", "inject=write:error=EIO:when=4", "-e",
+                                      "inject=ftruncate:delay_enter=1500000:when=3"};
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  testkit::Child run(command, options);
+  const std::uint64_t left_by_the_run = kEarlier.size() + kCopy1.size() + kCopy2Lines.size();
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::error_code error;
+  while (std::filesystem::file_size(station.path("MAIL.IN"), error) != left_by_the_run && run.running() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  // The run looks at the file once more, then comes to its cut and waits there.
+  std::this_thread::sleep_for(300ms);
+  std::filesystem::resize_file(station.path("MAIL.IN"), 0);
+  testkit::RunResult result = run.wait();
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), "");
+  std::vector<testkit::LogMessage> lines = log.messages();
+  ASSERT_EQ(lines.size(), 1u) << result;
+  EXPECT_NE(lines[0].text.find("cannot write MAIL.IN: write: Input/output error; left: MAIL.IN was emptied or cut by another "
+                               "hand as the run cut it back: changed by another hand, nothing more undone"),
+            std::string::npos)
+      << lines[0].text;
 }

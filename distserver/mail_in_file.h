@@ -8,8 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,34 +15,10 @@
 #include "dos/error_codes.h"
 #include "dos/files.h"
 #include "failure.h"
+#include "mail_in_undo.h"
+#include "own_files.h"
 
 namespace distserver {
-
-// A file of the run's own, which the mail-in path must not name.
-struct RunFile {
-  std::string_view name;
-  dos::FileIdentity identity;
-};
-
-// What a run that did not deliver left in the mail-in file, for its log line.
-struct MailInLeft {
-  enum class State {
-    as_found,     // untouched, or put back byte for byte (removed again if the run made it)
-    kept_copies,  // the complete copies stay: only the spool file failed
-    not_cut,      // the undo could not cut the run's bytes away
-    mark_lost,    // cut back, but the end-of-file mark and what followed it are not back
-    not_removed,  // cut back to empty, but the file that the run made is still there
-    made_kept,    // the run made the file, empty, and could not tell it is still its own
-    changed,      // another hand changed the file since the run wrote: nothing more undone
-    not_a_file,   // a device or a pipe, which cannot be cut back: what the run wrote went
-  };
-  State state = State::as_found;
-  bool existed = true;           // the file was there when the run came
-  int complete_messages = 0;     // kept_copies, not_cut: the run's complete messages in it
-  bool partial = false;          // not_cut: part of one more follows them
-  std::uint64_t mark_bytes = 0;  // mark_lost: the end-of-file mark and the bytes after it
-  std::string found;             // changed: what the run found ("is 0 bytes where ...")
-};
 
 class MailInFile {
  public:
@@ -56,11 +30,10 @@ class MailInFile {
   ~MailInFile();
 
   // Opens the file for appending (created if missing) and waits for its lock. A file that is
-  // one of `run_files` (the run's own settings or spool file, under any name) does not open:
-  // the run would wait for its own lock, or copy a file into itself without end. The run's
+  // one of the run's `own` files does not open. The run's
   // bytes go over an end-of-file mark near the end, after a line end that an unfinished last
   // line is given first.
-  bool open(std::string_view path, std::span<const RunFile> run_files);
+  bool open(std::string_view path, const OwnFiles& own);
   // Makes room for the run's `message_bytes` (and a line end that the file's last line needs)
   // before the first is written, and only then cuts at an end-of-file mark. False, with the
   // file as the run found it, when the file-size limit or the disk refuses them.
@@ -71,7 +44,7 @@ class MailInFile {
   // `line_open`: its last line has no line end. False when reading it fails.
   bool copy_from(dos::File& source, std::string_view source_name, bool& line_open);
   // The spool file failed the run: the complete messages stay, the rest goes.
-  void keep_complete_messages() { keep_complete_ = true; }
+  void keep_complete_messages();
   // A failure that no call of this file reported (memory ran out): the run's bytes go.
   void fail(std::string_view operation, std::string reason);
   // Marks the end of a complete message. False when writing has failed.
@@ -91,7 +64,24 @@ class MailInFile {
   std::uint64_t appended() const { return appended_; }
 
  private:
-  bool open_named_file(std::span<const RunFile> run_files, dos::File& named);
+  // The file's life in a run, in the order the run takes it. A run that does not commit ends
+  // in given_back, by an undo that follows from the stage it had reached.
+  enum class Stage {
+    closed,      // not opened yet
+    opened,      // open for appending, perhaps made by this run; not yet locked, or its end not found
+    locked,      // held under its lock, its end found: nothing of the run's in it yet
+    appending,   // room made, the end-of-file mark cut away: the run's bytes go in
+    keeping,     // the spool file failed: the complete messages stay, the rest goes
+    failed,      // a write failed, or memory ran out: all the run's bytes go
+    committed,   // durable and closed: delivered
+    given_back,  // undone as far as the file allowed; left_ says how far
+  };
+  // Whether the run's bytes, or its cut at the mark, may be in the file.
+  bool appended_to() const {
+    return stage_ == Stage::appending || stage_ == Stage::keeping || stage_ == Stage::failed;
+  }
+
+  bool open_named_file(const OwnFiles& own, dos::File& named);
   bool take_end(dos::File& named);
   bool cut_at_mark();
   bool flush();
@@ -99,34 +89,16 @@ class MailInFile {
   void write_bytes(std::string_view bytes);
   bool put(std::string_view bytes);
   bool write_failed(std::string_view operation, const dos::Status& status);
-  bool still_ours(dos::File& file);
-  void undo(dos::File& file);
-  void remove_made_file(dos::File& file);
-  void undo_failed(MailInLeft::State state);
+  void writing_failed();
+  void give_back_after_failed_close();
 
   Failure& failure_;
+  Stage stage_ = Stage::closed;
   dos::File file_;
-  std::string path_;
   std::string pending_;      // text written, not yet in the file, with CR LF line ends
   std::vector<char> block_;  // one for the run: every copy goes through it
-  dos::FileIdentity held_;
-  bool identified_ = false;
-  bool regular_ = true;      // a file, not a device or a pipe
-  bool created_ = false;
-  bool undo_ready_ = false;  // the run knows where its bytes start, and has changed the file
-  std::uint64_t append_at_ = 0;
-  // The file's length as the run has left it, counted from its own writes and cuts.
-  std::uint64_t length_ = 0;
-  // What stood from append_at_ to the end (an end-of-file mark and what follows it): the
-  // run's bytes replace it, a failed run puts it back.
-  std::string replaced_;
-  std::optional<std::uint64_t> complete_length_;
-  int complete_messages_ = 0;
+  UndoRecord undo_;
   std::uint64_t appended_ = 0;
-  bool write_failed_ = false;
-  bool keep_complete_ = false;
-  bool committed_ = false;
-  bool given_back_ = false;
   MailInLeft left_;
 };
 

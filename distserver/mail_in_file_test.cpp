@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -240,6 +242,76 @@ TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterEmptiedInPlace) {
                                                 ": changed by another hand, nothing more undone"));
 }
 
+// The run's first write to the mail-in file is held (strace) and then fails on a full disk:
+// nothing of the run's is in the file, and the undo has only the end-of-file mark to write back,
+// or the empty file it made to remove. Meanwhile the importer empties the file in place, or
+// takes it away (a rename) and another station's run makes it anew. The undo must then leave
+// both files as that other hand left them.
+TEST(DistserverMailIn, UndoOfAFailedFirstWriteLeavesWhatTheImporterDidMeanwhile) {
+  TESTKIT_POSIX_ONLY("a write held and failed under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  const std::string found = kEarlier + kEndMark + "old tail\r\n";
+  const std::string other = dos_text("SP LA7Q < LA2C\nfrom another station\n/EX\n");
+  const std::string changed = ": changed by another hand, nothing more undone";
+  struct Case {
+    const char* what;
+    bool exists;    // MAIL.IN, with an end-of-file mark near its end, is there before the run
+    bool in_place;  // the importer empties it in place; else renames it to MAIL.OLD, and
+                    // another station's run makes MAIL.IN anew
+    std::string mail_in, old;  // MAIL.IN and MAIL.OLD afterwards
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"a file with a mark, emptied in place", true, true, "", "",
+       "left: MAIL.IN is 0 bytes where the run left " + std::to_string(kEarlier.size()) + changed},
+      {"a file with a mark, taken away and made anew", true, false, other, kEarlier,
+       "left: MAIL.IN no longer names the file the run wrote to" + changed},
+      {"a file that the run made, taken away and made anew", false, false, other, "",
+       "left: MAIL.IN no longer names the file the run wrote to" + changed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    if (c.exists) station.write("MAIL.IN", found);
+    testkit::LogSocket log;
+    testkit::RunOptions options = traceable(station.options());
+    options.log = &log;
+    // The write is counted on the file under either name: the rename may come before it.
+    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    for (const char* name : {"MAIL.IN", "MAIL.OLD"}) command.insert(command.end(), {"-P", name, "-P", station.path(name)});
+    command.insert(command.end(), {"-e", "inject=write:error=ENOSPC:delay_enter=500000:when=1"});
+    for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+    command.push_back("REQUEST.MSG");
+    testkit::Child run(command, options);
+    // Just before its first write, the run has cut the found file back to its mark, or made
+    // room in the file it made.
+    auto at_first_write = [&] {
+      struct stat info {};
+      if (::stat(station.path("MAIL.IN").c_str(), &info) != 0) return false;
+      return c.exists ? static_cast<std::uint64_t>(info.st_size) == kEarlier.size() : info.st_blocks > 0;
+    };
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!at_first_write() && run.running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(at_first_write()) << "the run never came to its first write";
+    if (c.in_place) {
+      std::filesystem::resize_file(station.path("MAIL.IN"), 0);
+    } else {
+      std::filesystem::rename(station.path("MAIL.IN"), station.path("MAIL.OLD"));
+      station.write("MAIL.IN", other);
+    }
+    testkit::RunResult result = run.wait();
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_EQ(visible(station.read("MAIL.IN")), visible(c.mail_in));
+    if (!c.in_place) {
+      EXPECT_EQ(visible(station.read("MAIL.OLD")), visible(c.old));
+    }
+    EXPECT_TRUE(logged_once_with(log.messages(), "cannot write MAIL.IN: write: No space left on device; " + c.logged));
+  }
+}
+
 // A mail-in file that the station's user may write but not read: the run cannot see how the
 // file ends (an end-of-file mark, a last line without its end), so it fails at once, where a
 // retry of the opening would fail for ever.
@@ -308,6 +380,61 @@ TEST(DistserverMailIn, FileSizeLimitBelowTheFilesLengthLeavesItWhole) {
   EXPECT_EQ(result.status, 1) << result;
   EXPECT_EQ(station.read("MAIL.IN").size(), found.size());
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(found));
+}
+
+// The room that a run makes before its first byte is what it then writes, to the byte: under a
+// file-size limit of exactly the file's length after the run, it delivers; one byte less, and
+// it fails before its first write, which an append-only file (chattr +a) shows, since no undo
+// could take a write back there. The undo's writing back of an end-of-file mark needs room for
+// the bytes after it, which may be more than the run writes.
+TEST(DistserverMailIn, RoomMadeBeforeTheFirstByteIsWhatTheRunWrites) {
+  TESTKIT_POSIX_ONLY("an append-only file and a file-size limit");
+  const std::string half_line = "SP LA6Y < LA1B\r\nhalf a mess";
+  const std::string open_request = dos_text("SP dxnews < la9xyz\nsubject\nlast line without its end");
+  const std::string open_body = dos_text("last line without its end\n");
+  struct Case {
+    const char* what;
+    std::string found, request, after;
+    bool append_only;  // the run needs no cut: the file can be append-only
+  };
+  const Case cases[] = {
+      {"complete messages before, a body whose last line ends", kEarlier, kRequest,
+       kEarlier + kMainCopies + kMainAcknowledgement, true},
+      {"a torn last line before, a body whose last line has no end", kEarlier + half_line, open_request,
+       kEarlier + half_line + "\r\n" + copy_for("LA1AB", "subject", open_body) +
+           copy_for("LA2C", "subject", open_body) + copy_for("LA3D", "subject", open_body) +
+           acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "dxnews", "subject"),
+       true},
+      {"an end mark with more bytes after it than the run writes", kEarlier + kEndMark + std::string(127, 'y'),
+       dos_text("SP EMPTY < la9xyz\n\n"), kEarlier + acknowledgement("cc  :\n", "EMPTY", ""), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("EMPTY.DAT", dos_text("*END\n"));
+    station.write("REQUEST.MSG", c.request);
+    const std::uint64_t exact = std::max(c.after.size(), c.found.size());
+    auto run_with_limit = [&](std::uint64_t limit) {
+      testkit::run_command({"chattr", "-a", station.path("MAIL.IN")});
+      station.write("MAIL.IN", c.found);
+      if (c.append_only) testkit::run_command({"chattr", "+a", station.path("MAIL.IN")});
+      testkit::RunResult result = station.run_with_room(limit);
+      const std::string left = station.read("MAIL.IN");
+      testkit::run_command({"chattr", "-a", station.path("MAIL.IN")});
+      return std::make_pair(result, left);
+    };
+    if (c.append_only && testkit::run_command({"chattr", "+a", station.path("REQUEST.MSG")}).status != 0) {
+      GTEST_SKIP() << "no append-only files here";
+    }
+    testkit::run_command({"chattr", "-a", station.path("REQUEST.MSG")});
+    auto [delivered, after] = run_with_limit(exact);
+    EXPECT_EQ(delivered.status, 0) << delivered;
+    EXPECT_EQ(visible(after), visible(c.after));
+    if (!c.append_only) continue;
+    auto [refused, left] = run_with_limit(exact - 1);
+    EXPECT_EQ(refused.status, 1) << refused;
+    EXPECT_EQ(visible(left), visible(c.found));
+  }
 }
 
 // An append-only mail-in file (chattr +a): a file-size limit that the run's messages would

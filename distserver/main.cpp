@@ -1,6 +1,5 @@
 // distserver: the BBS's distribution server. Given a message to a distribution list, it appends
 // a copy for every member and an acknowledgement to the sender to the BBS's mail-in file.
-#include <array>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -22,6 +21,7 @@
 #include "failure.h"
 #include "mail_in.h"
 #include "mail_in_file.h"
+#include "own_files.h"
 #include "needs.h"
 #include "member_list.h"
 #include "request.h"
@@ -120,19 +120,11 @@ bool hold_stop_requests(Run& run) {
 
 // The mail-in file is given back (or kept with its complete copies) when this ends.
 bool append_messages(Run& run) {
-  // The mail-in path must not name the run's own files. They are found by their names now,
-  // not when the run opened them (INIT.SRV may have been replaced since, by an editor's save),
-  // and held while the mail-in file is compared: a file that the editor's save freed could
-  // otherwise give its identity to a mail-in file made meanwhile.
-  constexpr std::array<std::string_view, 2> kOwnFiles = {kSettingsFile, kSpoolFile};
-  std::array<dos::HeldFile, kOwnFiles.size()> held;
-  std::vector<RunFile> own_files;
-  for (std::size_t i = 0; i < kOwnFiles.size(); ++i) {
-    if (held[i].hold(kOwnFiles[i]) != dos::kOk) continue;
-    if (dos::Result<dos::FileIdentity> identity = held[i].identity(); identity.ok()) {
-      own_files.push_back({kOwnFiles[i], *identity});
-    }
-  }
+  // The run's own files are found by their names now, not when the run opened them (INIT.SRV
+  // may have been replaced since, by an editor's save), and held while the mail-in file is
+  // compared with them.
+  OwnFiles own_files;
+  own_files.hold();
   std::uint64_t length = 0;
   if (!within_memory(run, run.settings.mail_in_path, "write", [&] {
         length = messages_length(run.request, run.settings.bbs_call, run.members);

@@ -16,7 +16,7 @@ TEST(MemberList, OnlyPlainNamesOfTheStationDirectory) {
   const Case cases[] = {
       {"DXNEWS", true}, {"dx.news", true}, {"...", true},  {"", false},
       {".", false},     {"..", false},     {"a/b", false}, {"/etc/passwd", false},
-      {"..\\x", false}, {"C:LIST", false}, {"../LIST", false},
+      {"..\\x", false}, {"C:LIST", false}, {"../LIST", false}, {std::string("DX\0NEWS", 7), false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_plain_file_name(c.name), c.plain) << c.name;
 }

@@ -1,9 +1,12 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -258,7 +261,8 @@ TEST(File, ANewFileBesideAnotherIsForItsOwnerAloneUntilItTakesTheOthersMode) {
   EXPECT_EQ(mode_of(*created), 0640u);
 }
 
-// The cut of an undo: a file that another hand emptied meanwhile is never lengthened with NULs.
+// The cut of an undo: a file that another hand emptied meanwhile is never lengthened with NULs,
+// and one past the file-size limit is still shortened.
 TEST(FilesPosix, CutBackShortensAFileButNeverLengthensIt) {
   TempDir dir;
   const std::string path = dir / "MAIL.IN";
@@ -277,6 +281,49 @@ TEST(FilesPosix, CutBackShortensAFileButNeverLengthensIt) {
   // The file-size limit that the cut lowered for its call is the process's own again.
   ASSERT_EQ(file.write(std::string(50, 'y')), kOk);
   EXPECT_EQ(std::filesystem::file_size(path), 50u);
+  // Under a file-size limit that the file is already past (a service's hard limit, which the
+  // process cannot raise), a cut still shortens it: in a child, which may lower its hard limit.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {20, 20};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    Result<CutBack> past = file.cut_back(30);
+    ::_exit(!past.ok() ? 3 : *past != CutBack::cut ? 4 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(std::filesystem::file_size(path), 30u);
+}
+
+// The room a run makes before its first byte: blocks taken, the length unchanged; refused
+// beyond the file-size limit (and not by its signal), to the byte; nothing to take on a device.
+TEST(FilesPosix, ReserveTakesRoomWithinTheFileSizeLimitWithoutLengtheningTheFile) {
+  TempDir dir;
+  const std::string path = dir / "MAIL.IN";
+  write_file(path, "x");
+  File file;
+  ASSERT_EQ(file.open(path, OpenMode::append), kOk);
+  ASSERT_EQ(file.reserve(1, 64 * 1024), kOk);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 1);
+  EXPECT_GE(info.st_blocks * 512, 64 * 1024);
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit lowered = before;
+  lowered.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  const Status at_the_limit = file.reserve(1, 99999);
+  const Status past_it = file.reserve(1, 100000);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_EQ(at_the_limit, kOk);
+  EXPECT_NE(past_it, kOk);
+  File device;
+  ASSERT_EQ(device.open("/dev/null", OpenMode::append), kOk);
+  EXPECT_EQ(device.reserve(0, 64 * 1024), kOk);
 }
 
 }  // namespace

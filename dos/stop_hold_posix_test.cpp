@@ -126,4 +126,21 @@ TEST(StopHold, SeenRequestIsTheProgramsAndAnUnseenOneActsAtTheEndOfTheHold) {
   EXPECT_EQ(WTERMSIG(late), SIGTERM);
 }
 
+// The first request seen is the one the program ends by, whatever comes after it.
+TEST(StopHold, FirstRequestSeenCountsOverALaterOne) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    dos::StopHold hold;
+    raise(SIGTERM);
+    if (hold.which() != dos::StopRequest::terminate) _exit(3);
+    raise(SIGHUP);
+    if (hold.which() != dos::StopRequest::terminate) _exit(4);
+    hold.end_as_requested();
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
 }  // namespace

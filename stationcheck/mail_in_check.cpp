@@ -7,6 +7,7 @@
 
 #include "distserver/mail_in_end.h"
 #include "distserver/needs.h"
+#include "distserver/own_files.h"
 #include "distserver/settings.h"
 #include "distserver/station.h"
 #include "dos/error_codes.h"
@@ -22,24 +23,6 @@ namespace {
 constexpr std::string_view kMailInSetting = "settings line 14, the mail-in path";
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// A file's name in its directory, as this host splits a path.
-std::string last_part(std::string_view path) { return std::filesystem::path(path).filename().string(); }
-
-bool is_station_directory(const std::string& directory) {
-  std::error_code error;
-  return std::filesystem::equivalent(directory, ".", error);
-}
-
-// The station's own file that the path would have distserver append to, "" if none.
-std::string_view station_file_named(std::string_view path) {
-  std::string last = last_part(path);
-  if (!is_station_directory(directory_part(path))) return {};
-  for (std::string_view own : {distserver::kSettingsFile, distserver::kSpoolFile}) {
-    if (dos::same_file_name(last, own)) return own;
-  }
-  return {};
-}
 
 bool check_place(const std::string& path, const MailInSetting& setting, Findings& findings) {
   const std::string settings(distserver::kSettingsFile);
@@ -59,7 +42,7 @@ bool check_place(const std::string& path, const MailInSetting& setting, Findings
                    setting.file_line);
     return false;
   }
-  if (std::string_view own = station_file_named(path); !own.empty()) {
+  if (std::string_view own = distserver::own_file_named(path); !own.empty()) {
     findings.error(settings,
                    std::string(kMailInSetting) + ", names " + std::string(own) +
                        ", the station's own file: distserver would append the BBS's mail to it",
@@ -107,7 +90,7 @@ bool check_shift(const MailInSetting& setting, Findings& findings) {
   const std::string counts = " settings line 14 (a blank line counts; only a line that begins with \"#\" does not)";
   bool said = false;
   for (const SettingWord& neighbour : setting.neighbours) {
-    if (!is_existing_file(neighbour.word) || !station_file_named(neighbour.word).empty()) continue;
+    if (!is_existing_file(neighbour.word) || !distserver::own_file_named(neighbour.word).empty()) continue;
     findings.warning(settings,
                      "settings line " + std::to_string(neighbour.settings_line) + " names " + neighbour.word +
                          ", which exists: if that is the mail-in file, a line has been " + moved(neighbour) + counts,

@@ -1,0 +1,58 @@
+#include "own_files.h"
+
+#include <filesystem>
+#include <string>
+
+#include "dos/error_codes.h"
+#include "station.h"
+
+namespace distserver {
+namespace {
+
+// Whether a file that is not there yet, made under `path`, would be `name` in the station
+// directory: the same directory, and one name to DOS.
+bool would_be(std::string_view path, std::string_view name) {
+  const std::filesystem::path where(path);
+  const std::string directory = where.parent_path().string();
+  dos::Result<dos::FileIdentity> station = dos::identify(kStationDirectory);
+  dos::Result<dos::FileIdentity> parent = dos::identify(directory.empty() ? kStationDirectory : directory);
+  return station.ok() && parent.ok() && *station == *parent && dos::same_file_name(where.filename().string(), name);
+}
+
+}  // namespace
+
+void OwnFiles::hold() {
+  files_[0].name = kSettingsFile;
+  files_[1].name = kSpoolFile;
+  for (Own& own : files_) {
+    own.there = false;
+    if (own.held.hold(own.name) != dos::kOk) continue;
+    if (dos::Result<dos::FileIdentity> identity = own.held.identity(); identity.ok()) {
+      own.identity = *identity;
+      own.there = true;
+    }
+  }
+}
+
+std::string_view OwnFiles::which(const dos::FileIdentity& identity) const {
+  for (const Own& own : files_) {
+    if (own.there && own.identity == identity) return own.name;
+  }
+  return {};
+}
+
+std::string_view OwnFiles::named_by(std::string_view path) const {
+  if (dos::Result<dos::FileIdentity> identity = dos::identify(path); identity.ok()) return which(*identity);
+  for (const Own& own : files_) {
+    if (!own.there && would_be(path, own.name)) return own.name;
+  }
+  return {};
+}
+
+std::string_view own_file_named(std::string_view path) {
+  OwnFiles own;
+  own.hold();
+  return own.named_by(path);
+}
+
+}  // namespace distserver
