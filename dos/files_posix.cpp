@@ -133,8 +133,7 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   if (auto info = stat_of(path)) {
     if (S_ISDIR(info->st_mode)) return error_from_errno(EISDIR);
     if (mode == OpenMode::inspect && !S_ISREG(info->st_mode)) return error_from_errno(EACCES);
-    bool writing = mode == OpenMode::create || mode == OpenMode::append;
-    if (writing && S_ISREG(info->st_mode) && read_only(*info)) return error_from_errno(EACCES);
+    if (S_ISREG(info->st_mode) && mark_refuses(mode, read_only(*info) ? kReadOnly : 0)) return error_from_errno(EACCES);
   }
   bool made = false;
   int fd = open_for(path, mode, privacy, made);
@@ -395,13 +394,17 @@ EntryKind entry_kind(std::string_view name) {
   std::string path = find_name(name);
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ELOOP) return EntryKind::loop;
     auto directory = errno == ENOENT ? stat_of(directory_of(path)) : std::nullopt;
     return directory && S_ISDIR(directory->st_mode) ? EntryKind::none : EntryKind::unreachable;
   }
   if (S_ISLNK(info.st_mode)) {
     auto target = stat_of(path);
     // A link to nothing yet: what writes it makes its target.
-    if (!target) return errno == ENOENT ? EntryKind::shared_file : EntryKind::unreachable;
+    if (!target) {
+      if (errno == ELOOP) return EntryKind::loop;
+      return errno == ENOENT ? EntryKind::shared_file : EntryKind::unreachable;
+    }
     // Whatever the link leads to, the link's own name must keep leading there.
     if (S_ISREG(target->st_mode)) return EntryKind::shared_file;
     info = *target;

@@ -26,11 +26,6 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 // A file's name in its directory, as this host splits a path.
 std::string last_part(std::string_view path) { return std::filesystem::path(path).filename().string(); }
 
-bool is_station_directory(const std::string& directory) {
-  std::error_code error;
-  return std::filesystem::equivalent(directory, ".", error);
-}
-
 // The station's own file that the path would have distserver append to, "" if none.
 std::string_view station_file_named(std::string_view path) {
   std::string last = last_part(path);

@@ -1,6 +1,7 @@
 #include "station_file.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "dos/error_codes.h"
 
@@ -31,6 +32,11 @@ dos::Status open_station_file(std::string_view name, dos::File& file, dos::FileK
   dos::Status error = file.open(name, dos::OpenMode::inspect);
   if (error && dos::file_status(name, status) == dos::kOk) kind = status.kind;
   return error;
+}
+
+bool is_station_directory(const std::string& directory) {
+  std::error_code error;
+  return !directory.empty() && std::filesystem::equivalent(directory, ".", error);
 }
 
 std::string directory_part(std::string_view path) {

@@ -13,6 +13,8 @@
 //   a FIFO or a socket                 refused (it would hold the run for ever): status 1,
 //                                      nothing changed
 //   a directory                        refused: status 1, nothing changed
+//   a symbolic link that loops         refused (it leads to no file, nor to a place for a new
+//                                      one): status 1, nothing changed
 //
 // Where the directory refuses the new file, or refuses it the destination's place (access
 // denied, as a sticky directory does for another's destination; a write-protected, read-only
@@ -25,6 +27,8 @@
 // The destination's marks (hidden, read-only) and its mode change only with its content: the
 // new file is given them, the old file keeps its own until it is replaced.
 #pragma once
+
+#include <string_view>
 
 #include "dos/files.h"
 #include "dos/needs.h"
@@ -49,6 +53,9 @@ enum class Way {
 // How a destination of `kind` is written. A destination whose directory is missing or cannot
 // be searched is tried as a new one: its failure to be made refuses the run.
 Way way_for(dos::EntryKind kind);
+
+// What a refused destination of `kind` is, in the words of the run's log line: "a directory".
+std::string_view refused_kind_words(dos::EntryKind kind);
 
 // Whether the failure to make the new file beside the destination, or to put it in the
 // destination's place, is the directory's refusal, after which the destination is written

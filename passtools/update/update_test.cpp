@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -359,10 +360,10 @@ TEST(Update, DirectoryAsDestinationIsRefusedAndGetsNoAttribute) {
   EXPECT_EQ(stat_of(dir / "DIR").st_mode & 07777, 0755u);
 }
 
-// A FIFO (or a socket) would hold the run in its opening for ever: it is refused at once, and
-// left as it is.
-TEST(Update, FifoOrSocketDestinationIsRefusedAtOnce) {
-  TESTKIT_POSIX_ONLY("FIFOs and sockets");
+// A FIFO (or a socket) would hold the run in its opening for ever, and a link that loops leads
+// to no file: each is refused at once, and left as it is.
+TEST(Update, FifoSocketOrLoopingLinkDestinationIsRefusedAtOnce) {
+  TESTKIT_POSIX_ONLY("FIFOs, sockets and symbolic links");
   testkit::TempDir dir;
   write_source(dir / "SRC", "Password\r\n");
   ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0644), 0);
@@ -374,7 +375,9 @@ TEST(Update, FifoOrSocketDestinationIsRefusedAtOnce) {
   std::strcpy(address.sun_path, socket_path.c_str());
   ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   close(sock);
-  for (const char* destination : {"FIFO", "SOCK"}) {
+  ASSERT_EQ(symlink("LOOP2", (dir / "LOOP").c_str()), 0);
+  ASSERT_EQ(symlink("LOOP", (dir / "LOOP2").c_str()), 0);
+  for (const char* destination : {"FIFO", "SOCK", "LOOP"}) {
     SCOPED_TRACE(destination);
     testkit::RunOptions options = passtools_test::pinned(dir, kSunday.fake_time);
     options.timeout = std::chrono::seconds(5);
@@ -390,7 +393,12 @@ TEST(Update, FifoOrSocketDestinationIsRefusedAtOnce) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_EQ(info.st_mode & 07777, 0644u);
   EXPECT_LT(getxattr((dir / "FIFO").c_str(), "user.DOSATTRIB", nullptr, 0), 0);
-  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "FIFO", "SOCK"}));
+  for (const char* link : {"LOOP", "LOOP2"}) {
+    ASSERT_EQ(lstat((dir / link).c_str(), &info), 0) << link;
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << link;
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "LOOP"), "LOOP2");
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "FIFO", "SOCK", "LOOP", "LOOP2"}));
 }
 
 TEST(Update, ConsoleWriteErrorEndsTheRunBeforeAnyFileIsTouched) {
