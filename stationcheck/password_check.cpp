@@ -94,7 +94,7 @@ bool check_destination_rights(const std::string& name, Findings& findings) {
   if (!report(replaced, name, fails, findings)) return false;
   // A full disk is no refusal of the directory: the run fails, and writes nothing in place.
   const int errors = findings.count(Level::error);
-  check_room_for(name, name, "update", "its new file beside the destination", true, findings);
+  check_room_for(name, name, "update", update::kRunRoom, "its new file beside the destination", true, findings);
   return findings.count(Level::error) == errors;
 }
 

@@ -1,7 +1,8 @@
 // stationcheck run as an operator runs it: on a fresh copy of the example station, with one
 // fault each, and never a change to the station's files.
+#include <sched.h>
 #include <sys/file.h>
-#include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <fcntl.h>
@@ -389,6 +390,31 @@ TEST(Stationcheck, StationUsersRightsAreJudgedAsTheProgramsMeetThem) {
   testkit::RunResult updated = station.run_as_station_user("update", update_args);
   EXPECT_EQ(updated.status, 0) << updated;
   EXPECT_NE(station.read("MAIL.IN"), "");
+}
+
+// A user's rights come with its supplementary groups too. No user of the test machines has
+// one, so the station user gets one for this test alone: a copy of /etc/group that names it,
+// bound over the machine's in this test process's own mount namespace.
+TEST(Stationcheck, CheckAsAnotherUserTakesThatUsersGroups) {
+  TESTKIT_POSIX_ONLY("groups, another user and mounts");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  testkit::TempDir etc;
+  testkit::write_file(etc / "group", testkit::read_file("/etc/group") + "orvikpass:x:4242:" + kStationUser + "\n");
+  ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+  ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  ASSERT_EQ(::mount((etc / "group").c_str(), "/etc/group", nullptr, MS_BIND, nullptr), 0);
+  Station station;
+  station.give_to_station_user();
+  // The password source readable by its group alone, root's.
+  ASSERT_EQ(::chown(station.path("MOTPAS.TXT").c_str(), 0, 4242), 0);
+  fs::permissions(station.path("MOTPAS.TXT"), fs::perms(0640));
+  testkit::RunResult result = station.check(station.options(), {"--user", kStationUser});
+  EXPECT_NE(result.out.find(", checked as user " + kStationUser + " (uid 65534; groups " + kStationGroup +
+                            ", orvikpass)\n"),
+            std::string::npos)
+      << result;
+  EXPECT_NE(result.out.find("\nok       MOTPAS.TXT: its first line has"), std::string::npos) << result;
+  EXPECT_EQ(result.out.find("MOTPAS.TXT: this user may not"), std::string::npos) << result;
 }
 
 // Run by root without --user, the report says whom it judged, and that root is no judge.

@@ -44,6 +44,9 @@ inline constexpr dos::Step kReplaceStep{"the destination", "replace", dos::Need:
 // its read-only mark taken off for the writing (which only its owner can).
 inline constexpr dos::Step kInPlaceStep{"the destination", "create", dos::Need::create_or_empty, true};
 
+// Where the new file is made: a block for the day's line, and a new file, every night.
+inline constexpr dos::Room kRunRoom{4096, 16 * 1024 * 1024, 64};
+
 enum class Way {
   replace,   // a new file beside the destination takes its place
   in_place,  // the destination is emptied and written where it stands
