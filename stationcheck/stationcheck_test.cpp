@@ -20,6 +20,7 @@
 
 #include "passtools/daily_shift/daily_shift.h"
 #include "stationcheck/test_station.h"
+#include "testkit/fault_injection.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
@@ -460,6 +461,20 @@ TEST(Stationcheck, RunHoldingTheLockIsReportedAndItsSpoolFileIsNoLeftover) {
       << result;
   EXPECT_NE(result.out.find("\nok       file.tem: the spool file of the run in progress (12 bytes"), std::string::npos)
       << result;
+}
+
+// A lock that cannot be tried (no lock left on the host, a file system without them) says
+// nothing of a run in progress: no clean bill for it.
+TEST(Stationcheck, LockThatCannotBeTriedIsAWarning) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  Station station;
+  testkit::RunResult result =
+      testkit::run_with_faults("stationcheck", {}, station.options(), ".", {{"flock", true, 1, "ENOLCK"}}, [] {});
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_NE(result.out.find("\nwarning  INIT.SRV: whether a run holds the station's lock cannot be told ("),
+            std::string::npos)
+      << result;
+  EXPECT_EQ(result.out.find("no distserver run holds the station's lock"), std::string::npos) << result;
 }
 
 TEST(Stationcheck, DirectoryArgumentIsTheStation) {
