@@ -74,7 +74,11 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy, bool& made
     return fd;
   }
   if (errno != EEXIST) return -1;
-  return ::open(path.c_str(), flags | O_WRONLY | O_TRUNC);
+  fd = ::open(path.c_str(), flags | O_WRONLY | O_TRUNC);
+  // A link to nothing: the opening makes its target, for its owner alone as far as the umask
+  // lets (whether this open made it, it cannot tell, so it changes no mode).
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  return fd;
 }
 
 int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }

@@ -271,6 +271,8 @@ const Row kRows[] = {
      [](Scene& c) { write_root_file(c.station, "MOTDEPASSEDUJOUR.TXT", "x\r\n", fs::perms(0644)); }, {}},
     {"day's password file a symbolic link that loops",
      [](Scene& c) { make_symlink(c.station, "MOTDEPASSEDUJOUR.TXT", "MOTDEPASSEDUJOUR.TXT"); }, {Program::update}},
+    {"day's password file a symbolic link to a file not made yet",
+     [](Scene& c) { make_symlink(c.station, "JOUR.TXT", "MOTDEPASSEDUJOUR.TXT"); }, {}},
     {"day's password file a symbolic link into a loop of two",
      [](Scene& c) {
        make_symlink(c.station, "JOUR.TXT", "MOTDEPASSEDUJOUR.TXT");

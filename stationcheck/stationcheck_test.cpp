@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -461,6 +462,30 @@ TEST(Stationcheck, RunHoldingTheLockIsReportedAndItsSpoolFileIsNoLeftover) {
       << result;
   EXPECT_NE(result.out.find("\nok       file.tem: the spool file of the run in progress (12 bytes"), std::string::npos)
       << result;
+}
+
+// Little room or few new files left where the copies go: a warning, while runs still fit.
+TEST(Stationcheck, LittleRoomLeftIsAWarning) {
+  TESTKIT_POSIX_ONLY("mounts");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, for a file system of the test's own";
+  // A small tmpfs in this test process's own mount namespace.
+  ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+  ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  for (const char* options : {"size=1m", "size=64m,nr_inodes=16"}) {
+    SCOPED_TRACE(options);
+    Station station;
+    fs::create_directory(station.path("disk"));
+    ASSERT_EQ(::mount("tmpfs", station.path("disk").c_str(), "tmpfs", 0, options), 0);
+    station.replace("INIT.SRV", "MAIL.IN ", "disk/MAIL.IN ");
+    testkit::RunResult result = station.check();
+    ::umount2(station.path("disk").c_str(), MNT_DETACH);
+    const std::vector<std::string> warnings = lines_at(result.out, "warning");
+    const bool told = std::ranges::any_of(warnings, [](const std::string& line) {
+      return line.starts_with("warning  disk/MAIL.IN: ") && line.ends_with(": little room for its copies");
+    });
+    EXPECT_TRUE(told) << result;
+    EXPECT_TRUE(lines_at(result.out, "error").empty()) << result;
+  }
 }
 
 // A lock that cannot be tried (no lock left on the host, a file system without them) says

@@ -227,6 +227,39 @@ TEST(Update, DestinationThatAnotherNameSharesIsWrittenWhereItStands) {
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "HARD", "SHARED", "TARGET", "LINK"}));
 }
 
+// A new destination holds the day's password: its owner's alone, readable and writable,
+// whatever the umask lets others have or takes from the owner.
+TEST(Update, NewDestinationIsItsOwnersAloneWhateverTheUmask) {
+  TESTKIT_POSIX_ONLY("file modes");
+  for (mode_t run_mask : {0000, 0777}) {
+    SCOPED_TRACE(run_mask);
+    testkit::TempDir dir;
+    write_source(dir / "SRC", "Password\r\n");
+    const mode_t mask = umask(run_mask);
+    auto result = update(dir, {"SRC", "DST"});
+    umask(mask);
+    EXPECT_EQ(result.status, 0) << result;
+    expect_complete(dir / "DST", "Password");
+    EXPECT_EQ(stat_of(dir / "DST").st_mode & 07777, 0600u);
+  }
+}
+
+// A link to no file yet is written where it stands too: the writing makes its target, which
+// holds the day's password and so is its owner's alone, whatever the umask lets others have.
+TEST(Update, LinkToNoFileYetMakesItsTargetForItsOwnerAlone) {
+  TESTKIT_POSIX_ONLY("symbolic links and file modes");
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\n");
+  ASSERT_EQ(symlink("TARGET", (dir / "LINK").c_str()), 0);
+  const mode_t mask = umask(0);
+  auto result = update(dir, {"SRC", "LINK"});
+  umask(mask);
+  EXPECT_EQ(result.status, 0) << result;
+  expect_complete(dir / "TARGET", "Password");
+  EXPECT_EQ(stat_of(dir / "TARGET").st_mode & 07777, 0600u);
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "LINK", "TARGET"}));
+}
+
 // A user who may write the destination but make no file in its directory, or may make one but
 // not put it in the place of another's destination (a sticky directory), still gets the day's
 // line, written where it stands.
