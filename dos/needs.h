@@ -24,7 +24,7 @@ struct Step {
   std::string_view subject;    // what the run names in its log line: "INIT.SRV", "the station directory"
   std::string_view operation;  // what it does there: "lock", "open", "replace"
   Need need;
-  // The run takes a read-only mark off first (only the file's owner can), as update does.
+  // The run takes a read-only mark off first, where the host lets its user (FileStatus::may_change_marks).
   bool clears_read_only = false;
 };
 

@@ -41,7 +41,7 @@ inline constexpr dos::Step kSourceStep{"the source", "open", dos::Need::read};
 // Way::replace: the new file beside the destination, renamed over it.
 inline constexpr dos::Step kReplaceStep{"the destination", "replace", dos::Need::replace_beside};
 // Way::in_place, or replace refused by the directory: the destination emptied and written,
-// its read-only mark taken off for the writing (which only its owner can).
+// its read-only mark taken off for the writing (which only its owner, or root, may).
 inline constexpr dos::Step kInPlaceStep{"the destination", "create", dos::Need::create_or_empty, true};
 
 // Where the new file is made: a block for the day's line, and a new file, every night.
