@@ -41,8 +41,8 @@ bool check_timer_directory(const std::string& path, const std::string& directory
   dos::FileStatus status;
   const bool found = dos::file_status(directory, status) == dos::kOk;
   if (found && status.kind == dos::FileKind::directory) return true;
-  findings.error(path, "STATION_DIRECTORY " + in_quotes(directory) + (found ? " is not a directory" : " does not exist") +
-                           fails);
+  const std::string what = found ? " is not a directory" : " does not exist";
+  findings.error(path, "STATION_DIRECTORY " + in_quotes(directory) + what + fails);
   return false;
 }
 
