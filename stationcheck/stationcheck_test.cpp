@@ -194,6 +194,11 @@ const BrokenStation kBrokenStations[] = {
      [](Station& s) { s.timer_settings("root", "STATION_DIRECTORY=" + s.dir() + "\nPASSWORD_FILE=MOTPAS.TXT\n"); },
      "error    DIR/etc/update-root.conf: gives update one file name only, MOTPAS.TXT: it writes no day's password file",
      1, true},
+    {"timer settings without a station directory",
+     [](Station& s) { s.timer_settings("root", "PASSWORD_FILE=MOTPAS.TXT\nDAY_PASSWORD_FILE=JOUR.TXT\n"); },
+     "error    DIR/etc/update-root.conf: gives no STATION_DIRECTORY: every night the timer's run fails (status 125) "
+     "before update starts",
+     1, true},
     {"FIFO as INIT.SRV", [](Station& s) { make_fifo(s, "INIT.SRV"); },
      "error    INIT.SRV: a FIFO: distserver would wait on it for ever", 1, true},
     {"FIFO as a list file", [](Station& s) { make_fifo(s, "DXNEWS.DAT"); },
