@@ -609,6 +609,19 @@ TEST(Stationcheck, MailInFileThatMayBeWrittenButNotReadIsAnError) {
       << result;
 }
 
+// A file that fails as it is read is named with the call that failed and the host's words,
+// as the programs' own log lines name it.
+TEST(Stationcheck, AFileThatFailsAsItIsReadNamesTheCallAndTheHostsWords) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  Station station;
+  station.write("MAIL.IN", "/EX\r\n");
+  testkit::RunResult result = testkit::run_with_faults("stationcheck", {}, station.options(), "MAIL.IN",
+                                                       {{"read", true, 1, "EIO"}}, [] {});
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_NE(result.out.find("\nerror    MAIL.IN: cannot be read (read: Input/output error)\n"), std::string::npos)
+      << result;
+}
+
 // A Ctrl-Z that opens the file's last 128 bytes: the byte before it, a line end, is read too.
 TEST(Stationcheck, EndMarkOpeningTheLast128BytesAfterALineEndIsNoOpenLine) {
   Station station;

@@ -17,17 +17,18 @@ constexpr std::size_t kTimerSettingsMax = 65536;
 
 UpdateNames default_names() { return {update::default_source_name(), update::default_destination_name()}; }
 
-dos::Status read_timer_settings(const std::string& path, std::string& text, dos::FileKind& kind) {
-  dos::File file;
-  if (dos::Status error = open_station_file(path, file, kind)) return error;
+dos::Result<std::string> read_timer_settings(const std::string& path) {
+  dos::Result<dos::File> file = open_station_file(path);
+  if (!file.ok()) return file.status();
+  std::string text;
   std::array<char, 4096> block{};
   while (text.size() < kTimerSettingsMax) {
-    std::size_t got = 0;
-    if (dos::Status error = file.read(block, got)) return error;
-    if (got == 0) break;
-    text.append(block.data(), got);
+    dos::Result<std::size_t> got = file->read(block);
+    if (!got.ok()) return got.status();
+    if (*got == 0) break;
+    text.append(block.data(), *got);
   }
-  return dos::kOk;
+  return text;
 }
 
 // The unit starts update through env --chdir=${STATION_DIRECTORY}: a directory that cannot be
@@ -38,9 +39,9 @@ bool check_timer_directory(const std::string& path, const std::string& directory
     findings.error(path, "gives no STATION_DIRECTORY" + fails);
     return false;
   }
-  dos::FileStatus status;
-  const bool found = dos::file_status(directory, status) == dos::kOk;
-  if (found && status.kind == dos::FileKind::directory) return true;
+  const dos::Result<dos::FileStatus> status = dos::file_status(directory);
+  const bool found = status.ok();
+  if (found && status->kind == dos::FileKind::directory) return true;
   const std::string what = found ? " is not a directory" : " does not exist";
   findings.error(path, "STATION_DIRECTORY " + in_quotes(directory) + what + fails);
   return false;
@@ -70,17 +71,17 @@ UpdateNames names_given(const std::string& path, const std::vector<std::string>&
 
 UpdateNames update_names(const std::string& user, Findings& findings) {
   const std::string path = timer_settings_path(user);
-  dos::FileStatus status;
-  if (dos::file_status(path, status) != dos::kOk) return default_names();
-  std::string text;
-  dos::FileKind kind = dos::FileKind::regular;
-  if (dos::Status error = read_timer_settings(path, text, kind)) {
+  if (!dos::file_status(path).ok()) return default_names();
+  const dos::Result<std::string> text = read_timer_settings(path);
+  if (!text.ok()) {
+    const dos::Result<dos::FileStatus> now = dos::file_status(path);
+    const dos::FileKind kind = now.ok() ? now->kind : dos::FileKind::regular;
     findings.warning(path, (kind != dos::FileKind::regular ? not_a_file_text(kind, "the timer")
-                                                           : "cannot be read (" + error_words(error) + ")") +
+                                                           : "cannot be read (" + error_words(text.status()) + ")") +
                                ": update's built-in names are checked instead of the timer's");
     return default_names();
   }
-  const TimerSettings settings = parse_timer_settings(text);
+  const TimerSettings settings = parse_timer_settings(*text);
   if (!check_timer_directory(path, settings.station_directory, findings)) return default_names();
   if (!is_station_directory(settings.station_directory)) {
     findings.ok(path, "the timer runs update in " + in_quotes(settings.station_directory) +
