@@ -19,4 +19,8 @@ inline constexpr dos::Step kMailInStep{"the mail-in file", "open", dos::Need::ap
 // The spool file again, read once for every copy.
 inline constexpr dos::Step kCopyStep{kSpoolFile, "open", dos::Need::read};
 
+// On the station directory's file system and the mail-in file's: at the least a block of the
+// body in file.tem, and of a copy in the mail-in file.
+inline constexpr dos::Room kRunRoom{4096, 16 * 1024 * 1024, 64};
+
 }  // namespace distserver

@@ -26,8 +26,8 @@ struct FileStatus {
   Answer may_write = Answer::cannot_tell;
   // For a directory: whether that user may reach the files in it (search permission).
   Answer may_enter = Answer::cannot_tell;
-  // Whether that user owns it, and so may change its mode.
-  Answer owned = Answer::cannot_tell;
+  // Whether that user may change its mode and marks, and so take its read-only mark off.
+  Answer may_change_marks = Answer::cannot_tell;
   // Whether users other than its owner may read it; cannot_tell where the host keeps no such mode.
   Answer others_may_read = Answer::cannot_tell;
   // Whether its directory lets that user put another file in its place: a sticky directory

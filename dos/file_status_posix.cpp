@@ -14,8 +14,9 @@
 #include <string>
 
 #include "error_codes.h"
-#include "host_posix.h"
 #include "files.h"
+#include "host_posix.h"
+#include "kernel_rules_posix.h"
 
 namespace dos {
 namespace {
@@ -111,13 +112,11 @@ Result<FileStatus> file_status(std::string_view name) {
   status.may_read = may(path, R_OK);
   status.may_write = may(path, W_OK);
   if (status.kind == FileKind::directory) status.may_enter = may(path, X_OK);
-  status.owned = answer(info.st_uid == ::geteuid());
+  status.may_change_marks = answer(may_change_mode(::geteuid(), info));
   status.others_may_read = answer((info.st_mode & (S_IRGRP | S_IROTH)) != 0);
   struct stat directory {};
   if (::stat(directory_of(path).c_str(), &directory) == 0) {
-    const uid_t user = ::geteuid();
-    status.may_replace = answer(!(directory.st_mode & S_ISVTX) || user == 0 || user == info.st_uid ||
-                                user == directory.st_uid);
+    status.may_replace = answer(may_replace(::geteuid(), directory, info));
   }
   return status;
 }

@@ -161,6 +161,7 @@ enum class EntryKind {
   device,       // a device (the null device, a printer, a port)
   pipe,         // a FIFO or a socket, whose opening can wait for ever
   directory,
+  loop,         // a symbolic link that leads round a loop: no file to write, nor a place for one
   unreachable,  // its directory is missing, or the host will not tell
 };
 EntryKind entry_kind(std::string_view name);
@@ -177,6 +178,14 @@ enum Attribute : std::uint8_t {
   kDirectory = 0x10,  // reported for a directory; setting it does nothing
   kArchive = 0x20,
 };
+
+// DOS's read-only mark refuses every opening for writing, whoever asks: kAccessDenied. A run
+// that means to write such a file takes the mark off first, which the host lets only some
+// users do (FileStatus::may_change_marks). File::open follows this, and a check of the
+// station reads it.
+constexpr bool mark_refuses(OpenMode mode, std::uint8_t attributes) {
+  return (attributes & kReadOnly) != 0 && (mode == OpenMode::create || mode == OpenMode::append);
+}
 
 Result<std::uint8_t> get_attributes(std::string_view name);
 Status set_attributes(std::string_view name, std::uint8_t attributes);

@@ -75,7 +75,11 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy, bool& made
     return fd;
   }
   if (errno != EEXIST) return -1;
-  return ::open(path.c_str(), flags | O_WRONLY | O_TRUNC);
+  fd = ::open(path.c_str(), flags | O_WRONLY | O_TRUNC);
+  // A link to nothing: the opening makes its target, for its owner alone as far as the umask
+  // lets (whether this open made it, it cannot tell, so it changes no mode).
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  return fd;
 }
 
 int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
@@ -130,8 +134,9 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   if (auto info = stat_of(path)) {
     if (S_ISDIR(info->st_mode)) return error_from_errno(EISDIR, "open");
     if (mode == OpenMode::inspect && !S_ISREG(info->st_mode)) return error_from_errno(EACCES, "open");
-    bool writing = mode == OpenMode::create || mode == OpenMode::append;
-    if (writing && S_ISREG(info->st_mode) && read_only(*info)) return error_from_errno(EACCES, "open");
+    if (S_ISREG(info->st_mode) && mark_refuses(mode, read_only(*info) ? kReadOnly : 0)) {
+      return error_from_errno(EACCES, "open");
+    }
   }
   bool made = false;
   int fd = open_for(path, mode, privacy, made);
@@ -378,13 +383,17 @@ EntryKind entry_kind(std::string_view name) {
   std::string path = find_name(name);
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ELOOP) return EntryKind::loop;
     auto directory = errno == ENOENT ? stat_of(directory_of(path)) : std::nullopt;
     return directory && S_ISDIR(directory->st_mode) ? EntryKind::none : EntryKind::unreachable;
   }
   if (S_ISLNK(info.st_mode)) {
     auto target = stat_of(path);
     // A link to nothing yet: what writes it makes its target.
-    if (!target) return errno == ENOENT ? EntryKind::shared_file : EntryKind::unreachable;
+    if (!target) {
+      if (errno == ELOOP) return EntryKind::loop;
+      return errno == ENOENT ? EntryKind::shared_file : EntryKind::unreachable;
+    }
     // Whatever the link leads to, the link's own name must keep leading there.
     if (S_ISREG(target->st_mode)) return EntryKind::shared_file;
     info = *target;

@@ -225,6 +225,7 @@ TEST(File, EntryKindTellsLinksDevicesAndPipesApart) {
   ASSERT_EQ(::symlink("target", (dir / "soft").c_str()), 0);
   ASSERT_EQ(::symlink("/dev/null", (dir / "to_device").c_str()), 0);
   ASSERT_EQ(::symlink("missing", (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("loop", (dir / "loop").c_str()), 0);
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -242,7 +243,8 @@ TEST(File, EntryKindTellsLinksDevicesAndPipesApart) {
       {dir / "soft", EntryKind::shared_file},  {dir / "target", EntryKind::lone_file},
       {"/dev/null", EntryKind::device},        {dir / "to_device", EntryKind::device},
       {dir / "fifo", EntryKind::pipe},         {dir / "sock", EntryKind::pipe},
-      {dir / "dangling", EntryKind::shared_file},
+      {dir / "dangling", EntryKind::shared_file}, {dir / "loop", EntryKind::loop},
+      {dir / "loop/file", EntryKind::loop},
   };
   for (const auto& c : cases) EXPECT_EQ(entry_kind(c.name), c.kind) << c.name;
 }

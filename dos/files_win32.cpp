@@ -132,8 +132,9 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   std::wstring path = wide_from_cp437(name);
   if (auto attributes = attributes_of(path)) {
     if (*attributes & FILE_ATTRIBUTE_DIRECTORY) return error_from_win32(ERROR_ACCESS_DENIED, "CreateFileW");
-    bool writing = mode == OpenMode::create || mode == OpenMode::append;
-    if (writing && (*attributes & FILE_ATTRIBUTE_READONLY)) return error_from_win32(ERROR_ACCESS_DENIED, "CreateFileW");
+    if (mark_refuses(mode, (*attributes & FILE_ATTRIBUTE_READONLY) ? kReadOnly : 0)) {
+      return error_from_win32(ERROR_ACCESS_DENIED, "CreateFileW");
+    }
   }
   HANDLE handle = open_for(path, mode, privacy);
   if (handle == INVALID_HANDLE_VALUE) return last_error("CreateFileW");

@@ -4,6 +4,7 @@
 // against the files as they stand and the rights of the user the run will have.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace dos {
@@ -23,8 +24,17 @@ struct Step {
   std::string_view subject;    // what the run names in its log line: "INIT.SRV", "the station directory"
   std::string_view operation;  // what it does there: "lock", "open", "replace"
   Need need;
-  // The run takes a read-only mark off first (only the file's owner can), as update does.
+  // The run takes a read-only mark off first, where the host lets its user (FileStatus::may_change_marks).
   bool clears_read_only = false;
+};
+
+// The room a program's run needs on a file system it writes to, where what it will write is
+// not known beforehand (no request at hand): below `least` bytes every run fails; below `low`
+// bytes or `files_low` new files a busy day's runs may no longer fit.
+struct Room {
+  std::uint64_t least;
+  std::uint64_t low;
+  std::uint64_t files_low;
 };
 
 }  // namespace dos

@@ -189,6 +189,15 @@ void day_file_on_small_disk(Scene& c, const std::string& options) {
   c.station.own(c.station.path(c.day_password_file), kStationUser);
 }
 
+// The day's password file, read-only and `owner`'s, a second name of JOUR.TXT.
+void read_only_hard_link(Scene& c, const std::string& owner) {
+  c.station.write("JOUR.TXT", "x\r\n");
+  c.station.own(c.station.path("JOUR.TXT"), owner);
+  fs::permissions(c.station.path("JOUR.TXT"), fs::perms(0444));
+  fs::remove(c.station.path("MOTDEPASSEDUJOUR.TXT"));
+  fs::create_hard_link(c.station.path("JOUR.TXT"), c.station.path("MOTDEPASSEDUJOUR.TXT"));
+}
+
 struct Row {
   std::string name;
   std::function<void(Scene&)> state;
@@ -265,6 +274,20 @@ const Row kRows[] = {
      [](Scene& c) { write_root_file(c.station, "MOTDEPASSEDUJOUR.TXT", "x\r\n", fs::perms(0644)); }, {}},
     {"day's password file a symbolic link that loops",
      [](Scene& c) { make_symlink(c.station, "MOTDEPASSEDUJOUR.TXT", "MOTDEPASSEDUJOUR.TXT"); }, {Program::update}},
+    {"day's password file a symbolic link to a file not made yet",
+     [](Scene& c) { make_symlink(c.station, "JOUR.TXT", "MOTDEPASSEDUJOUR.TXT"); }, {}},
+    {"day's password file a symbolic link into a loop of two",
+     [](Scene& c) {
+       make_symlink(c.station, "JOUR.TXT", "MOTDEPASSEDUJOUR.TXT");
+       make_symlink(c.station, "MOTDEPASSEDUJOUR.TXT", "JOUR.TXT");
+     },
+     {Program::update}},
+    // A file that another name shares is written where it stands, its read-only mark taken
+    // off first: which only its owner may do.
+    {"day's password file a hard link, read-only and root's",
+     [](Scene& c) { read_only_hard_link(c, "root"); }, {Program::update}},
+    {"day's password file a hard link, read-only and the station user's",
+     [](Scene& c) { read_only_hard_link(c, kStationUser); }, {}},
     {"station directory of root's, every file made beforehand the station user's",
      [](Scene& c) {
        for (const std::string name : {"MAIL.IN", "file.tem", "MOTDEPASSEDUJOUR.TXT"}) {
@@ -303,6 +326,7 @@ const Row kRows[] = {
     {"password source missing", [](Scene& c) { fs::remove(c.station.path("MOTPAS.TXT")); }, {Program::update}, false},
     {"timer's STATION_DIRECTORY missing", [](Scene& c) { c.station_directory = c.station.path("no-such-station"); },
      {Program::update}},
+    {"timer's STATION_DIRECTORY empty", [](Scene& c) { c.station_directory.clear(); }, {Program::update}},
     {"timer's STATION_DIRECTORY a file",
      [](Scene& c) { c.station_directory = c.station.path("INIT.SRV"); }, {Program::update}},
     // tncclock

@@ -72,9 +72,11 @@ Verdict may(dos::Answer answer, std::string_view doing) {
   return {};
 }
 
-bool read_only(const std::string& path) {
+// Whether the file's read-only mark refuses the opening that the step makes.
+bool mark_refuses(const dos::Step& step, const std::string& path) {
+  const dos::OpenMode opening = step.need == dos::Need::append_and_read ? dos::OpenMode::append : dos::OpenMode::create;
   dos::Result<std::uint8_t> attributes = dos::get_attributes(path);
-  return attributes.ok() && (*attributes & dos::kReadOnly);
+  return attributes.ok() && dos::mark_refuses(opening, *attributes);
 }
 
 Verdict judge_writing(const dos::Step& step, const std::string& path, const dos::FileStatus& status,
@@ -84,10 +86,15 @@ Verdict judge_writing(const dos::Step& step, const std::string& path, const dos:
     case dos::FileKind::device: return may(status.may_write, "write");
     default: return not_a_file(status.kind, program, true);
   }
-  if (read_only(path)) {
-    // Only the owner may take the mark off; then the file's owner may write it.
+  if (mark_refuses(step, path)) {
+    // Once the mark is off, its owner may write it.
     if (!step.clears_read_only) return refused("read-only");
-    if (status.owned != dos::Answer::yes) return refused("read-only, and this user, not its owner, cannot take the mark off");
+    if (status.may_change_marks == dos::Answer::no) {
+      return refused("read-only, and this user, not its owner, cannot take the mark off");
+    }
+    if (status.may_change_marks == dos::Answer::cannot_tell) {
+      return untold("read-only: whether this user may take the mark off cannot be told on this host without trying");
+    }
     return {};
   }
   return may(status.may_write, "write");
@@ -128,11 +135,6 @@ Verdict judge_existing(const dos::Step& step, const std::string& path, const dos
 // A new file beside the destination, renamed over it: where this user may make a file. Which
 // destinations take this way is the program's own rule, asked before.
 Verdict judge_replacing(const std::string& path) {
-  // The new file takes over the mode and owner of the one it replaces.
-  std::string target;
-  if (dos::link_end(path, target) == dos::LinkEnd::loops) {
-    return refused("a symbolic link that loops: its mode and owner cannot be taken over", dos::kPathNotFound);
-  }
   const std::string directory = directory_part(path);
   const std::string where = directory == "." ? "the station directory" : in_quotes(directory);
   if (std::string why = cannot_create_in(directory); !why.empty()) {

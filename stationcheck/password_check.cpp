@@ -10,31 +10,18 @@
 #include "dos/file_status.h"
 #include "dos/files.h"
 #include "dos/text_file.h"
-#include "passtools/common/bounded_text.h"
 #include "passtools/daily_shift/daily_shift.h"
-#include "passtools/update/default_names.h"
 #include "passtools/update/needs.h"
 #include "need_check.h"
 #include "room_check.h"
 #include "spool_check.h"
 #include "station_file.h"
-#include "timer_settings.h"
+#include "update_names.h"
 
 namespace stationcheck {
 namespace {
 
 constexpr std::string_view kNotFound = "update answers \"sourcename non trouve\"";
-// A settings file of a few lines: what lies beyond this is not one.
-constexpr std::size_t kTimerSettingsMax = 65536;
-
-// The source and the destination that update is given.
-struct UpdateNames {
-  std::string source;
-  std::string destination;  // empty: update writes none
-};
-
-UpdateNames default_names() { return {update::default_source_name(), update::default_destination_name()}; }
-
 // One byte past the 255 that the tools take tells whether the line goes on.
 dos::Result<PasswordLine> read_password_line(const std::string& name) {
   dos::Result<dos::File> file = open_station_file(name);
@@ -99,8 +86,7 @@ bool check_destination_rights(const std::string& name, Findings& findings) {
   const dos::EntryKind kind = dos::entry_kind(name);
   switch (update::way_for(kind)) {
     case update::Way::refuse:
-      findings.error(name, std::string(kind == dos::EntryKind::directory ? "a directory" : "a FIFO or a socket") +
-                               ", which update refuses: " + fails);
+      findings.error(name, std::string(update::refused_kind_words(kind)) + ", which update refuses: " + fails);
       return false;
     case update::Way::in_place: return report(judge(update::kInPlaceStep, name, "update"), name, fails, findings);
     case update::Way::replace: break;
@@ -112,7 +98,7 @@ bool check_destination_rights(const std::string& name, Findings& findings) {
   if (!report(replaced, name, fails, findings)) return false;
   // A full disk is no refusal of the directory: the run fails, and writes nothing in place.
   const int errors = findings.count(Level::error);
-  check_room_for(name, name, "update", "its new file beside the destination", true, findings);
+  check_room_for(name, name, "update", update::kRunRoom, "its new file beside the destination", true, findings);
   return findings.count(Level::error) == errors;
 }
 
@@ -163,77 +149,6 @@ void check_left_over_files(const std::string& destination, Findings& findings) {
     findings.warning(shown, "left behind by an update run that was killed" + age +
                                 ": it holds that night's day's password; remove it");
   }
-}
-
-bool is_station_directory(const std::string& directory) {
-  std::error_code error;
-  return !directory.empty() && std::filesystem::equivalent(directory, ".", error);
-}
-
-dos::Result<std::string> read_timer_settings(const std::string& path) {
-  dos::Result<dos::File> file = open_station_file(path);
-  if (!file.ok()) return file.status();
-  std::string text;
-  std::array<char, 4096> block{};
-  while (text.size() < kTimerSettingsMax) {
-    dos::Result<std::size_t> got = file->read(block);
-    if (!got.ok()) return got.status();
-    if (*got == 0) break;
-    text.append(block.data(), *got);
-  }
-  return text;
-}
-
-// The names that the timer's settings file gives update, when it exists and is about this
-// station; update's built-in names otherwise.
-UpdateNames update_names(const std::string& user, Findings& findings) {
-  const std::string path = timer_settings_path(user);
-  if (!dos::file_status(path).ok()) return default_names();
-  dos::Result<std::string> text = read_timer_settings(path);
-  if (!text.ok()) {
-    dos::Result<dos::FileStatus> now = dos::file_status(path);
-    const dos::FileKind kind = now.ok() ? now->kind : dos::FileKind::regular;
-    findings.warning(path, (kind != dos::FileKind::regular ? not_a_file_text(kind, "the timer")
-                                                           : "cannot be read (" + error_words(text.status()) + ")") +
-                               ": update's built-in names are checked instead of the timer's");
-    return default_names();
-  }
-  TimerSettings settings = parse_timer_settings(*text);
-  if (!settings.station_directory.empty()) {
-    dos::Result<dos::FileStatus> directory = dos::file_status(settings.station_directory);
-    const bool found = directory.ok();
-    if (!found || directory->kind != dos::FileKind::directory) {
-      findings.error(path, "STATION_DIRECTORY " + in_quotes(settings.station_directory) +
-                               (found ? " is not a directory" : " does not exist") +
-                               ": every night the timer's run fails (status 125) before update starts");
-      return default_names();
-    }
-  }
-  if (!is_station_directory(settings.station_directory)) {
-    findings.ok(path, "the timer runs update in " +
-                          (settings.station_directory.empty() ? std::string("no STATION_DIRECTORY")
-                                                              : in_quotes(settings.station_directory)) +
-                          ", not in this station directory: update's built-in names are checked");
-    return default_names();
-  }
-  const std::vector<std::string>& words = settings.update_arguments;
-  if (words.empty()) {
-    findings.warning(path, "gives update no file names: every day it prints its usage line and works on its "
-                           "built-in names");
-    return default_names();
-  }
-  if (words.size() == 1) {
-    findings.error(path, "gives update one file name only, " + words[0] + ": it writes no day's password file");
-    return {passtools::cut(words[0], passtools::kFileNameMax), {}};
-  }
-  UpdateNames names{passtools::cut(words[0], passtools::kFileNameMax), passtools::cut(words[1], passtools::kFileNameMax)};
-  if (words.size() > 2) {
-    findings.warning(path, counted(words.size(), "word", "words") + " for update's two file names (a name with a "
-                           "blank?): update takes " + names.source + " and " + names.destination + " and ignores the rest");
-  } else {
-    findings.ok(path, "the timer runs update on " + names.source + " and " + names.destination);
-  }
-  return names;
 }
 
 }  // namespace

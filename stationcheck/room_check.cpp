@@ -1,5 +1,6 @@
 #include "room_check.h"
 
+#include "distserver/needs.h"
 #include "distserver/station.h"
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
@@ -24,29 +25,29 @@ std::string on_disk(const std::string& path, bool& missing) {
 }  // namespace
 
 void check_room_for(const std::string& file, const std::string& path, const std::string& program,
-                    const std::string& makes, bool new_file, Findings& findings) {
+                    const dos::Room& room, const std::string& makes, bool new_file, Findings& findings) {
   bool missing = false;
-  dos::Result<dos::FreeSpace> room = dos::free_space(on_disk(path, missing));
-  if (!room.ok()) return;
-  const dos::FreeSpace& space = *room;
+  const dos::Result<dos::FreeSpace> free = dos::free_space(on_disk(path, missing));
+  if (!free.ok()) return;
+  const dos::FreeSpace& space = *free;
   const std::string left = mebibytes(space.bytes) + (space.files ? " and " + counted(*space.files, "new file", "new files") : "") +
                            " left for this user on its file system";
-  if (space.bytes < kRunBytesLeast || ((missing || new_file) && space.files && *space.files == 0)) {
+  if (space.bytes < room.least || ((missing || new_file) && space.files && *space.files == 0)) {
     findings.error(file, left + ": every " + program + " run fails (\"No space left on device\") as it writes " + makes);
-  } else if (space.bytes < kRoomLow || (space.files && *space.files < kFilesLow)) {
+  } else if (space.bytes < room.low || (space.files && *space.files < room.files_low)) {
     findings.warning(file, left + ": little room for " + makes);
   } else {
-    findings.ok(file, "more than " + mebibytes(kRoomLow) + " and " + std::to_string(kFilesLow) +
+    findings.ok(file, "more than " + mebibytes(room.low) + " and " + std::to_string(room.files_low) +
                           " new files left for this user on its file system");
   }
 }
 
 void check_room(const std::string& mail_in_path, Findings& findings) {
   const std::string spool(distserver::kSpoolFile);
-  check_room_for(spool, dos::find_name(spool), "distserver", "its spool file", false, findings);
+  check_room_for(spool, dos::find_name(spool), "distserver", distserver::kRunRoom, "its spool file", false, findings);
   if (!mail_in_path.empty()) {
     const std::string found = dos::find_name(mail_in_path);
-    check_room_for(found, found, "distserver", "its copies", false, findings);
+    check_room_for(found, found, "distserver", distserver::kRunRoom, "its copies", false, findings);
   }
 }
 

@@ -6,21 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/needs.h"
 #include "finding.h"
 
 namespace stationcheck {
 
-// The least a run writes to each: a block of the body in file.tem, of a copy in the mail-in file.
-inline constexpr std::uint64_t kRunBytesLeast = 4096;
-// Below this a busy day's runs may not fit.
-inline constexpr std::uint64_t kRoomLow = 16 * 1024 * 1024;
-inline constexpr std::uint64_t kFilesLow = 64;
-
 // Judges the room where `program` writes `makes` to `path` (or, while it is missing, makes it
-// in its directory); `new_file` when every run makes a new file there. `file`: as the report
-// names it.
+// in its directory) against the `room` its runs need; `new_file` when every run makes a new
+// file there. `file`: as the report names it.
 void check_room_for(const std::string& file, const std::string& path, const std::string& program,
-                    const std::string& makes, bool new_file, Findings& findings);
+                    const dos::Room& room, const std::string& makes, bool new_file, Findings& findings);
 
 // Checks distserver's two file systems; `mail_in_path` empty when INIT.SRV names none.
 void check_room(const std::string& mail_in_path, Findings& findings);

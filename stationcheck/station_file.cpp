@@ -1,6 +1,7 @@
 #include "station_file.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "dos/error_codes.h"
 
@@ -30,6 +31,11 @@ dos::Result<dos::File> open_station_file(std::string_view name) {
   dos::File file;
   if (dos::Status error = file.open(name, dos::OpenMode::inspect)) return error;
   return file;
+}
+
+bool is_station_directory(const std::string& directory) {
+  std::error_code error;
+  return !directory.empty() && std::filesystem::equivalent(directory, ".", error);
 }
 
 std::string directory_part(std::string_view path) {

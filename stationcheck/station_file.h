@@ -20,6 +20,10 @@ std::string not_a_file_text(dos::FileKind kind, std::string_view programs, bool 
 // which dos::file_status tells.
 dos::Result<dos::File> open_station_file(std::string_view name);
 
+// Whether `directory` is the one the check runs in, whatever path leads there. An empty name is
+// no directory: a program started there would never start.
+bool is_station_directory(const std::string& directory);
+
 // The directory a path's file is made in, as this host splits a path: "." for a bare name.
 std::string directory_part(std::string_view path);
 

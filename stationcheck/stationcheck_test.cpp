@@ -1,7 +1,8 @@
 // stationcheck run as an operator runs it: on a fresh copy of the example station, with one
 // fault each, and never a change to the station's files.
+#include <sched.h>
 #include <sys/file.h>
-#include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -191,6 +193,11 @@ const BrokenStation kBrokenStations[] = {
     {"timer settings giving update one name",
      [](Station& s) { s.timer_settings("root", "STATION_DIRECTORY=" + s.dir() + "\nPASSWORD_FILE=MOTPAS.TXT\n"); },
      "error    DIR/etc/update-root.conf: gives update one file name only, MOTPAS.TXT: it writes no day's password file",
+     1, true},
+    {"timer settings without a station directory",
+     [](Station& s) { s.timer_settings("root", "PASSWORD_FILE=MOTPAS.TXT\nDAY_PASSWORD_FILE=JOUR.TXT\n"); },
+     "error    DIR/etc/update-root.conf: gives no STATION_DIRECTORY: every night the timer's run fails (status 125) "
+     "before update starts",
      1, true},
     {"FIFO as INIT.SRV", [](Station& s) { make_fifo(s, "INIT.SRV"); },
      "error    INIT.SRV: a FIFO: distserver would wait on it for ever", 1, true},
@@ -392,6 +399,31 @@ TEST(Stationcheck, StationUsersRightsAreJudgedAsTheProgramsMeetThem) {
   EXPECT_NE(station.read("MAIL.IN"), "");
 }
 
+// A user's rights come with its supplementary groups too. No user of the test machines has
+// one, so the station user gets one for this test alone: a copy of /etc/group that names it,
+// bound over the machine's in this test process's own mount namespace.
+TEST(Stationcheck, CheckAsAnotherUserTakesThatUsersGroups) {
+  TESTKIT_POSIX_ONLY("groups, another user and mounts");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  testkit::TempDir etc;
+  testkit::write_file(etc / "group", testkit::read_file("/etc/group") + "orvikpass:x:4242:" + kStationUser + "\n");
+  ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+  ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  ASSERT_EQ(::mount((etc / "group").c_str(), "/etc/group", nullptr, MS_BIND, nullptr), 0);
+  Station station;
+  station.give_to_station_user();
+  // The password source readable by its group alone, root's.
+  ASSERT_EQ(::chown(station.path("MOTPAS.TXT").c_str(), 0, 4242), 0);
+  fs::permissions(station.path("MOTPAS.TXT"), fs::perms(0640));
+  testkit::RunResult result = station.check(station.options(), {"--user", kStationUser});
+  EXPECT_NE(result.out.find(", checked as user " + kStationUser + " (uid 65534; groups " + kStationGroup +
+                            ", orvikpass)\n"),
+            std::string::npos)
+      << result;
+  EXPECT_NE(result.out.find("\nok       MOTPAS.TXT: its first line has"), std::string::npos) << result;
+  EXPECT_EQ(result.out.find("MOTPAS.TXT: this user may not"), std::string::npos) << result;
+}
+
 // Run by root without --user, the report says whom it judged, and that root is no judge.
 TEST(Stationcheck, CheckAsRootSaysSoAndOffersTheStationUser) {
   TESTKIT_POSIX_ONLY("root's rights");
@@ -435,6 +467,44 @@ TEST(Stationcheck, RunHoldingTheLockIsReportedAndItsSpoolFileIsNoLeftover) {
       << result;
   EXPECT_NE(result.out.find("\nok       file.tem: the spool file of the run in progress (12 bytes"), std::string::npos)
       << result;
+}
+
+// Little room or few new files left where the copies go: a warning, while runs still fit.
+TEST(Stationcheck, LittleRoomLeftIsAWarning) {
+  TESTKIT_POSIX_ONLY("mounts");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, for a file system of the test's own";
+  // A small tmpfs in this test process's own mount namespace.
+  ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+  ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  for (const char* options : {"size=1m", "size=64m,nr_inodes=16"}) {
+    SCOPED_TRACE(options);
+    Station station;
+    fs::create_directory(station.path("disk"));
+    ASSERT_EQ(::mount("tmpfs", station.path("disk").c_str(), "tmpfs", 0, options), 0);
+    station.replace("INIT.SRV", "MAIL.IN ", "disk/MAIL.IN ");
+    testkit::RunResult result = station.check();
+    ::umount2(station.path("disk").c_str(), MNT_DETACH);
+    const std::vector<std::string> warnings = lines_at(result.out, "warning");
+    const bool told = std::ranges::any_of(warnings, [](const std::string& line) {
+      return line.starts_with("warning  disk/MAIL.IN: ") && line.ends_with(": little room for its copies");
+    });
+    EXPECT_TRUE(told) << result;
+    EXPECT_TRUE(lines_at(result.out, "error").empty()) << result;
+  }
+}
+
+// A lock that cannot be tried (no lock left on the host, a file system without them) says
+// nothing of a run in progress: no clean bill for it.
+TEST(Stationcheck, LockThatCannotBeTriedIsAWarning) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  Station station;
+  testkit::RunResult result =
+      testkit::run_with_faults("stationcheck", {}, station.options(), ".", {{"flock", true, 1, "ENOLCK"}}, [] {});
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_NE(result.out.find("\nwarning  INIT.SRV: whether a run holds the station's lock cannot be told ("),
+            std::string::npos)
+      << result;
+  EXPECT_EQ(result.out.find("no distserver run holds the station's lock"), std::string::npos) << result;
 }
 
 TEST(Stationcheck, DirectoryArgumentIsTheStation) {

@@ -71,12 +71,12 @@ WriteResult replace(const std::string& name, std::string_view line, const std::o
   return {Written::replaced, {}};
 }
 
-// The marks go with the content: a read-only destination is made writable only for the
-// writing, and keeps its marks when it cannot be opened.
+// The marks go with the content: as its step says, a destination whose read-only mark would
+// refuse the opening loses the mark for the writing, and keeps its marks when it cannot be opened.
 WriteResult write_in_place(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time) {
   const dos::Result<std::uint8_t> attributes = dos::get_attributes(name);
   const std::uint8_t before = attributes.ok() ? *attributes : 0;
-  const bool read_only = before & dos::kReadOnly;
+  const bool read_only = kInPlaceStep.clears_read_only && dos::mark_refuses(dos::OpenMode::create, before);
   if (read_only) dos::set_attributes(name, before & ~dos::kReadOnly).ignore();  // the open says if it did not take
   if (dos::Status error = write_destination(name, line)) {
     if (read_only) dos::set_attributes(name, before).ignore();  // as it was, as far as the host lets

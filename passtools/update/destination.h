@@ -17,7 +17,7 @@ namespace update {
 enum class Written {
   replaced,     // a new file took its place
   in_place,     // written where it stands
-  refused,      // a FIFO, a socket or a directory (`kind` says which): nothing touched
+  refused,      // a FIFO, a socket, a directory or a looping link (`kind` says which): nothing touched
   not_created,  // the destination (or its new file) cannot be made: nothing changed
   stopped,      // a stop request came before the new file took its place: nothing changed
 };

@@ -66,9 +66,8 @@ int conclude(dos::Console& console, passtools::RunLog& log, const update::WriteR
                                                                          : "the day's line written where it stands");
       return 0;
     case Written::refused:
-      log.outcome(LogPriority::error, result.kind == dos::EntryKind::directory
-                                          ? "the destination is a directory, nothing written"
-                                          : "the destination is a FIFO or a socket, nothing written");
+      log.outcome(LogPriority::error,
+                  "the destination is " + std::string(update::refused_kind_words(result.kind)) + ", nothing written");
       write_line(console, update::kNotFound);
       return 1;
     case Written::not_created:

@@ -10,9 +10,18 @@ Way way_for(dos::EntryKind kind) {
     case dos::EntryKind::shared_file:
     case dos::EntryKind::device: return Way::in_place;
     case dos::EntryKind::pipe:
-    case dos::EntryKind::directory: return Way::refuse;
+    case dos::EntryKind::directory:
+    case dos::EntryKind::loop: return Way::refuse;
   }
   return Way::refuse;
+}
+
+std::string_view refused_kind_words(dos::EntryKind kind) {
+  switch (kind) {
+    case dos::EntryKind::directory: return "a directory";
+    case dos::EntryKind::loop: return "a symbolic link that loops";
+    default: return "a FIFO or a socket";
+  }
 }
 
 bool in_place_after(const dos::Status& refusal) {

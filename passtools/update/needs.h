@@ -13,6 +13,8 @@
 //   a FIFO or a socket                 refused (it would hold the run for ever): status 1,
 //                                      nothing changed
 //   a directory                        refused: status 1, nothing changed
+//   a symbolic link that loops         refused (it leads to no file, nor to a place for a new
+//                                      one): status 1, nothing changed
 //
 // Where the directory refuses the new file, or refuses it the destination's place (access
 // denied, as a sticky directory does for another's destination; a write-protected, read-only
@@ -26,6 +28,8 @@
 // new file is given them, the old file keeps its own until it is replaced.
 #pragma once
 
+#include <string_view>
+
 #include "dos/files.h"
 #include "dos/needs.h"
 #include "dos/status.h"
@@ -37,8 +41,11 @@ inline constexpr dos::Step kSourceStep{"the source", "open", dos::Need::read};
 // Way::replace: the new file beside the destination, renamed over it.
 inline constexpr dos::Step kReplaceStep{"the destination", "replace", dos::Need::replace_beside};
 // Way::in_place, or replace refused by the directory: the destination emptied and written,
-// its read-only mark taken off for the writing (which only its owner can).
+// its read-only mark taken off for the writing (which only its owner, or root, may).
 inline constexpr dos::Step kInPlaceStep{"the destination", "create", dos::Need::create_or_empty, true};
+
+// Where the new file is made: a block for the day's line, and a new file, every night.
+inline constexpr dos::Room kRunRoom{4096, 16 * 1024 * 1024, 64};
 
 enum class Way {
   replace,   // a new file beside the destination takes its place
@@ -49,6 +56,9 @@ enum class Way {
 // How a destination of `kind` is written. A destination whose directory is missing or cannot
 // be searched is tried as a new one: its failure to be made refuses the run.
 Way way_for(dos::EntryKind kind);
+
+// What a refused destination of `kind` is, in the words of the run's log line: "a directory".
+std::string_view refused_kind_words(dos::EntryKind kind);
 
 // Whether the failure to make the new file beside the destination, or to put it in the
 // destination's place, is the directory's refusal, after which the destination is written

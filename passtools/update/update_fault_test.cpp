@@ -371,6 +371,58 @@ TEST_F(UpdateFaultRun, OnlyADirectoryThatRefusesTheNewFileGetsTheLineWrittenWher
   }
 }
 
+// Written where it stands, the destination must keep its read-only mark when it cannot be
+// opened after all: the mark is taken off only for a writing that takes place.
+TEST_F(UpdateFaultRun, ADestinationThatCannotBeWrittenWhereItStandsKeepsItsMarks) {
+  auto made = new_file_call("openat");
+  ASSERT_TRUE(made);
+  // The new file refused, as by the directory, then the destination's own opening after it.
+  auto result = run({"openat:error=EACCES:when=" + std::to_string(made->nth) + ".." + std::to_string(made->nth + 1)});
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(result.out, "sourcename non trouve\r\n") << result;
+  const std::optional<Found> after = found(dir_ / "DST");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(visible(after->bytes), visible(kYesterday));
+  EXPECT_EQ(after->mode, 0440u);
+  EXPECT_EQ(after->attributes, dos::kHidden | dos::kReadOnly);
+  EXPECT_NE(logged_line().find("the destination cannot be created"), std::string::npos);
+}
+
+// Written where it stands (a second name of the file), the day's line is made durable after
+// its last write: the file, then its directory entry.
+TEST(UpdateTrace, TheLineWrittenWhereItStandsIsMadeDurable) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  testkit::TempDir dir;
+  testkit::write_file(dir / "SRC", "Password\r\n");
+  testkit::write_file(dir / "JOUR", kYesterday);
+  ASSERT_EQ(::link((dir / "JOUR").c_str(), (dir / "DST").c_str()), 0);
+  std::vector<std::string> command = testkit::program_command("update");
+  command.insert(command.end(), {"SRC", "DST"});
+  testkit::TracedRun traced = testkit::run_traced(command, "%desc", options_in(dir, nullptr));
+  ASSERT_EQ(traced.error, "");
+  ASSERT_EQ(traced.result.status, 0) << traced.result;
+  ASSERT_TRUE(is_days_line(testkit::read_file(dir / "JOUR")));
+  const std::string directory = std::filesystem::canonical(dir.path()).string();
+  auto on = [](const testkit::SystemCall& call, const std::string& path) {
+    auto descriptor = call.arguments.empty() ? std::nullopt : testkit::traced_descriptor(call.arguments[0]);
+    return descriptor && descriptor->path == path;
+  };
+  std::size_t last_write = traced.calls.size();
+  for (std::size_t i = 0; i < traced.calls.size(); ++i) {
+    if (traced.calls[i].name == "write" && on(traced.calls[i], directory + "/DST")) last_write = i;
+  }
+  ASSERT_LT(last_write, traced.calls.size()) << "no write on the destination";
+  bool file_synced = false, entry_synced = false;
+  for (std::size_t i = last_write + 1; i < traced.calls.size(); ++i) {
+    const testkit::SystemCall& call = traced.calls[i];
+    if (call.name != "fsync" || call.result != 0) continue;
+    file_synced = file_synced || on(call, directory + "/DST");
+    entry_synced = entry_synced || (file_synced && on(call, directory));
+  }
+  EXPECT_TRUE(file_synced) << "no fsync of the destination after its last write";
+  EXPECT_TRUE(entry_synced) << "no fsync of its directory after the file's";
+}
+
 // The day's line is in place once the new file took the destination's place; a directory
 // that then fails to make that durable is reported, and the line is not written again.
 TEST_F(UpdateFaultRun, AFailedSyncAfterTheReplacementIsReportedWithTheNewLineInPlace) {

@@ -31,6 +31,7 @@ TEST(UpdateLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
   ASSERT_EQ(mkdir((dir / "dir").c_str(), 0755), 0);
   ASSERT_EQ(symlink("/dev/full", (dir / "full").c_str()), 0);  // every write: no space
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
 
   const std::string read_fault = "Runtime error 162 at passtools/common/password_line.cpp:";
   const std::string write_fault = "Runtime error 101 at passtools/update/destination.cpp:";
@@ -48,6 +49,8 @@ TEST(UpdateLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
        {"src to none/dst" + in + "the destination cannot be created (open: No such file or directory)"}},
       {{"src", "dir"}, 1, kError, {"src to dir" + in + "the destination is a directory, nothing written"}},
       {{"src", "fifo"}, 1, kError, {"src to fifo" + in + "the destination is a FIFO or a socket, nothing written"}},
+      {{"src", "loop"}, 1, kError,
+       {"src to loop" + in + "the destination is a symbolic link that loops, nothing written"}},
       {{"src"}, 1, kWarning, {"src" + in + "no destination named, nothing written"}},
       {{"/proc/self/mem", "dst"}, 162, kError, {"/proc/self/mem to dst" + in + read_fault, "(read: Input/output error)"}},
       {{"src", "full"}, 101, kError, {"src to full" + in + write_fault, "(write: No space left on device)"}},

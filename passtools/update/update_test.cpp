@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -227,6 +228,39 @@ TEST(Update, DestinationThatAnotherNameSharesIsWrittenWhereItStands) {
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "HARD", "SHARED", "TARGET", "LINK"}));
 }
 
+// A new destination holds the day's password: its owner's alone, readable and writable,
+// whatever the umask lets others have or takes from the owner.
+TEST(Update, NewDestinationIsItsOwnersAloneWhateverTheUmask) {
+  TESTKIT_POSIX_ONLY("file modes");
+  for (mode_t run_mask : {0000, 0777}) {
+    SCOPED_TRACE(run_mask);
+    testkit::TempDir dir;
+    write_source(dir / "SRC", "Password\r\n");
+    const mode_t mask = umask(run_mask);
+    auto result = update(dir, {"SRC", "DST"});
+    umask(mask);
+    EXPECT_EQ(result.status, 0) << result;
+    expect_complete(dir / "DST", "Password");
+    EXPECT_EQ(stat_of(dir / "DST").st_mode & 07777, 0600u);
+  }
+}
+
+// A link to no file yet is written where it stands too: the writing makes its target, which
+// holds the day's password and so is its owner's alone, whatever the umask lets others have.
+TEST(Update, LinkToNoFileYetMakesItsTargetForItsOwnerAlone) {
+  TESTKIT_POSIX_ONLY("symbolic links and file modes");
+  testkit::TempDir dir;
+  write_source(dir / "SRC", "Password\r\n");
+  ASSERT_EQ(symlink("TARGET", (dir / "LINK").c_str()), 0);
+  const mode_t mask = umask(0);
+  auto result = update(dir, {"SRC", "LINK"});
+  umask(mask);
+  EXPECT_EQ(result.status, 0) << result;
+  expect_complete(dir / "TARGET", "Password");
+  EXPECT_EQ(stat_of(dir / "TARGET").st_mode & 07777, 0600u);
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "LINK", "TARGET"}));
+}
+
 // A user who may write the destination but make no file in its directory, or may make one but
 // not put it in the place of another's destination (a sticky directory), still gets the day's
 // line, written where it stands.
@@ -360,10 +394,10 @@ TEST(Update, DirectoryAsDestinationIsRefusedAndGetsNoAttribute) {
   EXPECT_EQ(stat_of(dir / "DIR").st_mode & 07777, 0755u);
 }
 
-// A FIFO (or a socket) would hold the run in its opening for ever: it is refused at once, and
-// left as it is.
-TEST(Update, FifoOrSocketDestinationIsRefusedAtOnce) {
-  TESTKIT_POSIX_ONLY("FIFOs and sockets");
+// A FIFO (or a socket) would hold the run in its opening for ever, and a link that loops leads
+// to no file: each is refused at once, and left as it is.
+TEST(Update, FifoSocketOrLoopingLinkDestinationIsRefusedAtOnce) {
+  TESTKIT_POSIX_ONLY("FIFOs, sockets and symbolic links");
   testkit::TempDir dir;
   write_source(dir / "SRC", "Password\r\n");
   ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0644), 0);
@@ -375,7 +409,9 @@ TEST(Update, FifoOrSocketDestinationIsRefusedAtOnce) {
   std::strcpy(address.sun_path, socket_path.c_str());
   ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   close(sock);
-  for (const char* destination : {"FIFO", "SOCK"}) {
+  ASSERT_EQ(symlink("LOOP2", (dir / "LOOP").c_str()), 0);
+  ASSERT_EQ(symlink("LOOP", (dir / "LOOP2").c_str()), 0);
+  for (const char* destination : {"FIFO", "SOCK", "LOOP"}) {
     SCOPED_TRACE(destination);
     testkit::RunOptions options = passtools_test::pinned(dir, kSunday.fake_time);
     options.timeout = std::chrono::seconds(5);
@@ -391,7 +427,12 @@ TEST(Update, FifoOrSocketDestinationIsRefusedAtOnce) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_EQ(info.st_mode & 07777, 0644u);
   EXPECT_LT(getxattr((dir / "FIFO").c_str(), "user.DOSATTRIB", nullptr, 0), 0);
-  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "FIFO", "SOCK"}));
+  for (const char* link : {"LOOP", "LOOP2"}) {
+    ASSERT_EQ(lstat((dir / link).c_str(), &info), 0) << link;
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << link;
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "LOOP"), "LOOP2");
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "FIFO", "SOCK", "LOOP", "LOOP2"}));
 }
 
 TEST(Update, ConsoleWriteErrorEndsTheRunBeforeAnyFileIsTouched) {
