@@ -97,11 +97,17 @@ class Child {
   int pid() const { return pid_; }
 
  private:
+  // How long a killed run's output may stay held before the wait gives up.
+  static constexpr std::chrono::milliseconds kKillGrace{5000};
+
+  void start(const std::vector<std::string>& command, const RunOptions& options);
+  void read_output();
+
   int pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;
   std::chrono::milliseconds timeout_;
-  void start(const std::vector<std::string>& command, const RunOptions& options);
+  std::string program_;  // for a failure message
 
   bool waited_ = false;
   RunResult result_;
