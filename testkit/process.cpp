@@ -290,9 +290,25 @@ bool Child::running() {
   return info.si_pid == 0;
 }
 
-// Reads both streams until the child and everything that shares them have closed them. At
-// the time-out the child's group is killed; a process outside it that still holds a stream
-// after a grace period fails the test instead of holding the wait for ever.
+// At the time-out the child's group is killed and the wait goes on for a grace period. A
+// process outside the group that still holds the output after it fails the test: false.
+bool Child::kill_at_time_out(std::chrono::steady_clock::time_point& deadline) {
+  if (result_.timed_out) {
+    const std::string held = "testkit: the run's output was still held open " + std::to_string(kKillGrace.count()) +
+                             " ms after its process group was killed at its time-out: a process outside the group "
+                             "holds it";
+    ADD_FAILURE() << held << ": " << program_;
+    result_.err += "\n" + held + "\n";
+    return false;
+  }
+  result_.timed_out = true;
+  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);
+  deadline = std::chrono::steady_clock::now() + kKillGrace;
+  return true;
+}
+
+// Reads both streams until the child and everything that shares them have closed them.
 void Child::read_output() {
   auto deadline = std::chrono::steady_clock::now() + timeout_;
   pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
@@ -300,19 +316,8 @@ void Child::read_output() {
   int open_count = 2;
   while (open_count > 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 && result_.timed_out) {
-      const std::string held = "testkit: the run's output was still held open " +
-                               std::to_string(kKillGrace.count()) + " ms after its process group was killed at "
-                               "its time-out: a process outside the group holds it";
-      ADD_FAILURE() << held << ": " << program_;
-      result_.err += "\n" + held + "\n";
-      break;
-    }
     if (left.count() <= 0) {
-      result_.timed_out = true;
-      kill(-pid_, SIGKILL);
-      kill(pid_, SIGKILL);
-      deadline = std::chrono::steady_clock::now() + kKillGrace;
+      if (!kill_at_time_out(deadline)) break;
       left = kKillGrace;
     }
     int ready = poll(fds, 2, static_cast<int>(std::max<long>(left.count(), 10)));

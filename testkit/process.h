@@ -102,6 +102,7 @@ class Child {
 
   void start(const std::vector<std::string>& command, const RunOptions& options);
   void read_output();
+  bool kill_at_time_out(std::chrono::steady_clock::time_point& deadline);
 
   int pid_ = -1;
   int out_fd_ = -1;
