@@ -29,7 +29,9 @@ struct RunOptions {
                                                             // otherwise
   std::vector<int> closed_descriptors;                      // standard descriptors closed at the start, as
                                                             // a careless parent leaves them
-  std::chrono::milliseconds timeout{20000};                 // the child is killed after it
+  std::chrono::milliseconds timeout{20000};                 // the child's group is killed after it; its
+                                                            // output still held 5 s later (by a process
+                                                            // outside the group) fails the test
   std::vector<std::pair<std::string, std::string>> wine_ports;  // the Windows build under Wine: each
                                                             // Windows port ("COM12") and the host device
                                                             // it stands for; empty: COM1 and COM2 stand
