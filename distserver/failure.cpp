@@ -11,7 +11,7 @@ bool failed(Failure& failure, std::string_view file, std::string_view operation,
 }
 
 bool failed(Failure& failure, std::string_view file, std::string_view operation, const dos::Status& status) {
-  return failed(failure, file, operation, status.host_words());
+  return failed(failure, file, operation, dos::failure_text(status));
 }
 
 }  // namespace distserver

@@ -18,7 +18,7 @@ struct Failure {
 // Records the first failure of a run; a later one, on the way out, would hide its cause.
 // Returns false, the answer of the step that failed.
 bool failed(Failure& failure, std::string_view file, std::string_view operation, std::string reason);
-// The same, for a failed layer call: the reason is the host's words for it.
+// The same, for a failed layer call: the reason is its failure_text.
 bool failed(Failure& failure, std::string_view file, std::string_view operation, const dos::Status& status);
 
 }  // namespace distserver

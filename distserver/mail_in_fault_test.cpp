@@ -78,51 +78,51 @@ TEST(DistserverMailInFaults, EachFailingCallOnAnExistingMailInFile) {
   const std::vector<Row> rows = {
       {"nothing fails", {}, 0, {true, kEarlier + kMessages}, {"delivered"}},
       {"opening for appending", {by_name("openat", 1, "EACCES")}, 1, as_found,
-       {"cannot open MAIL.IN: Permission denied", left_as_it_was}},
+       {"cannot open MAIL.IN: open: Permission denied", left_as_it_was}},
       {"the identity of the opened file", {on_descriptor("newfstatat", 2, "EIO")}, 1, as_found,
-       {"cannot open MAIL.IN: Input/output error", left_as_it_was}},
+       {"cannot open MAIL.IN: fstat: Input/output error", left_as_it_was}},
       {"the lock", {on_descriptor("flock", 1, "ENOLCK")}, 1, as_found,
-       {"cannot lock MAIL.IN: No locks available", left_as_it_was}},
+       {"cannot lock MAIL.IN: flock: No locks available", left_as_it_was}},
       {"opening again for reading under the lock", {by_name("openat", 3, "EACCES")}, 1, as_found,
-       {"cannot open MAIL.IN: Permission denied", left_as_it_was}},
+       {"cannot open MAIL.IN: open: Permission denied", left_as_it_was}},
       {"the identity of the file opened again", {on_descriptor("newfstatat", 4, "EIO")}, 1, as_found,
-       {"cannot open MAIL.IN: Input/output error", left_as_it_was}},
+       {"cannot open MAIL.IN: fstat: Input/output error", left_as_it_was}},
       {"the length under the lock", {on_descriptor("newfstatat", 5, "EIO")}, 1, as_found,
-       {"cannot open MAIL.IN: Input/output error", left_as_it_was}},
+       {"cannot open MAIL.IN: fstat: Input/output error", left_as_it_was}},
       {"reading the end", {on_descriptor("read", 1, "EIO")}, 1, as_found,
-       {"cannot read MAIL.IN: Input/output error", left_as_it_was}},
+       {"cannot read MAIL.IN: read: Input/output error", left_as_it_was}},
       // The first look finds no file: another station's run made it and wrote to it while
       // this run waited for its lock. The file is then not this run's to remove.
       {"reading the end of a file that another run made meanwhile",
        {by_name("newfstatat", 2, "ENOENT"), on_descriptor("read", 1, "EIO")}, 1, as_found,
-       {"cannot read MAIL.IN: Input/output error", left_as_it_was}},
+       {"cannot read MAIL.IN: read: Input/output error", left_as_it_was}},
       // The room for all the run's bytes, before anything is cut or written.
       {"making room", {on_descriptor("fallocate", 1, "ENOSPC")}, 1, as_found,
-       {"cannot write MAIL.IN: No space left on device", left_as_it_was}},
+       {"cannot write MAIL.IN: fallocate: No space left on device", left_as_it_was}},
       // Before its cut at the end-of-file mark, the run tries a cut that changes nothing.
       {"the trial cut", {on_descriptor("ftruncate", 1, "EPERM")}, 1, as_found,
-       {"cannot write MAIL.IN: Operation not permitted", left_as_it_was}},
+       {"cannot write MAIL.IN: ftruncate: Operation not permitted", left_as_it_was}},
       {"cutting at the end-of-file mark", {on_descriptor("ftruncate", 2, "EIO")}, 1, as_found,
-       {"cannot write MAIL.IN: Input/output error", left_as_it_was}},
+       {"cannot write MAIL.IN: ftruncate: Input/output error", left_as_it_was}},
       // The cut gave back the room past the mark: taken again, or the mark goes back.
       {"making room again after the cut", {on_descriptor("fallocate", 2, "ENOSPC")}, 1, as_found,
-       {"cannot write MAIL.IN: No space left on device", left_as_it_was}},
+       {"cannot write MAIL.IN: fallocate: No space left on device", left_as_it_was}},
       {"the first copy's first write", {on_descriptor("write", 1, "ENOSPC")}, 1, as_found,
-       {"cannot write MAIL.IN: No space left on device", left_as_it_was}},
+       {"cannot write MAIL.IN: write: No space left on device", left_as_it_was}},
       {"the second copy's body", {on_descriptor("write", 4, "EIO")}, 1, as_found,
-       {"cannot write MAIL.IN: Input/output error", left_as_it_was}},
+       {"cannot write MAIL.IN: write: Input/output error", left_as_it_was}},
       {"the acknowledgement", {on_descriptor("write", 7, "ENOSPC")}, 1, as_found,
-       {"cannot write MAIL.IN: No space left on device", left_as_it_was}},
+       {"cannot write MAIL.IN: write: No space left on device", left_as_it_was}},
       {"making it durable", {on_descriptor("fsync", 1, "EIO")}, 1, as_found,
-       {"cannot sync MAIL.IN: Input/output error", left_as_it_was}},
+       {"cannot sync MAIL.IN: fsync: Input/output error", left_as_it_was}},
       {"the undo's cut, after the second copy's body",
        {on_descriptor("write", 4, "EIO"), on_descriptor("ftruncate", 3, "EPERM")}, 1,
        {true, kEarlier + kCopy1 + kCopy2Lines},
-       {"cannot write MAIL.IN: Input/output error",
+       {"cannot write MAIL.IN: write: Input/output error",
         "left: MAIL.IN: 1 complete copy and a partial one stayed: the undo could not cut the file"}},
       {"the undo's writing back of the end-of-file mark",
        {on_descriptor("write", 4, "ENOSPC"), on_descriptor("write", 5, "ENOSPC")}, 1, {true, kEarlier},
-       {"cannot write MAIL.IN: No space left on device",
+       {"cannot write MAIL.IN: write: No space left on device",
         "left: MAIL.IN cut back, but the end-of-file mark and the 10 bytes after it could not be put back"}},
   };
   check_rows(rows, true);
@@ -135,25 +135,25 @@ TEST(DistserverMailInFaults, EachFailingCallOnAMailInFileTheRunCreates) {
   const std::string left_none = "left: no MAIL.IN, as before, file.tem kept";
   const std::vector<Row> rows = {
       {"nothing fails", {}, 0, {true, kMessages}, {"delivered"}},
-      {"creating it", {by_name("openat", 1, "EACCES")}, 1, none, {"cannot open MAIL.IN: Permission denied", left_none}},
+      {"creating it", {by_name("openat", 1, "EACCES")}, 1, none, {"cannot open MAIL.IN: open: Permission denied", left_none}},
       {"the lock", {on_descriptor("flock", 1, "ENOLCK")}, 1, none,
-       {"cannot lock MAIL.IN: No locks available", left_none}},
+       {"cannot lock MAIL.IN: flock: No locks available", left_none}},
       {"making room", {on_descriptor("fallocate", 1, "ENOSPC")}, 1, none,
-       {"cannot write MAIL.IN: No space left on device", left_none}},
+       {"cannot write MAIL.IN: fallocate: No space left on device", left_none}},
       {"the first copy's body", {on_descriptor("write", 2, "ENOSPC")}, 1, none,
-       {"cannot write MAIL.IN: No space left on device", left_none}},
+       {"cannot write MAIL.IN: write: No space left on device", left_none}},
       // The identity of the file the run made, which the undo needs to remove it by its name:
       // asked for again at the undo, and the file kept, and said so, when it still fails.
       {"the identity of the file the run made", {on_descriptor("newfstatat", 2, "EIO")}, 1, none,
-       {"cannot open MAIL.IN: Input/output error", left_none}},
+       {"cannot open MAIL.IN: fstat: Input/output error", left_none}},
       {"the identity of the file the run made, twice",
        {on_descriptor("newfstatat", 2, "EIO"), on_descriptor("newfstatat", 3, "EIO")}, 1, {true, ""},
-       {"cannot open MAIL.IN: Input/output error",
+       {"cannot open MAIL.IN: fstat: Input/output error",
         "left: MAIL.IN, made empty by this run, stays: the run could not tell it is still its own to remove"}},
       {"making it durable", {on_descriptor("fsync", 1, "EIO")}, 1, none,
-       {"cannot sync MAIL.IN: Input/output error", left_none}},
+       {"cannot sync MAIL.IN: fsync: Input/output error", left_none}},
       {"the undo's removal", {on_descriptor("write", 2, "ENOSPC"), by_name("unlink", 1, "EPERM")}, 1, {true, ""},
-       {"cannot write MAIL.IN: No space left on device",
+       {"cannot write MAIL.IN: write: No space left on device",
         "left: MAIL.IN cut back to empty, but this run made it and could not remove it"}},
   };
   check_rows(rows, false);
@@ -175,7 +175,7 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
     std::string logged;
   };
   const std::string delivered = "delivered (list dxnews, sender la9xyz): 3 copies and the acknowledgement";
-  const std::string given_back = "cannot sync MAIL.IN: Input/output error; left: MAIL.IN as it was";
+  const std::string given_back = "cannot sync MAIL.IN: fsync: Input/output error; left: MAIL.IN as it was";
   const Case cases[] = {
       {"a shutdown in the second copy", {"inject=write:signal=SIGTERM:when=3"}, 128 + SIGTERM, kEarlier + kMessages,
        delivered + ", 438 bytes appended to MAIL.IN; a stop request (terminate) came meanwhile"},

@@ -30,12 +30,18 @@ dos::Status read_from(dos::File& file, std::uint64_t offset, std::uint64_t lengt
   if (dos::Status error = file.seek(offset)) return error;
   std::size_t filled = 0;
   while (filled < bytes.size()) {
-    std::size_t got = 0;
-    if (dos::Status error = file.read(std::span<char>(bytes).subspan(filled), got)) return error;
-    if (got == 0) return dos::kGeneralFailure;
-    filled += got;
+    dos::Result<std::size_t> got = file.read(std::span<char>(bytes).subspan(filled));
+    if (!got.ok()) return got.status();
+    if (*got == 0) return dos::kGeneralFailure;
+    filled += *got;
   }
   return dos::kOk;
+}
+
+// Opens what `path` names now for reading, in `file`, for its identity.
+dos::Result<dos::FileIdentity> open_for_identity(dos::File& file, const std::string& path) {
+  if (dos::Status error = file.open(path, dos::OpenMode::read)) return error;
+  return file.identity();
 }
 
 // A name that names nothing now: a run that made the file and failed has removed it again.
@@ -64,25 +70,24 @@ bool MailInFile::open_named_file(std::span<const RunFile> run_files, dos::File& 
   for (;;) {
     identified_ = false;
     if (dos::Status error = file_.open(path_, dos::OpenMode::append)) {
-      std::uint8_t attributes = 0;
-      left_.existed = dos::get_attributes(path_, attributes) == dos::kOk;  // for the log
+      left_.existed = dos::get_attributes(path_).ok();  // for the log
       return failed(failure_, path_, kMailInStep.operation, error);
     }
     created_ = file_.made();
     left_.existed = !created_;
-    if (dos::Status error = file_.identity(held_)) return failed(failure_, path_, "open", error);
+    dos::Result<dos::FileIdentity> identity = file_.identity();
+    if (!identity.ok()) return failed(failure_, path_, "open", identity.status());
+    held_ = *identity;
     identified_ = true;
     if (const RunFile* own = find_identity(held_, run_files)) {
       return failed(failure_, path_, "open", "it is the run's own " + std::string(own->name));
     }
     if (dos::Status error = file_.lock()) return failed(failure_, path_, "lock", error);
-    dos::FileIdentity found;
-    dos::Status error = named.open(path_, dos::OpenMode::read);
-    if (error.ok()) error = named.identity(found);
-    if (error.ok() && found == held_) return true;
+    dos::Result<dos::FileIdentity> found = open_for_identity(named, path_);
+    if (found.ok() && *found == held_) return true;
     // Gone, or another file under the name now: start again. Any other failure (a file that
     // this user may write but not read) would fail every try.
-    if (error && !is_gone(error)) return failed(failure_, path_, "open", error);
+    if (!found.ok() && !is_gone(found.status())) return failed(failure_, path_, "open", found.status());
     file_.close().ignore();  // nothing was written to the file given up
   }
 }
@@ -90,13 +95,14 @@ bool MailInFile::open_named_file(std::span<const RunFile> run_files, dos::File& 
 // The length is taken under the lock: another station's run may append until then. `named`
 // reads the same file.
 bool MailInFile::take_end(dos::File& named) {
-  std::uint64_t length = 0;
-  if (dos::Status error = file_.size(length)) return failed(failure_, path_, "open", error);
+  dos::Result<std::uint64_t> size = file_.size();
+  if (!size.ok()) return failed(failure_, path_, "open", size.status());
+  const std::uint64_t length = *size;
   // A file that another run made and wrote to while this one waited is not this run's.
   created_ = created_ && length == 0;
   left_.existed = !created_;
-  dos::FileStatus status;
-  regular_ = dos::file_status(path_, status) != dos::kOk || status.kind == dos::FileKind::regular;
+  dos::Result<dos::FileStatus> status = dos::file_status(path_);
+  regular_ = !status.ok() || status->kind == dos::FileKind::regular;
   std::uint64_t tail_start = length - std::min<std::uint64_t>(length, kMailInTailRead);
   std::string tail;
   if (dos::Status error = read_from(named, tail_start, length, tail)) return failed(failure_, path_, "read", error);
@@ -130,9 +136,9 @@ bool MailInFile::make_room(std::uint64_t message_bytes) {
 // takes one (an append-only file refuses it). A failure then leaves the file as it was.
 bool MailInFile::cut_at_mark() {
   for (std::uint64_t length : {length_, append_at_}) {
-    bool shorter = false;
-    if (dos::Status error = file_.cut_back(length, shorter)) return failed(failure_, path_, "write", error);
-    if (shorter) {
+    dos::Result<dos::CutBack> cut = file_.cut_back(length);
+    if (!cut.ok()) return failed(failure_, path_, "write", cut.status());
+    if (*cut == dos::CutBack::already_shorter) {
       left_.state = MailInLeft::State::changed;
       left_.found = "was cut by another hand before the run wrote";
       return failed(failure_, path_, "write", "another hand cut it while the run opened it");
@@ -179,14 +185,14 @@ void MailInFile::write_bytes(std::string_view bytes) {
 bool MailInFile::copy_from(dos::File& source, std::string_view source_name, bool& line_open) {
   block_.resize(kCopyBlock);
   for (;;) {
-    std::size_t got = 0;
-    if (dos::Status error = source.read(block_, got)) {
+    dos::Result<std::size_t> got = source.read(block_);
+    if (!got.ok()) {
       keep_complete_messages();
-      return failed(failure_, source_name, "read", error);
+      return failed(failure_, source_name, "read", got.status());
     }
-    if (got == 0 || write_failed_) return true;  // a failed write ends the run anyway
-    write_bytes(std::string_view(block_.data(), got));
-    line_open = block_[got - 1] != '\n';
+    if (*got == 0 || write_failed_) return true;  // a failed write ends the run anyway
+    write_bytes(std::string_view(block_.data(), *got));
+    line_open = block_[*got - 1] != '\n';
   }
 }
 
@@ -209,8 +215,8 @@ bool MailInFile::commit() {
     // unless another run has its lock by now (or the handle was not closed after all): the
     // run's messages, synced, then stay, and the log says so.
     dos::File again;
-    dos::FileIdentity named;
-    if (dos::identify(path_, named) != dos::kOk || named != held_) {
+    dos::Result<dos::FileIdentity> named = dos::identify(path_);
+    if (!named.ok() || *named != held_) {
       left_.state = MailInLeft::State::changed;
       left_.found = "could not be opened again after its close failed";
     } else if (again.open(path_, dos::OpenMode::append) != dos::kOk || again.try_lock() != dos::kOk) {
@@ -240,15 +246,15 @@ const MailInLeft& MailInFile::give_back() {
 
 // Names what differs, for the log; the rest of the undo is then left alone.
 bool MailInFile::still_ours(dos::File& file) {
-  dos::FileIdentity named;
-  dos::Status error = dos::identify(path_, named);
-  if (error || named != held_) {
+  dos::Result<dos::FileIdentity> named = dos::identify(path_);
+  if (!named.ok() || *named != held_) {
     left_.state = MailInLeft::State::changed;
-    left_.found = is_gone(error) ? "is gone" : "no longer names the file the run wrote to";
+    left_.found = is_gone(named.status()) ? "is gone" : "no longer names the file the run wrote to";
     return false;
   }
-  std::uint64_t length = 0;
-  if (file.size(length) != dos::kOk || length != length_) {
+  dos::Result<std::uint64_t> size = file.size();
+  const std::uint64_t length = size.ok() ? *size : 0;
+  if (!size.ok() || length != length_) {
     left_.state = MailInLeft::State::changed;
     left_.found = "is " + std::to_string(length) + " bytes where the run left " + std::to_string(length_);
     return false;
@@ -272,9 +278,9 @@ void MailInFile::undo(dos::File& file) {
   const std::uint64_t target = keep ? *complete_length_ : append_at_;
   if (length_ != target) {
     if (!still_ours(file)) return;
-    bool shorter = false;
-    if (file.cut_back(target, shorter) != dos::kOk) return undo_failed(MailInLeft::State::not_cut);
-    if (shorter) {
+    dos::Result<dos::CutBack> cut = file.cut_back(target);
+    if (!cut.ok()) return undo_failed(MailInLeft::State::not_cut);
+    if (*cut == dos::CutBack::already_shorter) {
       // Emptied between the look and the cut: the importer may have taken the run's bytes.
       left_.state = MailInLeft::State::changed;
       left_.found = "was emptied or cut by another hand as the run cut it back";
@@ -301,7 +307,11 @@ void MailInFile::undo(dos::File& file) {
 void MailInFile::remove_made_file(dos::File& file) {
   if (!created_ || length_ != 0 || !file.is_open()) return;
   // An identity that could not be taken at the opening is asked for once more.
-  if (!identified_) identified_ = file.identity(held_) == dos::kOk;
+  if (!identified_) {
+    dos::Result<dos::FileIdentity> identity = file.identity();
+    if (identity.ok()) held_ = *identity;
+    identified_ = identity.ok();
+  }
   if (!identified_) {
     left_.state = MailInLeft::State::made_kept;
     return;

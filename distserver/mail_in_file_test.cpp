@@ -219,7 +219,7 @@ TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterRenamedAwayAndAnother
   ASSERT_TRUE(station.is_file("MAIL.IN")) << "the undo removed the other station's messages";
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
   EXPECT_EQ(visible(station.read("MAIL.OLD")), visible(kCopy1Overrun.substr(0, kRoomAndTen)));
-  EXPECT_TRUE(logged_once_with(held.lines, "cannot write MAIL.IN: File too large; left: MAIL.IN no longer names the "
+  EXPECT_TRUE(logged_once_with(held.lines, "cannot write MAIL.IN: write: File too large; left: MAIL.IN no longer names the "
                                             "file the run wrote to: changed by another hand, nothing more undone"));
 }
 
@@ -269,7 +269,7 @@ TEST(DistserverMailIn, MailInFileThatTheUserMayWriteButNotReadFailsTheRun) {
   EXPECT_FALSE(result.timed_out) << "the run kept opening the file again";
   EXPECT_EQ(result.status, 1) << result;
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier));
-  EXPECT_TRUE(logged_once_with(log.messages(), "cannot open MAIL.IN: Permission denied; left: MAIL.IN as it was"));
+  EXPECT_TRUE(logged_once_with(log.messages(), "cannot open MAIL.IN: open: Permission denied; left: MAIL.IN as it was"));
 }
 
 // Memory that runs out in the middle of the copies (a member name of 15 MB, under an
@@ -329,11 +329,11 @@ TEST(DistserverMailIn, UndoThatCannotCutAnAppendOnlyFileSaysWhatStayed) {
   };
   const Case cases[] = {
       {"a file-size limit in the third copy", kEarlier.size() + 2 * copy.size() + copy.size() / 2, {}, kEarlier,
-       "cannot write MAIL.IN: File too large; left: MAIL.IN as it was"},
+       "cannot write MAIL.IN: fallocate: File too large; left: MAIL.IN as it was"},
       // Each copy is two writes: its send and subject lines, then its body.
       {"an I/O error in the third copy's body", 0, {{"write", true, 6, "EIO"}},
        kEarlier + long_copy("LA1AB") + long_copy("LA2C") + header_3,
-       "cannot write MAIL.IN: Input/output error; left: MAIL.IN: 2 complete copies and a partial one stayed: the "
+       "cannot write MAIL.IN: write: Input/output error; left: MAIL.IN: 2 complete copies and a partial one stayed: the "
        "undo could not cut the file"},
   };
   for (const Case& c : cases) {

@@ -128,9 +128,9 @@ bool append_messages(Run& run) {
   std::array<dos::HeldFile, kOwnFiles.size()> held;
   std::vector<RunFile> own_files;
   for (std::size_t i = 0; i < kOwnFiles.size(); ++i) {
-    dos::FileIdentity identity;
-    if (held[i].hold(kOwnFiles[i]) == dos::kOk && held[i].identity(identity) == dos::kOk) {
-      own_files.push_back({kOwnFiles[i], identity});
+    if (held[i].hold(kOwnFiles[i]) != dos::kOk) continue;
+    if (dos::Result<dos::FileIdentity> identity = held[i].identity(); identity.ok()) {
+      own_files.push_back({kOwnFiles[i], *identity});
     }
   }
   std::uint64_t length = 0;
@@ -193,9 +193,8 @@ int deliver(const std::string& request_path, dos::SystemLog& log) {
   run.report.station = dos::station_directory_for_log();
   run.report.request_path = request_path;
   if (!distribute(run, request_path)) {
-    std::uint8_t attributes = 0;
     if (!run.report.mail_in_reached && !run.report.mail_in_path.empty()) {
-      run.report.mail_in.existed = dos::get_attributes(run.report.mail_in_path, attributes) == dos::kOk;
+      run.report.mail_in.existed = dos::get_attributes(run.report.mail_in_path).ok();
     }
     log.write(dos::LogPriority::error, failed_line(run.report, run.failure) + stop_text(run));
     end_if_stop_requested(run);

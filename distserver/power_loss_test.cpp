@@ -151,7 +151,7 @@ TEST(DistserverPowerLoss, StationDirectoryThatCannotBeReadIsRefusedBeforeAnythin
   EXPECT_FALSE(station.is_file("file.tem"));
   std::vector<testkit::LogMessage> lines = log.messages();
   ASSERT_EQ(lines.size(), 1u) << result;
-  EXPECT_NE(lines[0].text.find("cannot lock the station directory: Permission denied"), std::string::npos)
+  EXPECT_NE(lines[0].text.find("cannot lock the station directory: open: Permission denied"), std::string::npos)
       << lines[0].text;
 }
 

@@ -86,31 +86,31 @@ TEST(DistserverLog, FailureLogsTheFileTheOperationTheHostsWordsAndWhatTheRunLeft
   };
   const Case cases[] = {
       {"no INIT.SRV", [](const Station& s) { s.remove("INIT.SRV"); }, "REQUEST.MSG",
-       {"REQUEST.MSG not delivered: cannot open INIT.SRV: No such file or directory; left: nothing changed"}},
+       {"REQUEST.MSG not delivered: cannot open INIT.SRV: open: No such file or directory; left: nothing changed"}},
       {"fewer than 14 settings lines", [](const Station& s) { s.write("INIT.SRV", dos_text("LA1B\n2\n3\n")); },
        "REQUEST.MSG", {"cannot read INIT.SRV", "fewer than 14 settings lines", "left: nothing changed"}},
       {"file.tem is a directory", [](const Station& s) { s.make_directory("file.tem"); }, "REQUEST.MSG",
-       {"cannot open file.tem: Is a directory", "left: nothing changed"}},
+       {"cannot open file.tem: open: Is a directory", "left: nothing changed"}},
       {"no request message", [](const Station&) {}, "NOSUCH.MSG",
-       {"NOSUCH.MSG not delivered: cannot open NOSUCH.MSG: No such file or directory",
+       {"NOSUCH.MSG not delivered: cannot open NOSUCH.MSG: open: No such file or directory",
         "left: no MAIL.IN, as before, file.tem kept"}},
       {"request message cannot be read", [](const Station&) {}, "/proc/self/mem",
-       {"cannot read /proc/self/mem: Input/output error", "file.tem kept"}},
+       {"cannot read /proc/self/mem: read: Input/output error", "file.tem kept"}},
       {"no list file", [](const Station& s) { s.write("REQUEST.MSG", dos_text("SP NOLIST < LA9XYZ\nsubject\n")); },
        "REQUEST.MSG",
-       {"(list NOLIST, sender LA9XYZ)", "cannot open NOLIST.DAT: No such file or directory",
+       {"(list NOLIST, sender LA9XYZ)", "cannot open NOLIST.DAT: open: No such file or directory",
         "left: no MAIL.IN, as before, file.tem kept"}},
       {"list name leading out of the station",
        [](const Station& s) { s.write("REQUEST.MSG", dos_text("SP ../OUT < LA9XYZ\nsubject\n")); }, "REQUEST.MSG",
        {"cannot open ../OUT.DAT: not a file of the station directory"}},
       {"mail-in directory missing", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "NODIR/MAIL.IN")); },
-       "REQUEST.MSG", {"cannot open NODIR/MAIL.IN: No such file or directory", "left: no NODIR/MAIL.IN, as before"}},
+       "REQUEST.MSG", {"cannot open NODIR/MAIL.IN: open: No such file or directory", "left: no NODIR/MAIL.IN, as before"}},
       {"mail-in path naming INIT.SRV", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "init.srv")); },
        "REQUEST.MSG", {"cannot open init.srv: it is the run's own INIT.SRV", "left: init.srv as it was, file.tem kept"}},
       {"mail-in path naming file.tem", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "FILE.TEM")); },
        "REQUEST.MSG", {"cannot open FILE.TEM: it is the run's own file.tem"}},
       {"full disk", [](const Station& s) { s.write("INIT.SRV", settings_text("LA1B", "/dev/full")); }, "REQUEST.MSG",
-       {"cannot write /dev/full: No space left on device", "left: /dev/full as it was, file.tem kept"}},
+       {"cannot write /dev/full: write: No space left on device", "left: /dev/full as it was, file.tem kept"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,12 +135,12 @@ TEST(DistserverLog, FailureAmongTheCopiesSaysWhatTheMailInFileKeeps) {
   };
   const Case cases[] = {
       {"file.tem cannot be opened again for copy 1", run_without_spool_for_copy_1, 0,
-       {"cannot open file.tem: Is a directory", "left: no MAIL.IN, as before, file.tem kept"}},
+       {"cannot open file.tem: open: Is a directory", "left: no MAIL.IN, as before, file.tem kept"}},
       {"file.tem cannot be opened again for copy 2", run_without_spool_for_copy_2, 0,
-       {"cannot open file.tem: Is a directory", "left: MAIL.IN keeps 1 copy, no acknowledgement, file.tem kept"}},
+       {"cannot open file.tem: open: Is a directory", "left: MAIL.IN keeps 1 copy, no acknowledgement, file.tem kept"}},
       {"the file-size limit",
        [](const Station&, const testkit::RunOptions& o) { return testkit::run("distserver", {"REQUEST.MSG"}, o); },
-       100000, {"cannot write MAIL.IN: File too large", "left: no MAIL.IN, as before, file.tem kept"}},
+       100000, {"cannot write MAIL.IN: fallocate: File too large", "left: no MAIL.IN, as before, file.tem kept"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

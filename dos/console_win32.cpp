@@ -15,7 +15,7 @@ bool is_console(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
-Status last_error() { return error_from_win32(GetLastError()); }
+Status last_error(HostCall operation) { return error_from_win32(GetLastError(), operation); }
 
 // The console shows wide characters whatever its code page, so the code page 437 texts read
 // right on any Windows.
@@ -24,7 +24,7 @@ Status write_wide(std::string_view cp437) {
   std::wstring_view rest = text;
   while (!rest.empty()) {
     DWORD written = 0;
-    if (!WriteConsoleW(output(), rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr)) return last_error();
+    if (!WriteConsoleW(output(), rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr)) return last_error("WriteConsoleW");
     if (written == 0) return kDiskWriteError;
     rest.remove_prefix(written);
   }
@@ -44,15 +44,15 @@ Status Console::write_raw(std::string_view bytes) { return write(bytes); }
 Status Console::clear_screen() {
   if (!terminal_) return kOk;
   CONSOLE_SCREEN_BUFFER_INFO screen{};
-  if (!GetConsoleScreenBufferInfo(output(), &screen)) return last_error();
+  if (!GetConsoleScreenBufferInfo(output(), &screen)) return last_error("GetConsoleScreenBufferInfo");
   DWORD cells = static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
   COORD top_left{0, 0};
   DWORD done = 0;
-  if (!FillConsoleOutputCharacterW(output(), L' ', cells, top_left, &done) ||
-      !FillConsoleOutputAttribute(output(), screen.wAttributes, cells, top_left, &done) ||
-      !SetConsoleCursorPosition(output(), top_left)) {
-    return last_error();
+  if (!FillConsoleOutputCharacterW(output(), L' ', cells, top_left, &done)) return last_error("FillConsoleOutputCharacterW");
+  if (!FillConsoleOutputAttribute(output(), screen.wAttributes, cells, top_left, &done)) {
+    return last_error("FillConsoleOutputAttribute");
   }
+  if (!SetConsoleCursorPosition(output(), top_left)) return last_error("SetConsoleCursorPosition");
   return kOk;
 }
 

@@ -1,4 +1,4 @@
-# Builds the target that drops a status: the build must fail, and for that reason.
+# Builds the target that drops a status and a result: the build must fail, for those reasons.
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target dropped_status
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(result EQUAL 0)
@@ -6,4 +6,7 @@ if(result EQUAL 0)
 endif()
 if(NOT output MATCHES "dos::Status.*nodiscard")
   message(FATAL_ERROR "the build failed, but not on the dropped status:\n${output}")
+endif()
+if(NOT output MATCHES "dos::Result<.*nodiscard")
+  message(FATAL_ERROR "the build failed, but not on the dropped result:\n${output}")
 endif()

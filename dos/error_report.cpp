@@ -20,7 +20,7 @@ std::string place_of(const std::source_location& where) {
 }
 
 void must(const Status& status, std::source_location where) {
-  if (status) throw RuntimeError{status.code(), place_of(where), status.host_words()};
+  if (status) throw RuntimeError{status.code(), place_of(where), failure_text(status)};
 }
 
 std::string runtime_error_line(const RuntimeError& error) {

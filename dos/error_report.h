@@ -6,6 +6,7 @@
 #include <source_location>
 #include <string>
 
+#include "result.h"
 #include "status.h"
 
 namespace dos {
@@ -14,7 +15,7 @@ namespace dos {
 struct RuntimeError {
   int code;
   std::string place;
-  std::string host_words;  // the host's words for the failure, for the log; not in the report
+  std::string failure;  // the failure in the operator's words (failure_text), for the log; not in the report
 };
 
 // "file:line" of a place in the sources, the place shown in the report.
@@ -22,6 +23,12 @@ std::string place_of(const std::source_location& where);
 
 // Ends the run with the run-time error report when `status` is a failure.
 void must(const Status& status, std::source_location where = std::source_location::current());
+// The same for a call with a value: the value, where the call succeeded.
+template <typename T>
+T must(Result<T> result, std::source_location where = std::source_location::current()) {
+  must(result.status(), where);
+  return std::move(result).value();
+}
 
 // The report's line, line end included: "Runtime error 103 at update/main.cpp:40.\r\n".
 std::string runtime_error_line(const RuntimeError& error);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "result.h"
 #include "status.h"
 
 namespace dos {
@@ -35,7 +36,7 @@ struct FileStatus {
 };
 
 // What `name`, as find_name finds it, stands for; kFileNotFound or kPathNotFound if nothing.
-Status file_status(std::string_view name, FileStatus& status);
+Result<FileStatus> file_status(std::string_view name);
 
 // Where a name that stands for nothing leads, when it is a symbolic link the programs would
 // follow: it loops, or its last target (in `target`, as a path from here) is missing.
@@ -54,7 +55,7 @@ struct FreeSpace {
   std::uint64_t bytes = 0;
   std::optional<std::uint64_t> files;  // new files (inodes); none where the host has no such limit
 };
-Status free_space(std::string_view name, FreeSpace& space);
+Result<FreeSpace> free_space(std::string_view name);
 
 // True where a path may begin with a drive letter and "\" separates its directories.
 bool host_uses_drive_letters();

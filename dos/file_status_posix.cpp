@@ -89,23 +89,24 @@ std::string access_mend(std::string_view name) {
   return {};
 }
 
-Status free_space(std::string_view name, FreeSpace& space) {
+Result<FreeSpace> free_space(std::string_view name) {
   std::string path = find_name(name);
   struct statvfs info {};
-  if (::statvfs(path.c_str(), &info) != 0) return error_from_errno(errno, path);
+  if (::statvfs(path.c_str(), &info) != 0) return error_from_errno(errno, "statvfs", path);
   const bool root = ::geteuid() == 0;
+  FreeSpace space;
   space.bytes = static_cast<std::uint64_t>(root ? info.f_bfree : info.f_bavail) * info.f_frsize;
   // A file system that counts no inodes (some report 0 of 0) sets no such limit.
   if (info.f_files > 0) space.files = static_cast<std::uint64_t>(root ? info.f_ffree : info.f_favail);
-  return kOk;
+  return space;
 }
 
-Status file_status(std::string_view name, FileStatus& status) {
-  status = {};
+Result<FileStatus> file_status(std::string_view name) {
   std::string path = find_name(name);
   struct stat info {};
-  if (path.empty()) return kFileNotFound;
-  if (::stat(path.c_str(), &info) != 0) return error_from_errno(errno, path);
+  if (path.empty()) return Status(kFileNotFound);
+  if (::stat(path.c_str(), &info) != 0) return error_from_errno(errno, "stat", path);
+  FileStatus status;
   status.kind = kind_of(info.st_mode);
   status.may_read = may(path, R_OK);
   status.may_write = may(path, W_OK);
@@ -118,7 +119,7 @@ Status file_status(std::string_view name, FileStatus& status) {
     status.may_replace = answer(!(directory.st_mode & S_ISVTX) || user == 0 || user == info.st_uid ||
                                 user == directory.st_uid);
   }
-  return kOk;
+  return status;
 }
 
 bool host_uses_drive_letters() { return false; }

@@ -17,13 +17,14 @@ using testkit::TempDir;
 TEST(FileStatusPosix, DevicesAndOtherFilesAreToldApart) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  FileStatus status;
-  ASSERT_EQ(file_status("/dev/null", status), kOk);
-  EXPECT_EQ(status.kind, FileKind::device);
-  EXPECT_EQ(status.may_read, Answer::yes);
-  EXPECT_EQ(status.may_write, Answer::yes);
-  ASSERT_EQ(file_status(dir / "fifo", status), kOk) << "a FIFO is not opened, so nothing waits";
-  EXPECT_EQ(status.kind, FileKind::fifo);
+  Result<FileStatus> status = file_status("/dev/null");
+  ASSERT_TRUE(status.ok()) << failure_text(status.status());
+  EXPECT_EQ(status->kind, FileKind::device);
+  EXPECT_EQ(status->may_read, Answer::yes);
+  EXPECT_EQ(status->may_write, Answer::yes);
+  status = file_status(dir / "fifo");
+  ASSERT_TRUE(status.ok()) << "a FIFO is not opened, so nothing waits";
+  EXPECT_EQ(status->kind, FileKind::fifo);
 }
 
 // Where a name that stands for nothing leads, as an open would follow it.
@@ -63,9 +64,9 @@ TEST(FileStatusPosix, OthersMayReadByTheGroupOrTheWorldBits) {
   } cases[] = {{0600, Answer::no}, {0200, Answer::no}, {0640, Answer::yes}, {0604, Answer::yes}, {0444, Answer::yes}};
   for (const Case& c : cases) {
     ASSERT_EQ(::chmod((dir / "MOTDEPASSEDUJOUR.TXT").c_str(), c.mode), 0);
-    FileStatus status;
-    ASSERT_EQ(file_status(dir / "MOTDEPASSEDUJOUR.TXT", status), kOk);
-    EXPECT_EQ(status.others_may_read, c.others_may_read) << std::oct << c.mode;
+    Result<FileStatus> status = file_status(dir / "MOTDEPASSEDUJOUR.TXT");
+    ASSERT_TRUE(status.ok()) << failure_text(status.status());
+    EXPECT_EQ(status->others_may_read, c.others_may_read) << std::oct << c.mode;
   }
 }
 

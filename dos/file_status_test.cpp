@@ -18,16 +18,18 @@ TEST(FileStatus, KindsAndMissingNames) {
   TempDir dir;
   testkit::write_file(dir / "MAIL.IN", "x");
   std::filesystem::create_directory(dir / "BBS");
-  FileStatus status;
-  ASSERT_EQ(file_status(dir / "MAIL.IN", status), kOk);
-  EXPECT_EQ(status.kind, FileKind::regular);
-  ASSERT_EQ(file_status(dir / "mail.in", status), kOk) << "found as the programs find names";
-  EXPECT_EQ(status.kind, FileKind::regular);
-  ASSERT_EQ(file_status(dir / "BBS", status), kOk);
-  EXPECT_EQ(status.kind, FileKind::directory);
-  EXPECT_EQ(file_status(dir / "absent", status), kFileNotFound);
-  EXPECT_EQ(file_status(dir / "absent/MAIL.IN", status), kPathNotFound);
-  EXPECT_EQ(file_status("", status), kFileNotFound);
+  Result<FileStatus> status = file_status(dir / "MAIL.IN");
+  ASSERT_TRUE(status.ok()) << failure_text(status.status());
+  EXPECT_EQ(status->kind, FileKind::regular);
+  status = file_status(dir / "mail.in");
+  ASSERT_TRUE(status.ok()) << "found as the programs find names";
+  EXPECT_EQ(status->kind, FileKind::regular);
+  status = file_status(dir / "BBS");
+  ASSERT_TRUE(status.ok()) << failure_text(status.status());
+  EXPECT_EQ(status->kind, FileKind::directory);
+  EXPECT_EQ(file_status(dir / "absent"), kFileNotFound);
+  EXPECT_EQ(file_status(dir / "absent/MAIL.IN"), kPathNotFound);
+  EXPECT_EQ(file_status(""), kFileNotFound);
 }
 
 }  // namespace

@@ -14,22 +14,23 @@ namespace {
 constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
 
 // A device is known by its name alone; who may open it only an opening tells.
-Status device_status(const std::wstring& device, FileStatus& status) {
+Result<FileStatus> device_status(const std::wstring& device) {
   wchar_t target[MAX_PATH];
-  if (!QueryDosDeviceW(device.c_str(), target, MAX_PATH)) return error_from_win32(GetLastError());
+  if (!QueryDosDeviceW(device.c_str(), target, MAX_PATH)) return error_from_win32(GetLastError(), "QueryDosDeviceW");
+  FileStatus status;
   status.kind = FileKind::device;
-  return kOk;
+  return status;
 }
 
 }  // namespace
 
-Status file_status(std::string_view name, FileStatus& status) {
-  status = {};
-  if (name.empty()) return kFileNotFound;
+Result<FileStatus> file_status(std::string_view name) {
+  if (name.empty()) return Status(kFileNotFound);
   std::wstring path = wide_from_cp437(name);
-  if (path.starts_with(kDevicePrefix)) return device_status(path.substr(kDevicePrefix.size()), status);
+  if (path.starts_with(kDevicePrefix)) return device_status(path.substr(kDevicePrefix.size()));
   DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return error_from_win32(GetLastError());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return error_from_win32(GetLastError(), "GetFileAttributesW");
+  FileStatus status;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     status.kind = FileKind::directory;
   } else {
@@ -38,7 +39,7 @@ Status file_status(std::string_view name, FileStatus& status) {
     // and only an opening asks that.
     if (attributes & FILE_ATTRIBUTE_READONLY) status.may_write = Answer::no;
   }
-  return kOk;
+  return status;
 }
 
 // The links a station might hold on Windows (junctions) are followed by the host; none is
@@ -49,13 +50,14 @@ LinkEnd link_end(std::string_view, std::string&) { return LinkEnd::none; }
 std::string access_text(std::string_view) { return {}; }
 std::string access_mend(std::string_view) { return {}; }
 
-Status free_space(std::string_view name, FreeSpace& space) {
+Result<FreeSpace> free_space(std::string_view name) {
   ULARGE_INTEGER available{};
   if (!GetDiskFreeSpaceExW(wide_from_cp437(name).c_str(), &available, nullptr, nullptr)) {
-    return error_from_win32(GetLastError());
+    return error_from_win32(GetLastError(), "GetDiskFreeSpaceExW");
   }
+  FreeSpace space;
   space.bytes = available.QuadPart;
-  return kOk;
+  return space;
 }
 
 bool host_uses_drive_letters() { return true; }

@@ -15,13 +15,14 @@ using testkit::TempDir;
 TEST(FileStatusWin32, ReadOnlyMarkIsTheOnlyAccessKnown) {
   TempDir dir;
   testkit::write_file(dir / "MAIL.IN", "x");
-  FileStatus status;
-  ASSERT_EQ(file_status(dir / "MAIL.IN", status), kOk);
-  EXPECT_EQ(status.may_write, Answer::cannot_tell);
-  EXPECT_EQ(status.others_may_read, Answer::cannot_tell);
+  Result<FileStatus> status = file_status(dir / "MAIL.IN");
+  ASSERT_TRUE(status.ok()) << failure_text(status.status());
+  EXPECT_EQ(status->may_write, Answer::cannot_tell);
+  EXPECT_EQ(status->others_may_read, Answer::cannot_tell);
   ASSERT_EQ(set_attributes(dir / "MAIL.IN", kReadOnly), kOk);
-  ASSERT_EQ(file_status(dir / "MAIL.IN", status), kOk);
-  EXPECT_EQ(status.may_write, Answer::no);
+  status = file_status(dir / "MAIL.IN");
+  ASSERT_TRUE(status.ok()) << failure_text(status.status());
+  EXPECT_EQ(status->may_write, Answer::no);
   ASSERT_EQ(set_attributes(dir / "MAIL.IN", kArchive), kOk);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "error_codes.h"
+#include "new_file.h"
 
 namespace dos {
 
@@ -34,6 +35,9 @@ namespace {
 constexpr std::string_view kReplacementStart = "~";
 constexpr std::string_view kReplacementEnd = ".TMP";
 constexpr std::size_t kReplacementDigits = 7;
+// Tries this many names for a new file before giving up: another run would have to hold
+// every one of them.
+constexpr int kNewNameTries = 100;
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
@@ -53,6 +57,19 @@ bool is_replacement_name(std::string_view name) {
     if (!is_hex_digit(c)) return false;
   }
   return true;
+}
+
+Result<std::string> make_new_file(const std::string& directory, unsigned seed,
+                                  const std::function<NameTry(const std::string& path)>& make,
+                                  const Status& all_taken) {
+  for (int tries = 0; tries < kNewNameTries; ++tries, ++seed) {
+    const std::string path = directory + replacement_name(seed);
+    NameTry made = make(path);
+    if (made.taken) continue;
+    if (made.status) return made.status;
+    return path;
+  }
+  return all_taken;
 }
 
 bool same_file_name(std::string_view a, std::string_view b) {

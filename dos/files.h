@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "handle.h"
+#include "result.h"
 #include "status.h"
 
 namespace dos {
@@ -60,6 +61,9 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// How a cut back to a length went: another hand may have shortened the file first.
+enum class CutBack { cut, already_shorter };
+
 // An open file. Closed, without reporting, when it goes out of scope; close() reports.
 class File {
  public:
@@ -69,30 +73,32 @@ class File {
 
   // Opens `name` as find_name finds it. A directory is kAccessDenied, as DOS reports it.
   Status open(std::string_view name, OpenMode mode, Privacy privacy = Privacy::shared);
-  // Creates, for its owner alone, a file of a new name `made` beside `name`: the new content
-  // of `name` before it takes its place.
-  Status create_beside(std::string_view name, std::string& made);
+  // Creates, for its owner alone, a file of a new name beside `name`: the new content of
+  // `name` before it takes its place. The value is the new file's path.
+  Result<std::string> create_beside(std::string_view name);
   bool is_open() const { return handle_.is_open(); }
   // Whether the last open for appending made the file: no file stood under the name.
   bool made() const { return made_; }
 
-  // Reads up to buffer.size() bytes; `count` is 0 at the end of the file.
-  Status read(std::span<char> buffer, std::size_t& count);
+  // Reads up to buffer.size() bytes: the number read, 0 at the end of the file.
+  Result<std::size_t> read(std::span<char> buffer);
   Status write(std::string_view bytes);
-  // As write(); `written` is the number of the bytes that reached the file, also when it fails.
+  // As write(); `written` is the number of the bytes that reached the file, also when it fails:
+  // a write cut short has two results, the bytes that went and why the rest did not, and an
+  // undo needs both.
   Status write(std::string_view bytes, std::size_t& written);
   // Makes what was written durable. A file that cannot be synced (a pipe, a device) is no failure.
   Status sync();
-  Status size(std::uint64_t& bytes);
+  Result<std::uint64_t> size();
   // Moves the position of the next read to `offset` bytes from the start.
   Status seek(std::uint64_t offset);
-  Status identity(FileIdentity& identity);
+  Result<FileIdentity> identity();
   // Cuts the file back to `bytes`.
   Status truncate(std::uint64_t bytes);
   // The same, but never lengthening the file: one that is shorter than `bytes` at the moment
-  // of the cut (another hand emptied it) is left as it is, and `shorter` says so. On Windows
+  // of the cut (another hand emptied it) is left as it is, and the value says so. On Windows
   // the length is looked at just before the cut, which narrows the race but cannot close it.
-  Status cut_back(std::uint64_t bytes, bool& shorter);
+  Result<CutBack> cut_back(std::uint64_t bytes);
   // Makes room for `bytes` more from `offset` (the file's end) before they are written, without
   // changing the file's length: the file-size limit and a full disk refuse them before the
   // first byte. kOk where the host or its file system reserves nothing (a device, Windows).
@@ -101,7 +107,7 @@ class File {
   Status lock();
   // The same lock without waiting: kLockViolation while another holds it.
   Status try_lock();
-  Status get_time(FileTime& time);
+  Result<FileTime> get_time();
   Status set_time(const FileTime& time);
   // Gives this new file the mode and owner of `name`, where the host keeps and allows them.
   Status take_access_of(std::string_view name);
@@ -124,7 +130,7 @@ class File {
 class HeldFile {
  public:
   Status hold(std::string_view name);
-  Status identity(FileIdentity& identity) const;
+  Result<FileIdentity> identity() const;
 
  private:
   Handle handle_;
@@ -138,7 +144,7 @@ bool is_replacement_name(std::string_view name);
 
 // The identity of what `name` stands for, found without opening it: a FIFO or a device is
 // never disturbed.
-Status identify(std::string_view name, FileIdentity& identity);
+Result<FileIdentity> identify(std::string_view name);
 
 Status remove_file(std::string_view name);
 
@@ -158,7 +164,7 @@ enum class EntryKind {
   unreachable,  // its directory is missing, or the host will not tell
 };
 EntryKind entry_kind(std::string_view name);
-// Puts `replacement`, closed, from create_beside(name, ...), in the place of `name` in one
+// Puts `replacement`, closed, from create_beside(name), in the place of `name` in one
 // step: `name` is the old file or the new one, whole, at every moment. sync_entry(name) then
 // makes the step durable.
 Status replace_file(std::string_view replacement, std::string_view name);
@@ -172,7 +178,7 @@ enum Attribute : std::uint8_t {
   kArchive = 0x20,
 };
 
-Status get_attributes(std::string_view name, std::uint8_t& attributes);
+Result<std::uint8_t> get_attributes(std::string_view name);
 Status set_attributes(std::string_view name, std::uint8_t attributes);
 
 }  // namespace dos

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "error_codes.h"
+#include "new_file.h"
 #include "testkit/temp_dir.h"
 
 namespace dos {
@@ -53,15 +54,52 @@ TEST(File, ReplacementNamesAreKnownByTheirShape) {
   }
 }
 
+// A new file's name: the run's own names in turn from its seed, past the ones other files
+// hold, up to a hundred; a failure of the host ends the search at once.
+TEST(File, ANewFileTakesTheFirstFreeNameOfTheRunsOwn) {
+  const Status all_taken(kAccessDenied, "open", "File exists");
+  const struct {
+    int taken;         // how many names in a row other files hold
+    int fails_at;      // the try that fails, from 0; -1 for none
+    int tries;         // how many names are tried
+    std::string made;  // empty for a failure
+    int error;
+  } cases[] = {
+      {0, -1, 1, "dir/~0000FFE.TMP", kOk},
+      {3, -1, 4, "dir/~0001001.TMP", kOk},
+      {1, 1, 2, "", kDiskWriteError},
+      {99, -1, 100, "dir/~0001061.TMP", kOk},
+      {100, -1, 100, "", kAccessDenied},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> tried;
+    auto make = [&](const std::string& path) -> NameTry {
+      const int index = static_cast<int>(tried.size());
+      tried.push_back(path);
+      if (index == c.fails_at) return {Status(kDiskWriteError, "open", "No space left on device")};
+      return {{}, index < c.taken};
+    };
+    Result<std::string> made = make_new_file("dir/", 0xFFE, make, all_taken);
+    SCOPED_TRACE(c.taken);
+    EXPECT_EQ(static_cast<int>(tried.size()), c.tries);
+    EXPECT_EQ(made, c.error);
+    if (made.ok()) {
+      EXPECT_EQ(*made, c.made);
+    }
+    for (const std::string& path : tried) EXPECT_TRUE(is_replacement_name(path.substr(4))) << path;
+  }
+}
+
 TEST(Attributes, ADirectoryIsReportedAsOne) {
   TempDir dir;
   write_file(dir / "plain", "x");
   std::filesystem::create_directory(dir / "folder");
-  std::uint8_t attributes = 0;
-  ASSERT_EQ(get_attributes(dir / "folder", attributes), kOk);
-  EXPECT_EQ(attributes & kDirectory, kDirectory);
-  ASSERT_EQ(get_attributes(dir / "plain", attributes), kOk);
-  EXPECT_EQ(attributes & kDirectory, 0);
+  Result<std::uint8_t> folder = get_attributes(dir / "folder");
+  ASSERT_TRUE(folder.ok()) << failure_text(folder.status());
+  EXPECT_EQ(*folder & kDirectory, kDirectory);
+  Result<std::uint8_t> plain = get_attributes(dir / "plain");
+  ASSERT_TRUE(plain.ok()) << failure_text(plain.status());
+  EXPECT_EQ(*plain & kDirectory, 0);
 }
 
 TEST(File, BytesGoThroughUntranslated) {
@@ -73,23 +111,23 @@ TEST(File, BytesGoThroughUntranslated) {
   EXPECT_EQ(testkit::read_file(dir / "out"), "a\nb\r\nc\x1a" "d");
   ASSERT_EQ(file.open(dir / "out", OpenMode::read), kOk);
   char bytes[16];
-  std::size_t count = 0;
-  ASSERT_EQ(file.read(bytes, count), kOk);
-  EXPECT_EQ(std::string(bytes, count), "a\nb\r\nc\x1a" "d");
-  ASSERT_EQ(file.read(bytes, count), kOk);
-  EXPECT_EQ(count, 0u);
+  Result<std::size_t> count = file.read(bytes);
+  ASSERT_TRUE(count.ok()) << failure_text(count.status());
+  EXPECT_EQ(std::string(bytes, *count), "a\nb\r\nc\x1a" "d");
+  count = file.read(bytes);
+  ASSERT_TRUE(count.ok()) << failure_text(count.status());
+  EXPECT_EQ(*count, 0u);
 }
 
 TEST(File, WrongModeAndClosedFileErrors) {
   TempDir dir;
   File file;
-  std::size_t count = 0;
   char byte;
   EXPECT_EQ(file.close(), kFileNotOpen);
-  EXPECT_EQ(file.read({&byte, 1}, count), kFileNotOpen);
+  EXPECT_EQ(file.read({&byte, 1}), kFileNotOpen);
   EXPECT_EQ(file.write("x"), kFileNotOpen);
   ASSERT_EQ(file.open(dir / "f", OpenMode::create), kOk);
-  EXPECT_EQ(file.read({&byte, 1}, count), kFileNotOpenForInput);
+  EXPECT_EQ(file.read({&byte, 1}), kFileNotOpenForInput);
   ASSERT_EQ(file.open(dir / "f", OpenMode::read), kOk);
   EXPECT_EQ(file.write("x"), kFileNotOpenForOutput);
   EXPECT_EQ(file.truncate(0), kFileNotOpenForOutput);
@@ -107,9 +145,9 @@ TEST(File, AHiddenFileIsEmptiedAndKeepsItsAttributesWhenCreatedAnew) {
   ASSERT_EQ(file.write("today"), kOk);
   ASSERT_EQ(file.close(), kOk);
   EXPECT_EQ(testkit::read_file(path), "today");
-  std::uint8_t attributes = 0;
-  ASSERT_EQ(get_attributes(path, attributes), kOk);
-  EXPECT_TRUE(attributes & kHidden);
+  Result<std::uint8_t> attributes = get_attributes(path);
+  ASSERT_TRUE(attributes.ok()) << failure_text(attributes.status());
+  EXPECT_TRUE(*attributes & kHidden);
 }
 
 TEST(File, AReadOnlyFileIsNeitherWrittenNorDeleted) {
@@ -133,11 +171,11 @@ TEST(File, AppendingGoesToTheEndSizeAndCuttingBack) {
   write_file(dir / "mail", "old\r\n");
   File file;
   ASSERT_EQ(file.open(dir / "mail", OpenMode::append), kOk);
-  std::uint64_t length = 0;
-  ASSERT_EQ(file.size(length), kOk);
-  EXPECT_EQ(length, 5u);
+  Result<std::uint64_t> length = file.size();
+  ASSERT_TRUE(length.ok()) << failure_text(length.status());
+  EXPECT_EQ(*length, 5u);
   ASSERT_EQ(file.write("half a message"), kOk);
-  ASSERT_EQ(file.truncate(length), kOk);
+  ASSERT_EQ(file.truncate(*length), kOk);
   {
     File other;  // another writer adds to the end meanwhile
     ASSERT_EQ(other.open(dir / "mail", OpenMode::append), kOk);
@@ -156,24 +194,22 @@ TEST(File, TwoOpeningsOfOneFileShareTheirIdentityAndAReadGoesOnFromASeek) {
   ASSERT_EQ(settings.open(dir / "INIT.SRV", OpenMode::read), kOk);
   ASSERT_EQ(again.open(dir / "init.srv", OpenMode::append), kOk);
   ASSERT_EQ(other.open(dir / "other", OpenMode::read), kOk);
-  FileIdentity a, b, c;
-  ASSERT_EQ(settings.identity(a), kOk);
-  ASSERT_EQ(again.identity(b), kOk);
-  ASSERT_EQ(other.identity(c), kOk);
-  EXPECT_EQ(a, b);
-  EXPECT_NE(a, c);
-  FileIdentity named;
-  ASSERT_EQ(identify(dir / "init.srv", named), kOk);
-  EXPECT_EQ(named, a);
-  EXPECT_NE(identify(dir / "missing", named), kOk);
+  Result<FileIdentity> a = settings.identity(), b = again.identity(), c = other.identity();
+  ASSERT_TRUE(a.ok() && b.ok() && c.ok());
+  EXPECT_EQ(*a, *b);
+  EXPECT_NE(*a, *c);
+  Result<FileIdentity> named = identify(dir / "init.srv");
+  ASSERT_TRUE(named.ok()) << failure_text(named.status());
+  EXPECT_EQ(*named, *a);
+  EXPECT_NE(identify(dir / "missing"), kOk);
 
   ASSERT_EQ(settings.seek(7), kOk);
   char block[8];
-  std::size_t got = 0;
-  ASSERT_EQ(settings.read(block, got), kOk);
-  EXPECT_EQ(std::string(block, got), "789");
+  Result<std::size_t> got = settings.read(block);
+  ASSERT_TRUE(got.ok()) << failure_text(got.status());
+  EXPECT_EQ(std::string(block, *got), "789");
   File closed;
-  EXPECT_EQ(closed.identity(a), kFileNotOpen);
+  EXPECT_EQ(closed.identity(), kFileNotOpen);
   EXPECT_EQ(closed.seek(0), kFileNotOpen);
 }
 
@@ -187,9 +223,9 @@ TEST(File, TheDateAndTimeGoThroughAReadOnlyOpening) {
   ASSERT_EQ(destination.close(), kOk);
   File again;
   ASSERT_EQ(again.open(dir / "dst", OpenMode::read), kOk);
-  FileTime read_back;
-  ASSERT_EQ(again.get_time(read_back), kOk);
-  EXPECT_EQ(read_back, time);
+  Result<FileTime> read_back = again.get_time();
+  ASSERT_TRUE(read_back.ok()) << failure_text(read_back.status());
+  EXPECT_EQ(*read_back, time);
 }
 
 TEST(File, ALockWaitsForTheHolderButNeverRefusesReaders) {
@@ -210,9 +246,9 @@ TEST(File, ALockWaitsForTheHolderButNeverRefusesReaders) {
   File reader;  // the BBS reading its settings while a run holds the lock
   ASSERT_EQ(reader.open(dir / "INIT.SRV", OpenMode::read), kOk);
   char bytes[16];
-  std::size_t count = 0;
-  EXPECT_EQ(reader.read(bytes, count), kOk);
-  EXPECT_EQ(std::string(bytes, count), "F6ABC\r\n");
+  Result<std::size_t> count = reader.read(bytes);
+  ASSERT_TRUE(count.ok()) << failure_text(count.status());
+  EXPECT_EQ(std::string(bytes, *count), "F6ABC\r\n");
   ASSERT_EQ(holder.close(), kOk);
   waiter.join();
   EXPECT_TRUE(locked);
@@ -238,9 +274,10 @@ TEST(File, ANewFileBesideAnotherTakesItsPlaceInOneStep) {
   TempDir dir;
   write_file(dir / "DEST", "old\r\n");
   File first, second;
-  std::string first_name, second_name;
-  ASSERT_EQ(first.create_beside(dir / "DEST", first_name), kOk);
-  ASSERT_EQ(second.create_beside(dir / "DEST", second_name), kOk);
+  Result<std::string> first_made = first.create_beside(dir / "DEST");
+  Result<std::string> second_made = second.create_beside(dir / "DEST");
+  ASSERT_TRUE(first_made.ok() && second_made.ok());
+  const std::string first_name = *first_made, second_name = *second_made;
   EXPECT_NE(first_name, second_name);
   EXPECT_EQ(std::filesystem::path(first_name).parent_path(), std::filesystem::path(dir / "DEST").parent_path());
   ASSERT_EQ(second.close(), kOk);
@@ -256,8 +293,7 @@ TEST(File, ANewFileBesideAnotherTakesItsPlaceInOneStep) {
   EXPECT_EQ(sync_file(dir / "DEST"), kOk);
 
   File none;
-  std::string none_name;
-  EXPECT_EQ(none.create_beside(dir / "nodir/DEST", none_name), kPathNotFound);
+  EXPECT_EQ(none.create_beside(dir / "nodir/DEST"), kPathNotFound);
 }
 
 TEST(File, EntryKindOfAPlainFileAFolderAndNoFile) {

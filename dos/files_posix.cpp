@@ -16,6 +16,7 @@
 
 #include "error_codes.h"
 #include "host_posix.h"
+#include "new_file.h"
 
 namespace dos {
 namespace {
@@ -34,7 +35,7 @@ std::optional<struct stat> stat_of(const std::string& path) {
 // A file without any write permission is read-only for DOS, whoever runs the program.
 bool read_only(const struct stat& info) { return (info.st_mode & 0222) == 0; }
 
-Status last_error(std::string_view path = {}) { return error_from_errno(errno, path); }
+Status last_error(HostCall operation, std::string_view path = {}) { return error_from_errno(errno, operation, path); }
 
 // Opens for appending, and says whether the open made the file: a name that is there is
 // opened as it is, a name that is not is made, so that a run knows what it may remove again.
@@ -79,16 +80,12 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy, bool& made
 
 int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
-// Tries this many names for a new file before giving up: another run would have to hold
-// every one of them.
-constexpr int kNewNameTries = 100;
-
 // fsync as the layer takes it: a descriptor that has nothing to make durable (a pipe, a
 // device, a file system that keeps nothing) is no failure.
 Status sync_descriptor(int fd) {
   if (::fsync(fd) == 0) return kOk;
   if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return kOk;
-  return last_error();
+  return last_error("fsync");
 }
 
 // Syncs what `path` names through a descriptor of its own.
@@ -98,7 +95,7 @@ Status sync_path(const std::string& path, int flags) {
     // A directory that its user may write but not read cannot be opened to be synced: the
     // run goes on with what the host can do, rather than fail on every run.
     if (errno == EACCES && (flags & O_DIRECTORY)) return kOk;
-    return last_error(path);
+    return last_error("open", path);
   }
   Status error = sync_descriptor(fd);
   ::close(fd);
@@ -131,18 +128,18 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   std::string path = find_name(name);
   if (path.empty()) return kFileNotFound;
   if (auto info = stat_of(path)) {
-    if (S_ISDIR(info->st_mode)) return error_from_errno(EISDIR);
-    if (mode == OpenMode::inspect && !S_ISREG(info->st_mode)) return error_from_errno(EACCES);
+    if (S_ISDIR(info->st_mode)) return error_from_errno(EISDIR, "open");
+    if (mode == OpenMode::inspect && !S_ISREG(info->st_mode)) return error_from_errno(EACCES, "open");
     bool writing = mode == OpenMode::create || mode == OpenMode::append;
-    if (writing && S_ISREG(info->st_mode) && read_only(*info)) return error_from_errno(EACCES);
+    if (writing && S_ISREG(info->st_mode) && read_only(*info)) return error_from_errno(EACCES, "open");
   }
   bool made = false;
   int fd = open_for(path, mode, privacy, made);
-  if (fd < 0) return last_error(path);
+  if (fd < 0) return last_error("open", path);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && (S_ISDIR(info.st_mode) || (mode == OpenMode::inspect && !S_ISREG(info.st_mode)))) {
     ::close(fd);
-    return error_from_errno(S_ISDIR(info.st_mode) ? EISDIR : EACCES);
+    return error_from_errno(S_ISDIR(info.st_mode) ? EISDIR : EACCES, "open");
   }
   handle_.reset(fd);
   mode_ = mode;
@@ -150,35 +147,29 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   return kOk;
 }
 
-Status File::create_beside(std::string_view name, std::string& made) {
+Result<std::string> File::create_beside(std::string_view name) {
   handle_.reset();
-  std::string directory = directory_of(find_name(name));
-  unsigned number = static_cast<unsigned>(::getpid());
-  for (int tries = 0; tries < kNewNameTries; ++tries, ++number) {
-    const std::string leaf = replacement_name(number);
-    std::string path = directory + "/" + leaf;
+  auto make = [this](const std::string& path) -> NameTry {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return last_error(path);
+    if (fd < 0) {
+      const bool taken = errno == EEXIST;
+      return {last_error("open", path), taken};
+    }
     ::fchmod(fd, 0600);  // whatever the umask took away from the owner
     handle_.reset(fd);
     mode_ = OpenMode::create;
-    made = path;
-    return kOk;
-  }
-  return error_from_errno(EEXIST);
+    return {};
+  };
+  return make_new_file(directory_of(find_name(name)) + "/", static_cast<unsigned>(::getpid()), make,
+                       error_from_errno(EEXIST, "open"));
 }
 
-Status File::read(std::span<char> buffer, std::size_t& count) {
-  count = 0;
+Result<std::size_t> File::read(std::span<char> buffer) {
   if (Status error = check_input()) return error;
   for (;;) {
     ssize_t got = ::read(descriptor(handle_), buffer.data(), buffer.size());
-    if (got >= 0) {
-      count = static_cast<std::size_t>(got);
-      return kOk;
-    }
-    if (errno != EINTR) return last_error();
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return last_error("read");
   }
 }
 
@@ -193,18 +184,16 @@ Status File::sync() {
   return sync_descriptor(descriptor(handle_));
 }
 
-Status File::size(std::uint64_t& bytes) {
-  bytes = 0;
+Result<std::uint64_t> File::size() {
   if (Status error = check_open()) return error;
   struct stat info {};
-  if (::fstat(descriptor(handle_), &info) != 0) return last_error();
-  bytes = static_cast<std::uint64_t>(info.st_size);
-  return kOk;
+  if (::fstat(descriptor(handle_), &info) != 0) return last_error("fstat");
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 Status File::seek(std::uint64_t offset) {
   if (Status error = check_open()) return error;
-  if (::lseek(descriptor(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) return last_error();
+  if (::lseek(descriptor(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) return last_error("lseek");
   return kOk;
 }
 
@@ -216,17 +205,16 @@ FileIdentity identity_of(const struct stat& info) {
 
 }  // namespace
 
-Status File::identity(FileIdentity& identity) {
+Result<FileIdentity> File::identity() {
   if (Status error = check_open()) return error;
   struct stat info {};
-  if (::fstat(descriptor(handle_), &info) != 0) return last_error();
-  identity = identity_of(info);
-  return kOk;
+  if (::fstat(descriptor(handle_), &info) != 0) return last_error("fstat");
+  return identity_of(info);
 }
 
 Status File::truncate(std::uint64_t bytes) {
   if (Status error = check_output()) return error;
-  if (::ftruncate(descriptor(handle_), static_cast<off_t>(bytes)) != 0) return last_error();
+  if (::ftruncate(descriptor(handle_), static_cast<off_t>(bytes)) != 0) return last_error("ftruncate");
   return kOk;
 }
 
@@ -271,25 +259,23 @@ class FileSizeLimit {
 // The host lengthens no file past the file-size limit, and checks the file's length for that
 // in the same step as the cut: with the limit just below the cut's length, the cut can only
 // shorten the file, whatever another hand does to it meanwhile.
-Status File::cut_back(std::uint64_t bytes, bool& shorter) {
-  shorter = false;
+Result<CutBack> File::cut_back(std::uint64_t bytes) {
   if (Status error = check_output()) return error;
   int fd = descriptor(handle_);
   FileSizeLimit limit;
-  if (bytes > 0 && !limit.lower_to(bytes - 1)) return last_error();
-  if (::ftruncate(fd, static_cast<off_t>(bytes)) == 0) return kOk;
-  if (errno != EFBIG) return last_error();
-  shorter = true;
-  return kOk;
+  if (bytes > 0 && !limit.lower_to(bytes - 1)) return last_error("setrlimit");
+  if (::ftruncate(fd, static_cast<off_t>(bytes)) == 0) return CutBack::cut;
+  if (errno != EFBIG) return last_error("ftruncate");
+  return CutBack::already_shorter;
 }
 
 Status File::reserve(std::uint64_t offset, std::uint64_t bytes) {
   if (Status error = check_output()) return error;
   if (bytes == 0) return kOk;
-  if (!FileSizeLimit().allows(offset + bytes)) return error_from_errno(EFBIG);
+  if (!FileSizeLimit().allows(offset + bytes)) return error_from_errno(EFBIG, "fallocate");
   int fd = descriptor(handle_);
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return last_error();
+  if (::fstat(fd, &info) != 0) return last_error("fstat");
   if (!S_ISREG(info.st_mode)) return kOk;
   for (;;) {
     if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(bytes)) == 0) return kOk;
@@ -297,7 +283,7 @@ Status File::reserve(std::uint64_t offset, std::uint64_t bytes) {
   }
   // A file system that cannot reserve (NFS before 4.2, some FUSE ones): the writes will tell.
   if (errno == EOPNOTSUPP || errno == ENOSYS) return kOk;
-  return last_error();
+  return last_error("fallocate");
 }
 
 Status File::lock() {
@@ -310,36 +296,35 @@ Status File::try_lock() {
   return lock_descriptor(descriptor(handle_), false);
 }
 
-Status File::get_time(FileTime& time) {
+Result<FileTime> File::get_time() {
   if (Status error = check_open()) return error;
   struct stat info {};
-  if (::fstat(descriptor(handle_), &info) != 0) return last_error();
-  time = {info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
-  return kOk;
+  if (::fstat(descriptor(handle_), &info) != 0) return last_error("fstat");
+  return FileTime{info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
 }
 
 Status File::set_time(const FileTime& time) {
   if (Status error = check_open()) return error;
   timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(time.seconds), static_cast<long>(time.nanoseconds)}};
-  if (::futimens(descriptor(handle_), times) != 0) return last_error();
+  if (::futimens(descriptor(handle_), times) != 0) return last_error("futimens");
   return kOk;
 }
 
 Status File::take_access_of(std::string_view name) {
   if (Status error = check_output()) return error;
   auto info = stat_of(find_name(name));
-  if (!info) return last_error();
+  if (!info) return last_error("stat");
   int fd = descriptor(handle_);
   // Only root may give a file away; anyone else's new file stays theirs.
-  if (::fchown(fd, info->st_uid, info->st_gid) != 0 && errno != EPERM) return last_error();
-  if (::fchmod(fd, info->st_mode & 0777) != 0) return last_error();
+  if (::fchown(fd, info->st_uid, info->st_gid) != 0 && errno != EPERM) return last_error("fchown");
+  if (::fchmod(fd, info->st_mode & 0777) != 0) return last_error("fchmod");
   return kOk;
 }
 
 Status File::close() {
   if (Status error = check_open()) return error;
   int fd = static_cast<int>(handle_.release());
-  if (::close(fd) != 0 && errno != EINTR) return last_error();
+  if (::close(fd) != 0 && errno != EINTR) return last_error("close");
   return kOk;
 }
 
@@ -347,38 +332,36 @@ Status HeldFile::hold(std::string_view name) {
   std::string path = find_name(name);
   // O_PATH: neither reads nor writes, so a FIFO waits for nothing and a device is not opened.
   int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-  if (fd < 0) return last_error(path);
+  if (fd < 0) return last_error("open", path);
   handle_.reset(fd);
   return kOk;
 }
 
-Status HeldFile::identity(FileIdentity& identity) const {
-  if (!handle_.is_open()) return kFileNotOpen;
+Result<FileIdentity> HeldFile::identity() const {
+  if (!handle_.is_open()) return Status(kFileNotOpen);
   struct stat info {};
-  if (::fstat(descriptor(handle_), &info) != 0) return last_error();
-  identity = identity_of(info);
-  return kOk;
+  if (::fstat(descriptor(handle_), &info) != 0) return last_error("fstat");
+  return identity_of(info);
 }
 
 bool host_can_name(std::string_view name) { return name.find('\0') == std::string_view::npos; }
 
 bool names_device(std::string_view) { return false; }
 
-Status identify(std::string_view name, FileIdentity& identity) {
+Result<FileIdentity> identify(std::string_view name) {
   std::string path = find_name(name);
   auto info = stat_of(path);
-  if (!info) return last_error(path);
-  identity = identity_of(*info);
-  return kOk;
+  if (!info) return last_error("stat", path);
+  return identity_of(*info);
 }
 
 Status remove_file(std::string_view name) {
   std::string path = find_name(name);
   if (auto info = stat_of(path)) {
-    if (S_ISDIR(info->st_mode)) return error_from_errno(EISDIR);
-    if (read_only(*info)) return error_from_errno(EACCES);
+    if (S_ISDIR(info->st_mode)) return error_from_errno(EISDIR, "unlink");
+    if (read_only(*info)) return error_from_errno(EACCES, "unlink");
   }
-  if (::unlink(path.c_str()) != 0) return last_error(path);
+  if (::unlink(path.c_str()) != 0) return last_error("unlink", path);
   return kOk;
 }
 
@@ -414,14 +397,15 @@ EntryKind entry_kind(std::string_view name) {
 
 Status replace_file(std::string_view replacement, std::string_view name) {
   std::string from(replacement), to = find_name(name);
-  if (::rename(from.c_str(), to.c_str()) != 0) return last_error(to);
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_error("rename", to);
   return kOk;
 }
 
-Status get_attributes(std::string_view name, std::uint8_t& attributes) {
+Result<std::uint8_t> get_attributes(std::string_view name) {
   std::string path = find_name(name);
   auto info = stat_of(path);
-  if (!info) return last_error(path);
+  if (!info) return last_error("stat", path);
+  std::uint8_t attributes = 0;
   if (S_ISDIR(info->st_mode)) {
     attributes = kDirectory;
   } else {
@@ -437,13 +421,13 @@ Status get_attributes(std::string_view name, std::uint8_t& attributes) {
     }
   }
   if (read_only(*info)) attributes |= kReadOnly;
-  return kOk;
+  return attributes;
 }
 
 Status set_attributes(std::string_view name, std::uint8_t attributes) {
   std::string path = find_name(name);
   auto info = stat_of(path);
-  if (!info) return last_error(path);
+  if (!info) return last_error("stat", path);
   mode_t mode = info->st_mode & 07777;
   mode_t wanted = (attributes & kReadOnly) ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
   char value[8];
@@ -451,9 +435,9 @@ Status set_attributes(std::string_view name, std::uint8_t attributes) {
   auto store_byte = [&]() -> Status {
     if (::setxattr(path.c_str(), kAttributeName, value, static_cast<std::size_t>(length), 0) == 0) return kOk;
     // A file system that keeps no attribute bytes has none to set: its files read as archive.
-    return errno == ENOTSUP ? kOk : last_error(path);
+    return errno == ENOTSUP ? kOk : last_error("setxattr", path);
   };
-  auto store_mode = [&]() -> Status { return ::chmod(path.c_str(), wanted) == 0 ? kOk : last_error(path); };
+  auto store_mode = [&]() -> Status { return ::chmod(path.c_str(), wanted) == 0 ? kOk : last_error("chmod", path); };
   // The byte is written while the file is still writable for its owner.
   Status first = (attributes & kReadOnly) ? store_byte() : store_mode();
   Status second = (attributes & kReadOnly) ? store_mode() : store_byte();

@@ -75,8 +75,7 @@ TEST(File, DeviceFaultsGiveDosErrorNumbers) {
   File memory;
   ASSERT_EQ(memory.open("/proc/self/mem", OpenMode::read), kOk);
   char byte;
-  std::size_t count = 0;
-  EXPECT_EQ(memory.read({&byte, 1}, count), kGeneralFailure);
+  EXPECT_EQ(memory.read({&byte, 1}), kGeneralFailure);
 }
 
 // A check of the station opens what it reads this way: nothing may hold it up or feed it
@@ -92,9 +91,9 @@ TEST(File, InspectingOpensRegularFilesAloneAndNeverWaits) {
   EXPECT_EQ(file.open(dir.path(), OpenMode::inspect), kAccessDenied);
   ASSERT_EQ(file.open(dir / "motpas.txt", OpenMode::inspect), kOk);
   std::array<char, 8> block{};
-  std::size_t got = 0;
-  ASSERT_EQ(file.read(block, got), kOk);
-  EXPECT_EQ(std::string(block.data(), got), "ABC\r\n");
+  Result<std::size_t> got = file.read(block);
+  ASSERT_TRUE(got.ok()) << failure_text(got.status());
+  EXPECT_EQ(std::string(block.data(), *got), "ABC\r\n");
   EXPECT_EQ(file.write("x"), kFileNotOpenForOutput);
 }
 
@@ -113,9 +112,9 @@ TEST(File, AMovedFileKeepsItsOpeningAndOneReplacedIsClosed) {
     EXPECT_FALSE(second.is_open());
     EXPECT_EQ(open_descriptors(), before + 1) << "the file that was replaced is still open";
     char byte;
-    std::size_t count = 0;
-    ASSERT_EQ(moved.read({&byte, 1}, count), kOk);
-    EXPECT_EQ(std::string(&byte, count), "2");
+    Result<std::size_t> count = moved.read({&byte, 1});
+    ASSERT_TRUE(count.ok()) << failure_text(count.status());
+    EXPECT_EQ(std::string(&byte, *count), "2");
   }
   EXPECT_EQ(open_descriptors(), before);
 }
@@ -154,11 +153,11 @@ TEST(File, TheDateAndTimeGoThroughAReadOnlyOpeningAtFullPrecision) {
   ASSERT_EQ(utimensat(AT_FDCWD, (dir / "src").c_str(), past, 0), 0);
   File source, destination;
   ASSERT_EQ(source.open(dir / "src", OpenMode::read), kOk);
-  FileTime time;
-  ASSERT_EQ(source.get_time(time), kOk);
-  EXPECT_EQ(time, (FileTime{1041750240, 123456789}));
+  Result<FileTime> time = source.get_time();
+  ASSERT_TRUE(time.ok()) << failure_text(time.status());
+  EXPECT_EQ(*time, (FileTime{1041750240, 123456789}));
   ASSERT_EQ(destination.open(dir / "dst", OpenMode::read), kOk);
-  ASSERT_EQ(destination.set_time(time), kOk);
+  ASSERT_EQ(destination.set_time(*time), kOk);
   ASSERT_EQ(destination.close(), kOk);
   struct stat info {};
   stat((dir / "dst").c_str(), &info);
@@ -166,31 +165,33 @@ TEST(File, TheDateAndTimeGoThroughAReadOnlyOpeningAtFullPrecision) {
   EXPECT_EQ(info.st_mtim.tv_nsec, 123456789);
 }
 
+// The attribute byte of `path`; a failure to read it fails the test.
+std::uint8_t attributes_of(const std::string& path) {
+  Result<std::uint8_t> attributes = get_attributes(path);
+  if (!attributes.ok()) ADD_FAILURE() << path << ": " << failure_text(attributes.status());
+  return attributes.ok() ? *attributes : 0;
+}
+
 TEST(Attributes, HiddenSystemAndArchiveAreStoredAsSambaAndWineReadThem) {
   TempDir dir;
   std::string path = dir / "file";
   write_file(path, "");
-  std::uint8_t attributes = 0;
-  ASSERT_EQ(get_attributes(path, attributes), kOk);
-  EXPECT_EQ(attributes, kArchive) << "a file without a stored byte";
+  EXPECT_EQ(attributes_of(path), kArchive) << "a file without a stored byte";
 
   ASSERT_EQ(set_attributes(path, kHidden), kOk);
   EXPECT_EQ(stored_attribute(path), "0x2");
-  ASSERT_EQ(get_attributes(path, attributes), kOk);
-  EXPECT_EQ(attributes, kHidden);
+  EXPECT_EQ(attributes_of(path), kHidden);
 
   ASSERT_EQ(set_attributes(path, kArchive | kSystem), kOk);
   EXPECT_EQ(stored_attribute(path), "0x24");
 
   ASSERT_EQ(setxattr(path.c_str(), "user.DOSATTRIB", "0x2\0junk", 8, 0), 0);
-  ASSERT_EQ(get_attributes(path, attributes), kOk);
-  EXPECT_EQ(attributes, kHidden) << "a NUL ends the stored text";
+  EXPECT_EQ(attributes_of(path), kHidden) << "a NUL ends the stored text";
 
   // Samba puts its binary attribute record after the NUL: longer than the text by far.
   std::string samba = std::string("0x22", 5) + std::string(120, '\x01');
   ASSERT_EQ(setxattr(path.c_str(), "user.DOSATTRIB", samba.data(), samba.size(), 0), 0);
-  ASSERT_EQ(get_attributes(path, attributes), kOk);
-  EXPECT_EQ(attributes, kHidden | kArchive) << "a long stored value is read up to its NUL";
+  EXPECT_EQ(attributes_of(path), kHidden | kArchive) << "a long stored value is read up to its NUL";
 }
 
 TEST(Attributes, ReadOnlyIsTheAbsenceOfWritePermission) {
@@ -200,17 +201,14 @@ TEST(Attributes, ReadOnlyIsTheAbsenceOfWritePermission) {
   chmod(path.c_str(), 0664);
   ASSERT_EQ(set_attributes(path, kReadOnly | kHidden), kOk);
   EXPECT_EQ(mode_of(path), 0444u);
-  std::uint8_t attributes = 0;
-  ASSERT_EQ(get_attributes(path, attributes), kOk);
-  EXPECT_EQ(attributes, kReadOnly | kHidden);
+  EXPECT_EQ(attributes_of(path), kReadOnly | kHidden);
 
   ASSERT_EQ(set_attributes(path, kArchive), kOk);
   EXPECT_EQ(mode_of(path), 0644u) << "the owner gets the write bit back";
-  ASSERT_EQ(get_attributes(path, attributes), kOk);
-  EXPECT_EQ(attributes, kArchive);
+  EXPECT_EQ(attributes_of(path), kArchive);
 
   EXPECT_EQ(set_attributes(dir / "missing", kArchive), kFileNotFound);
-  EXPECT_EQ(get_attributes(dir / "missing", attributes), kFileNotFound);
+  EXPECT_EQ(get_attributes(dir / "missing"), kFileNotFound);
 }
 
 // A file with another name, or a name that is a link, is told apart from a file of its own:
@@ -252,13 +250,12 @@ TEST(File, ANewFileBesideAnotherIsForItsOwnerAloneUntilItTakesTheOthersMode) {
   ASSERT_EQ(::chmod((dir / "DEST").c_str(), 0640), 0);
   mode_t old_mask = ::umask(0);
   File file;
-  std::string name;
-  Status created = file.create_beside(dir / "DEST", name);
+  Result<std::string> created = file.create_beside(dir / "DEST");
   ::umask(old_mask);
-  ASSERT_EQ(created, kOk);
-  EXPECT_EQ(mode_of(name), 0600u);
+  ASSERT_TRUE(created.ok()) << failure_text(created.status());
+  EXPECT_EQ(mode_of(*created), 0600u);
   ASSERT_EQ(file.take_access_of(dir / "DEST"), kOk);
-  EXPECT_EQ(mode_of(name), 0640u);
+  EXPECT_EQ(mode_of(*created), 0640u);
 }
 
 // The cut of an undo: a file that another hand emptied meanwhile is never lengthened with NULs.
@@ -268,13 +265,14 @@ TEST(FilesPosix, CutBackShortensAFileButNeverLengthensIt) {
   write_file(path, std::string(100, 'x'));
   File file;
   ASSERT_EQ(file.open(path, OpenMode::append), kOk);
-  bool shorter = true;
-  ASSERT_EQ(file.cut_back(60, shorter), kOk);
-  EXPECT_FALSE(shorter);
+  Result<CutBack> cut = file.cut_back(60);
+  ASSERT_TRUE(cut.ok()) << failure_text(cut.status());
+  EXPECT_EQ(*cut, CutBack::cut);
   EXPECT_EQ(std::filesystem::file_size(path), 60u);
   std::filesystem::resize_file(path, 0);  // the importer empties it in place
-  ASSERT_EQ(file.cut_back(40, shorter), kOk);
-  EXPECT_TRUE(shorter);
+  cut = file.cut_back(40);
+  ASSERT_TRUE(cut.ok()) << failure_text(cut.status());
+  EXPECT_EQ(*cut, CutBack::already_shorter);
   EXPECT_EQ(std::filesystem::file_size(path), 0u);
   // The file-size limit that the cut lowered for its call is the process's own again.
   ASSERT_EQ(file.write(std::string(50, 'y')), kOk);

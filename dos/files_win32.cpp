@@ -9,6 +9,7 @@
 
 #include "error_codes.h"
 #include "host_win32.h"
+#include "new_file.h"
 
 namespace dos {
 namespace {
@@ -21,7 +22,7 @@ constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 constexpr std::int64_t kEpochDifference = 11644473600;
 constexpr std::int64_t kTicksPerSecond = 10000000;
 
-Status last_error() { return error_from_win32(GetLastError()); }
+Status last_error(HostCall operation) { return error_from_win32(GetLastError(), operation); }
 
 std::optional<DWORD> attributes_of(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
@@ -108,10 +109,6 @@ bool seek_to(HANDLE handle, std::int64_t offset, DWORD from) {
   return SetFilePointerEx(handle, distance, nullptr, from) != 0;
 }
 
-// Tries this many names for a new file before giving up: another run would have to hold
-// every one of them.
-constexpr int kNewNameTries = 100;
-
 // The directory part of a name, separator included: "" for a bare name.
 std::string directory_part(std::string_view name) {
   auto end = name.find_last_of("\\/:");
@@ -121,7 +118,7 @@ std::string directory_part(std::string_view name) {
 Status lock_byte(HANDLE handle, DWORD flags) {
   OVERLAPPED place{};
   place.OffsetHigh = kLockOffsetHigh;
-  return LockFileEx(handle, flags, 0, 1, 0, &place) ? kOk : last_error();
+  return LockFileEx(handle, flags, 0, 1, 0, &place) ? kOk : last_error("LockFileEx");
 }
 
 }  // namespace
@@ -134,18 +131,18 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   if (name.empty()) return kFileNotFound;
   std::wstring path = wide_from_cp437(name);
   if (auto attributes = attributes_of(path)) {
-    if (*attributes & FILE_ATTRIBUTE_DIRECTORY) return error_from_win32(ERROR_ACCESS_DENIED);
+    if (*attributes & FILE_ATTRIBUTE_DIRECTORY) return error_from_win32(ERROR_ACCESS_DENIED, "CreateFileW");
     bool writing = mode == OpenMode::create || mode == OpenMode::append;
-    if (writing && (*attributes & FILE_ATTRIBUTE_READONLY)) return error_from_win32(ERROR_ACCESS_DENIED);
+    if (writing && (*attributes & FILE_ATTRIBUTE_READONLY)) return error_from_win32(ERROR_ACCESS_DENIED, "CreateFileW");
   }
   HANDLE handle = open_for(path, mode, privacy);
-  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  if (handle == INVALID_HANDLE_VALUE) return last_error("CreateFileW");
   // OPEN_ALWAYS says whether the name was there.
   const bool made = mode == OpenMode::append && GetLastError() != ERROR_ALREADY_EXISTS;
   // A pipe or a device (CON, COM1) would be read from the device itself.
   if (mode == OpenMode::inspect && GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
-    return error_from_win32(ERROR_ACCESS_DENIED);
+    return error_from_win32(ERROR_ACCESS_DENIED, "CreateFileW");
   }
   handle_.reset(reinterpret_cast<std::intptr_t>(handle));
   mode_ = mode;
@@ -153,37 +150,34 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   return kOk;
 }
 
-Status File::create_beside(std::string_view name, std::string& made) {
+Result<std::string> File::create_beside(std::string_view name) {
   handle_.reset();
   OwnerOnly owner;
-  if (!owner.ready()) return error_from_win32(ERROR_ACCESS_DENIED);
-  std::string directory = directory_part(name);
-  unsigned number = static_cast<unsigned>(GetCurrentProcessId());
-  for (int tries = 0; tries < kNewNameTries; ++tries, ++number) {
-    const std::string leaf = replacement_name(number);
-    std::string path = directory + leaf;
+  if (!owner.ready()) return error_from_win32(ERROR_ACCESS_DENIED, "ConvertStringSecurityDescriptorToSecurityDescriptorW");
+  auto make = [&](const std::string& path) -> NameTry {
     HANDLE handle = CreateFileW(wide_from_cp437(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                 owner.attributes(), CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
-    if (handle == INVALID_HANDLE_VALUE) return last_error();
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      return {error_from_win32(error, "CreateFileW"), error == ERROR_FILE_EXISTS};
+    }
     handle_.reset(reinterpret_cast<std::intptr_t>(handle));
     mode_ = OpenMode::create;
-    made = path;
-    return kOk;
-  }
-  return error_from_win32(ERROR_FILE_EXISTS);
+    return {};
+  };
+  return make_new_file(directory_part(name), static_cast<unsigned>(GetCurrentProcessId()), make,
+                       error_from_win32(ERROR_FILE_EXISTS, "CreateFileW"));
 }
 
-Status File::read(std::span<char> buffer, std::size_t& count) {
-  count = 0;
+Result<std::size_t> File::read(std::span<char> buffer) {
   if (Status error = check_input()) return error;
   DWORD got = 0;
   if (!ReadFile(handle_of(handle_), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
     // The writer of a pipe went away: the end of the file.
-    return GetLastError() == ERROR_BROKEN_PIPE ? kOk : last_error();
+    if (GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
+    return last_error("ReadFile");
   }
-  count = got;
-  return kOk;
+  return static_cast<std::size_t>(got);
 }
 
 Status File::write(std::string_view bytes, std::size_t& written) {
@@ -191,7 +185,7 @@ Status File::write(std::string_view bytes, std::size_t& written) {
   if (Status error = check_output()) return error;
   HANDLE handle = handle_of(handle_);
   // Every write of an appending file goes to its end, wherever another writer left it.
-  if (mode_ == OpenMode::append && !seek_to(handle, 0, FILE_END)) return last_error();
+  if (mode_ == OpenMode::append && !seek_to(handle, 0, FILE_END)) return last_error("SetFilePointerEx");
   return write_all(handle, bytes, &written);
 }
 
@@ -201,59 +195,54 @@ Status File::sync() {
   // Pipes and devices have nothing to make durable.
   DWORD error = GetLastError();
   if (error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return kOk;
-  return error_from_win32(error);
+  return error_from_win32(error, "FlushFileBuffers");
 }
 
-Status File::size(std::uint64_t& bytes) {
-  bytes = 0;
+Result<std::uint64_t> File::size() {
   if (Status error = check_open()) return error;
   LARGE_INTEGER length;
-  if (!GetFileSizeEx(handle_of(handle_), &length)) return last_error();
-  bytes = static_cast<std::uint64_t>(length.QuadPart);
-  return kOk;
+  if (!GetFileSizeEx(handle_of(handle_), &length)) return last_error("GetFileSizeEx");
+  return static_cast<std::uint64_t>(length.QuadPart);
 }
 
 Status File::seek(std::uint64_t offset) {
   if (Status error = check_open()) return error;
-  if (!seek_to(handle_of(handle_), static_cast<std::int64_t>(offset), FILE_BEGIN)) return last_error();
+  if (!seek_to(handle_of(handle_), static_cast<std::int64_t>(offset), FILE_BEGIN)) return last_error("SetFilePointerEx");
   return kOk;
 }
 
 namespace {
 
-Status identity_of(HANDLE handle, FileIdentity& identity) {
+Result<FileIdentity> identity_of(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(handle, &info)) return last_error();
-  identity = {info.dwVolumeSerialNumber,
-              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-  return kOk;
+  if (!GetFileInformationByHandle(handle, &info)) return last_error("GetFileInformationByHandle");
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 }  // namespace
 
-Status File::identity(FileIdentity& identity) {
+Result<FileIdentity> File::identity() {
   if (Status error = check_open()) return error;
-  return identity_of(handle_of(handle_), identity);
+  return identity_of(handle_of(handle_));
 }
 
 Status File::truncate(std::uint64_t bytes) {
   if (Status error = check_output()) return error;
   HANDLE handle = handle_of(handle_);
-  if (!seek_to(handle, static_cast<std::int64_t>(bytes), FILE_BEGIN) || !SetEndOfFile(handle)) return last_error();
+  if (!seek_to(handle, static_cast<std::int64_t>(bytes), FILE_BEGIN)) return last_error("SetFilePointerEx");
+  if (!SetEndOfFile(handle)) return last_error("SetEndOfFile");
   return kOk;
 }
 
 // Windows has no cut that refuses to lengthen: the length is looked at just before.
-Status File::cut_back(std::uint64_t bytes, bool& shorter) {
-  shorter = false;
+Result<CutBack> File::cut_back(std::uint64_t bytes) {
   if (Status error = check_output()) return error;
   LARGE_INTEGER length{};
-  if (!GetFileSizeEx(handle_of(handle_), &length)) return last_error();
-  if (static_cast<std::uint64_t>(length.QuadPart) < bytes) {
-    shorter = true;
-    return kOk;
-  }
-  return truncate(bytes);
+  if (!GetFileSizeEx(handle_of(handle_), &length)) return last_error("GetFileSizeEx");
+  if (static_cast<std::uint64_t>(length.QuadPart) < bytes) return CutBack::already_shorter;
+  if (Status error = truncate(bytes)) return error;
+  return CutBack::cut;
 }
 
 // Windows keeps no file-size limit, and no room is reserved here: a full disk is found by
@@ -271,15 +260,13 @@ Status File::try_lock() {
   return lock_byte(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY);
 }
 
-Status File::get_time(FileTime& time) {
+Result<FileTime> File::get_time() {
   if (Status error = check_open()) return error;
   FILETIME written{};
-  if (!GetFileTime(handle_of(handle_), nullptr, nullptr, &written)) return last_error();
+  if (!GetFileTime(handle_of(handle_), nullptr, nullptr, &written)) return last_error("GetFileTime");
   std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32) |
                                                  written.dwLowDateTime);
-  time.seconds = ticks / kTicksPerSecond - kEpochDifference;
-  time.nanoseconds = ticks % kTicksPerSecond * 100;
-  return kOk;
+  return FileTime{ticks / kTicksPerSecond - kEpochDifference, ticks % kTicksPerSecond * 100};
 }
 
 Status File::set_time(const FileTime& time) {
@@ -287,7 +274,7 @@ Status File::set_time(const FileTime& time) {
   std::uint64_t ticks = static_cast<std::uint64_t>((time.seconds + kEpochDifference) * kTicksPerSecond +
                                                    time.nanoseconds / 100);
   FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  if (!SetFileTime(handle_of(handle_), nullptr, nullptr, &written)) return last_error();
+  if (!SetFileTime(handle_of(handle_), nullptr, nullptr, &written)) return last_error("SetFileTime");
   return kOk;
 }
 
@@ -297,7 +284,7 @@ Status File::take_access_of(std::string_view) { return check_output(); }
 Status File::close() {
   if (Status error = check_open()) return error;
   HANDLE handle = reinterpret_cast<HANDLE>(handle_.release());
-  if (!CloseHandle(handle)) return last_error();
+  if (!CloseHandle(handle)) return last_error("CloseHandle");
   return kOk;
 }
 
@@ -305,14 +292,14 @@ Status HeldFile::hold(std::string_view name) {
   // No access asked: the handle only names the file, and a device is not opened.
   HANDLE handle = CreateFileW(wide_from_cp437(name).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  if (handle == INVALID_HANDLE_VALUE) return last_error("CreateFileW");
   handle_.reset(reinterpret_cast<std::intptr_t>(handle));
   return kOk;
 }
 
-Status HeldFile::identity(FileIdentity& identity) const {
-  if (!handle_.is_open()) return kFileNotOpen;
-  return identity_of(handle_of(handle_), identity);
+Result<FileIdentity> HeldFile::identity() const {
+  if (!handle_.is_open()) return Status(kFileNotOpen);
+  return identity_of(handle_of(handle_));
 }
 
 bool host_can_name(std::string_view name) {
@@ -333,22 +320,24 @@ bool names_device(std::string_view name) {
          base[3] >= '1' && base[3] <= '9';
 }
 
-Status identify(std::string_view name, FileIdentity& identity) {
+Result<FileIdentity> identify(std::string_view name) {
   // No access asked: the handle only names the file (a directory too).
   HANDLE handle = CreateFileW(wide_from_cp437(name).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return last_error();
-  Status error = identity_of(handle, identity);
+  if (handle == INVALID_HANDLE_VALUE) return last_error("CreateFileW");
+  Result<FileIdentity> identity = identity_of(handle);
   CloseHandle(handle);
-  return error;
+  return identity;
 }
 
 Status remove_file(std::string_view name) {
   std::wstring path = wide_from_cp437(name);
   if (auto attributes = attributes_of(path)) {
-    if (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return error_from_win32(ERROR_ACCESS_DENIED);
+    if (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+      return error_from_win32(ERROR_ACCESS_DENIED, "DeleteFileW");
+    }
   }
-  if (!DeleteFileW(path.c_str())) return last_error();
+  if (!DeleteFileW(path.c_str())) return last_error("DeleteFileW");
   return kOk;
 }
 
@@ -360,13 +349,13 @@ Status sync_entry(std::string_view) { return kOk; }
 Status sync_file(std::string_view name) {
   HANDLE handle = CreateFileW(wide_from_cp437(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  if (handle == INVALID_HANDLE_VALUE) return last_error("CreateFileW");
   Status error = kOk;
   if (!FlushFileBuffers(handle)) {
     // Devices have nothing to make durable.
     DWORD host_error = GetLastError();
     if (host_error != ERROR_INVALID_HANDLE && host_error != ERROR_INVALID_FUNCTION && host_error != ERROR_NOT_SUPPORTED) {
-      error = error_from_win32(host_error);
+      error = error_from_win32(host_error, "FlushFileBuffers");
     }
   }
   CloseHandle(handle);
@@ -400,25 +389,21 @@ EntryKind entry_kind(std::string_view name) {
 Status replace_file(std::string_view replacement, std::string_view name) {
   if (!MoveFileExW(wide_from_cp437(replacement).c_str(), wide_from_cp437(name).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return last_error();
+    return last_error("MoveFileExW");
   }
   return kOk;
 }
 
-Status get_attributes(std::string_view name, std::uint8_t& attributes) {
+Result<std::uint8_t> get_attributes(std::string_view name) {
   auto found = attributes_of(wide_from_cp437(name));
-  if (!found) return last_error();
-  if (*found & FILE_ATTRIBUTE_DIRECTORY) {
-    attributes = static_cast<std::uint8_t>(kDirectory | (*found & kReadOnly));
-  } else {
-    attributes = static_cast<std::uint8_t>(*found & kAttributeBits);
-  }
-  return kOk;
+  if (!found) return last_error("GetFileAttributesW");
+  if (*found & FILE_ATTRIBUTE_DIRECTORY) return static_cast<std::uint8_t>(kDirectory | (*found & kReadOnly));
+  return static_cast<std::uint8_t>(*found & kAttributeBits);
 }
 
 Status set_attributes(std::string_view name, std::uint8_t attributes) {
   DWORD wanted = attributes & kAttributeBits;
-  if (!SetFileAttributesW(wide_from_cp437(name).c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL)) return last_error();
+  if (!SetFileAttributesW(wide_from_cp437(name).c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL)) return last_error("SetFileAttributesW");
   return kOk;
 }
 

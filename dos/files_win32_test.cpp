@@ -28,9 +28,9 @@ TEST(File, NamesAreFoundWithoutRegardToCase) {
   File file;
   ASSERT_EQ(file.open(dir / "init.srv", OpenMode::read), kOk);
   char bytes[8];
-  std::size_t count = 0;
-  ASSERT_EQ(file.read(bytes, count), kOk);
-  EXPECT_EQ(std::string(bytes, count), "call");
+  Result<std::size_t> count = file.read(bytes);
+  ASSERT_TRUE(count.ok()) << failure_text(count.status());
+  EXPECT_EQ(std::string(bytes, *count), "call");
   ASSERT_EQ(file.close(), kOk);
   EXPECT_EQ(remove_file(dir / "Init.Srv"), kOk);
   EXPECT_FALSE(testkit::exists(dir / "INIT.SRV"));
@@ -103,23 +103,24 @@ TEST(Attributes, AreTheHostsOwn) {
   TempDir dir;
   std::string path = dir / "file";
   write_file(path, "");
-  std::uint8_t attributes = 0;
+  auto marks = [&] {
+    Result<std::uint8_t> attributes = get_attributes(path);
+    EXPECT_TRUE(attributes.ok()) << failure_text(attributes.status());
+    return attributes.ok() ? *attributes & (kHidden | kReadOnly | kSystem) : 0xFF;
+  };
   ASSERT_EQ(set_attributes(path, kHidden), kOk);
   EXPECT_EQ(host_attributes(path) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), FILE_ATTRIBUTE_HIDDEN);
-  ASSERT_EQ(get_attributes(path, attributes), kOk);
-  EXPECT_EQ(attributes & (kHidden | kReadOnly | kSystem), kHidden);
+  EXPECT_EQ(marks(), kHidden);
 
   ASSERT_EQ(set_attributes(path, kReadOnly | kHidden | kSystem), kOk);
-  ASSERT_EQ(get_attributes(path, attributes), kOk);
-  EXPECT_EQ(attributes & (kHidden | kReadOnly | kSystem), kReadOnly | kHidden | kSystem);
+  EXPECT_EQ(marks(), kReadOnly | kHidden | kSystem);
 
   ASSERT_EQ(set_attributes(path, 0), kOk);
-  ASSERT_EQ(get_attributes(path, attributes), kOk);
-  EXPECT_EQ(attributes & (kHidden | kReadOnly | kSystem), 0);
+  EXPECT_EQ(marks(), 0);
 
   EXPECT_EQ(set_attributes(dir / "missing", kArchive), kFileNotFound);
-  EXPECT_EQ(get_attributes(dir / "missing", attributes), kFileNotFound);
-  EXPECT_EQ(get_attributes(dir / "nodir/x", attributes), kPathNotFound);
+  EXPECT_EQ(get_attributes(dir / "missing"), kFileNotFound);
+  EXPECT_EQ(get_attributes(dir / "nodir/x"), kPathNotFound);
 }
 
 TEST(FilesWin32, NamesOfDevicesAndBytesThatNoNameCanHold) {

@@ -1,5 +1,5 @@
-// What the POSIX side of the platform layer shares: host failures as the layer's status, a
-// lock, and all of a text written out, as host_win32.h does for Windows.
+// What the POSIX side of the platform layer shares: host failures as the layer's status, the
+// directory of a path, a lock, and all of a text written out, as host_win32.h does for Windows.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +10,10 @@
 
 namespace dos {
 
-// An errno value as the layer's status: its DOS number and the host's words. `path` is the
-// name the call was given, if any: DOS tells a missing file from a missing directory.
-Status error_from_errno(int host_error, std::string_view path = {});
+// An errno value of the host call `operation` as the layer's status: its DOS number, the call
+// and the host's words. `path` is the name the call was given, if any: DOS tells a missing
+// file from a missing directory.
+Status error_from_errno(int host_error, HostCall operation, std::string_view path = {});
 
 // The directory that holds `path`: "." for a bare name.
 std::string directory_of(std::string_view path);

@@ -41,14 +41,20 @@ TEST(ErrnoErrors, BecomeDosErrorNumbers) {
       {EIO, "", kGeneralFailure},
       {EOVERFLOW, "", kGeneralFailure},  // no DOS number of its own
   };
-  for (auto& c : cases) EXPECT_EQ(error_from_errno(c.host_error, c.path).code(), c.dos) << c.host_error << " " << c.path;
+  for (auto& c : cases) {
+    EXPECT_EQ(error_from_errno(c.host_error, "open", c.path).code(), c.dos) << c.host_error << " " << c.path;
+  }
 }
 
-TEST(ErrnoErrors, TheHostsWordsTravelWithTheStatus) {
-  EXPECT_EQ(error_from_errno(ENOSPC).host_words(), "No space left on device");
-  Status success = error_from_errno(0);
+TEST(ErrnoErrors, TheCallAndTheHostsWordsTravelWithTheStatus) {
+  Status full = error_from_errno(ENOSPC, "fsync");
+  EXPECT_EQ(full.host_words(), "No space left on device");
+  EXPECT_EQ(full.operation(), "fsync");
+  EXPECT_EQ(failure_text(full), "fsync: No space left on device");
+  Status success = error_from_errno(0, "fsync");
   EXPECT_TRUE(success.ok());
   EXPECT_EQ(success.host_words(), "") << "a success is no failure to tell";
+  EXPECT_EQ(failure_text(success), "");
 }
 
 TEST(WriteAll, WritesEveryByteOrSaysWhyNot) {

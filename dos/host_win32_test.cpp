@@ -38,7 +38,7 @@ TEST(Win32Errors, BecomeDosErrorNumbers) {
       {32, 32},                  // sharing violation, DOS's own number
       {1117, kGeneralFailure},        // an I/O device error, no DOS number of its own
   };
-  for (auto& c : cases) EXPECT_EQ(error_from_win32(c.win32).code(), c.dos) << c.win32;
+  for (auto& c : cases) EXPECT_EQ(error_from_win32(c.win32, "CreateFileW").code(), c.dos) << c.win32;
 }
 
 }  // namespace

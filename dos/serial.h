@@ -59,7 +59,8 @@ class SerialPort {
   // Opens the port's device, sets the line, and drops what arrived before: a bridge keeps the
   // TNC2's words from the last run, and an old prompt must not pass for an answer to this one.
   // A device that keeps other settings than those asked (a UART without parity keeps 8N1) is
-  // a line that did not open: kInvalidData, `held` saying what it kept.
+  // a line that did not open: kInvalidData, `held` saying what it kept (a second result, which
+  // the failure needs most, so not a dos::Result).
   Status open(int port_number, const LineSettings& settings, HeldLine& held);
   Status open(int port_number, const LineSettings& settings) {
     HeldLine held;

@@ -147,18 +147,23 @@ Status SerialPort::open(int port_number, const LineSettings& settings, HeldLine&
   if (device.empty()) return kFileNotFound;
   // Not blocking on the open: a modem line without carrier would hold it for ever.
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return error_from_errno(errno, device);
+  if (fd < 0) return error_from_errno(errno, "open", device);
   termios t{};
   Status error = kOk;
   if (::tcgetattr(fd, &t) != 0) {
-    error = error_from_errno(errno);
+    error = error_from_errno(errno, "tcgetattr");
   } else if (!line_termios(settings, t)) {
     error = kInvalidData;
-  } else if (!set_line(fd, t) || !read_back(fd, held) || ::tcflush(fd, TCIFLUSH) != 0 ||
-             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    error = error_from_errno(errno);
+  } else if (!set_line(fd, t)) {
+    error = error_from_errno(errno, "tcsetattr");
+  } else if (!read_back(fd, held)) {
+    error = error_from_errno(errno, "tcgetattr");
+  } else if (::tcflush(fd, TCIFLUSH) != 0) {
+    error = error_from_errno(errno, "tcflush");
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = error_from_errno(errno, "fcntl");
   } else if (!holds(held, settings)) {
-    error = Status(kInvalidData, kept_words(held, settings));
+    error = Status(kInvalidData, "tcsetattr", kept_words(held, settings));
   }
   if (error) {
     ::close(fd);
@@ -174,7 +179,7 @@ Status SerialPort::send(char c) {
   do {
     written = ::write(descriptor(handle_), &c, 1);
   } while (written < 0 && errno == EINTR);
-  return written == 1 ? kOk : error_from_errno(written < 0 ? errno : EIO);
+  return written == 1 ? kOk : error_from_errno(written < 0 ? errno : EIO, "write");
 }
 
 bool SerialPort::receive(char& c) {

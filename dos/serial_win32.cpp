@@ -25,7 +25,7 @@ bool bios_rate(unsigned speed) {
 
 HANDLE handle_of(const Handle& handle) { return reinterpret_cast<HANDLE>(handle.get()); }
 
-Status last_error() { return error_from_win32(GetLastError()); }
+Status last_error(HostCall operation) { return error_from_win32(GetLastError(), operation); }
 
 bool is_bare_com_port(const std::string& name) {
   if (name.size() < 4 || (name[0] | 0x20) != 'c' || (name[1] | 0x20) != 'o' || (name[2] | 0x20) != 'm') return false;
@@ -79,15 +79,16 @@ bool read_back(HANDLE port, HeldLine& held) {
 Status set_line(HANDLE port, const LineSettings& settings, HeldLine& held) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
-  if (!GetCommState(port, &dcb)) return last_error();
+  if (!GetCommState(port, &dcb)) return last_error("GetCommState");
   if (!line_dcb(settings, dcb)) return kInvalidData;
   // A receive waits about a second for a character and returns at once with one that waits.
   COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, kReceiveTimeoutMs, 0, kSendTimeoutMs};
-  if (!set_state(port, dcb) || !read_back(port, held) || !SetCommTimeouts(port, &timeouts) ||
-      !SetCommMask(port, EV_RXCHAR) || !PurgeComm(port, PURGE_RXCLEAR)) {
-    return last_error();
-  }
-  if (!holds(held, settings)) return Status(kInvalidData, kept_words(held, settings));
+  if (!set_state(port, dcb)) return last_error("SetCommState");
+  if (!read_back(port, held)) return last_error("GetCommState");
+  if (!SetCommTimeouts(port, &timeouts)) return last_error("SetCommTimeouts");
+  if (!SetCommMask(port, EV_RXCHAR)) return last_error("SetCommMask");
+  if (!PurgeComm(port, PURGE_RXCLEAR)) return last_error("PurgeComm");
+  if (!holds(held, settings)) return Status(kInvalidData, "SetCommState", kept_words(held, settings));
   return kOk;
 }
 
@@ -132,7 +133,7 @@ Status SerialPort::open(int port_number, const LineSettings& settings, HeldLine&
   if (device.empty()) return kFileNotFound;
   HANDLE port = CreateFileW(wide_from_cp437(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (port == INVALID_HANDLE_VALUE) return last_error();
+  if (port == INVALID_HANDLE_VALUE) return last_error("CreateFileW");
   if (Status error = set_line(port, settings, held)) {
     CloseHandle(port);
     return error;
@@ -144,7 +145,7 @@ Status SerialPort::open(int port_number, const LineSettings& settings, HeldLine&
 Status SerialPort::send(char c) {
   if (!is_open()) return kFileNotOpen;
   DWORD written = 0;
-  if (!WriteFile(handle_of(handle_), &c, 1, &written, nullptr)) return last_error();
+  if (!WriteFile(handle_of(handle_), &c, 1, &written, nullptr)) return last_error("WriteFile");
   return written == 1 ? kOk : kGeneralFailure;
 }
 

@@ -20,13 +20,13 @@ bool TextReader::fill() {
   if (buffer_.empty()) buffer_.resize(kReadBlock);
   pos_ = 0;
   end_ = 0;
-  Status error = file_.read(std::span<char>(buffer_.data(), buffer_.size()), end_);
-  if (error) {
-    error_ = error;
-    end_ = 0;
+  Result<std::size_t> got = file_.read(std::span<char>(buffer_.data(), buffer_.size()));
+  if (!got.ok()) {
+    error_ = got.status();
     ended_ = true;
     return false;
   }
+  end_ = *got;
   if (end_ == 0) {
     ended_ = true;
     return false;
@@ -73,21 +73,20 @@ bool TextReader::read_chunk(std::string& chunk, std::size_t max) {
   return !chunk.empty();
 }
 
-Status read_first_line(File& file, std::string& line) {
-  line.clear();
+Result<std::string> read_first_line(File& file) {
+  std::string line;
   std::array<char, kLineMax> block{};
   while (line.size() < kLineMax) {
-    std::size_t got = 0;
     // Never read past what the line can still take.
-    Status error = file.read(std::span<char>(block.data(), kLineMax - line.size()), got);
-    if (error) return error;
-    if (got == 0) return kOk;
-    for (std::size_t i = 0; i < got; ++i) {
-      if (block[i] == '\r' || block[i] == kEndOfFile) return kOk;
+    Result<std::size_t> got = file.read(std::span<char>(block.data(), kLineMax - line.size()));
+    if (!got.ok()) return got.status();
+    if (*got == 0) return line;
+    for (std::size_t i = 0; i < *got; ++i) {
+      if (block[i] == '\r' || block[i] == kEndOfFile) return line;
       line += block[i];
     }
   }
-  return kOk;
+  return line;
 }
 
 void append_dos_text(std::string& bytes, std::string_view text) {

@@ -41,7 +41,7 @@ inline constexpr std::size_t kLineMax = 255;
 
 // The first line of an open file: up to the first CR or Ctrl-Z, at most kLineMax characters;
 // LF is an ordinary character.
-Status read_first_line(File& file, std::string& line);
+Result<std::string> read_first_line(File& file);
 
 // Appends `text` to `bytes` with every "\n" as CR LF.
 void append_dos_text(std::string& bytes, std::string_view text);

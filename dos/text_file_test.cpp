@@ -81,18 +81,19 @@ TEST(FirstLine, UpToTheFirstCrAtMost255CharactersLfIsOrdinary) {
     testkit::write_file(dir / "f", c.bytes);
     File file;
     ASSERT_EQ(file.open(dir / "f", OpenMode::read), kOk);
-    std::string line;
-    EXPECT_EQ(read_first_line(file, line), kOk);
-    EXPECT_EQ(line, c.line) << visible(c.bytes);
+    Result<std::string> line = read_first_line(file);
+    ASSERT_TRUE(line.ok()) << failure_text(line.status());
+    EXPECT_EQ(*line, c.line) << visible(c.bytes);
   }
 }
 
 TEST(FirstLine, ErrorsAreReturned) {
   File file;
-  std::string line;
-  EXPECT_EQ(read_first_line(file, line), kFileNotOpen);
+  EXPECT_EQ(read_first_line(file), kFileNotOpen);
   ASSERT_EQ(file.open("/proc/self/mem", OpenMode::read), kOk);
-  EXPECT_EQ(read_first_line(file, line), kGeneralFailure);
+  Result<std::string> line = read_first_line(file);
+  EXPECT_EQ(line, kGeneralFailure);
+  EXPECT_EQ(failure_text(line.status()), "read: Input/output error");
 }
 
 TEST(TextWriter, EveryLineEndIsCrLfAndTheFirstErrorIsKept) {

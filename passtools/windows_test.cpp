@@ -45,8 +45,9 @@ std::string stored_attribute(const std::string& path) {
 }
 
 std::uint8_t linux_attributes(const std::string& path) {
-  std::uint8_t attributes = 0;
-  EXPECT_EQ(dos::get_attributes(path, attributes), 0) << path;
+  const dos::Result<std::uint8_t> read = dos::get_attributes(path);
+  EXPECT_TRUE(read.ok()) << path << ": " << dos::failure_text(read.status());
+  const std::uint8_t attributes = read.ok() ? *read : 0;
   return attributes;
 }
 

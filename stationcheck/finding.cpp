@@ -46,16 +46,7 @@ std::string counts_text(const Findings& findings) {
          counted(static_cast<std::size_t>(findings.count(Level::warning)), "warning", "warnings");
 }
 
-std::string error_words(const dos::Status& failure) {
-  switch (failure.code()) {
-    case dos::kFileNotFound: return "file not found";
-    case dos::kPathNotFound: return "path not found";
-    case dos::kAccessDenied: return "access denied";
-    case dos::kDriveNotReady: return "drive not ready";
-    case dos::kGeneralFailure: return "read fault";
-    default: return "DOS error " + std::to_string(failure.code());
-  }
-}
+std::string error_words(const dos::Status& failure) { return dos::failure_text(failure); }
 
 std::string in_quotes(std::string_view text) { return std::string("\"").append(text).append("\""); }
 

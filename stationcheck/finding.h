@@ -45,7 +45,8 @@ std::string counts_text(const Findings& findings);
 // A text of the station's files shown in quotes, so that blanks at its ends can be seen.
 std::string in_quotes(std::string_view text);
 
-// What a failure of the platform layer means, in words ("access denied").
+// What a failure of the platform layer means, in the words of every program's log line:
+// dos::failure_text ("open: No such file or directory").
 std::string error_words(const dos::Status& failure);
 
 // "1 member", "3 members".

@@ -36,18 +36,19 @@ std::vector<std::string> list_files(std::error_code& error) {
   return names;
 }
 
-dos::Status read_list(const std::string& file_name, ListReading& list, dos::FileKind& kind) {
-  dos::File file;
-  if (dos::Status error = open_station_file(file_name, file, kind)) return error;
-  dos::TextReader reader(file);
+dos::Result<ListReading> read_list(const std::string& file_name) {
+  dos::Result<dos::File> opened = open_station_file(file_name);
+  if (!opened.ok()) return opened.status();
+  dos::TextReader reader(*opened);
   distserver::MemberWords words;
   std::string chunk;
   while (!words.ended() && reader.read_chunk(chunk, distserver::kChunkMax)) words.take(chunk);
   if (reader.error()) return reader.error();
   words.finish();
+  ListReading list;
   list.members = words.members();
   list.ended = words.ended();
-  return dos::kOk;
+  return list;
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -99,14 +100,13 @@ std::optional<ListReading> check_list(const std::string& list_name, const std::s
   if (!report(judge(distserver::kListStep, file, "every request to this list"), file, kRequestFails, findings)) {
     return std::nullopt;
   }
-  ListReading list;
-  dos::FileKind kind = dos::FileKind::regular;
-  if (dos::Status error = read_list(file, list, kind)) {
-    findings.error(file, "cannot be read (" + error_words(error) + "): " + std::string(kRequestFails));
+  dos::Result<ListReading> list = read_list(file);
+  if (!list.ok()) {
+    findings.error(file, "cannot be read (" + error_words(list.status()) + "): " + std::string(kRequestFails));
     return std::nullopt;
   }
-  judge_list(file, list, findings);
-  return list;
+  judge_list(file, *list, findings);
+  return *list;
 }
 
 void check_lists(Findings& findings) {

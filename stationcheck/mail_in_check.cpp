@@ -71,8 +71,8 @@ bool check_place(const std::string& path, const MailInSetting& setting, Findings
 
 // Where the host keeps no write permission on a directory, only making the file would tell.
 void note_unknown_creation(const std::string& path, const MailInSetting& setting, Findings& findings) {
-  dos::FileStatus status;
-  if (dos::file_status(directory_part(path), status) != dos::kOk || status.may_write != dos::Answer::cannot_tell) return;
+  dos::Result<dos::FileStatus> status = dos::file_status(directory_part(path));
+  if (!status.ok() || status->may_write != dos::Answer::cannot_tell) return;
   findings.ok(std::string(distserver::kSettingsFile),
               "whether this user may create " + path + " in " + in_quotes(directory_part(path)) +
                   " cannot be told on this host without making it",
@@ -80,8 +80,9 @@ void note_unknown_creation(const std::string& path, const MailInSetting& setting
 }
 
 bool is_existing_file(const std::string& name) {
-  dos::FileStatus status;
-  return !name.empty() && dos::file_status(name, status) == dos::kOk && status.kind == dos::FileKind::regular;
+  if (name.empty()) return false;
+  dos::Result<dos::FileStatus> status = dos::file_status(name);
+  return status.ok() && status->kind == dos::FileKind::regular;
 }
 
 // With no mail-in file to go by, the lines around line 14 as they stand show a slip at once.
@@ -130,17 +131,18 @@ bool check_shift(const MailInSetting& setting, Findings& findings) {
 }
 
 // Reads the whole file once: a Ctrl-Z far from its end matters as much as one near it.
-dos::Status scan(dos::File& file, MailInContent& content) {
+dos::Result<MailInContent> scan(dos::File& file) {
+  MailInContent content;
   std::array<char, 65536> block{};
   for (;;) {
-    std::size_t got = 0;
-    if (dos::Status error = file.read(block, got)) return error;
-    if (got == 0) return dos::kOk;
-    std::string_view bytes(block.data(), got);
+    dos::Result<std::size_t> got = file.read(block);
+    if (!got.ok()) return got.status();
+    if (*got == 0) return content;
+    std::string_view bytes(block.data(), *got);
     if (!content.first_mark) {
       if (auto mark = bytes.find(dos::kEndOfFile); mark != std::string_view::npos) content.first_mark = content.length + mark;
     }
-    content.length += got;
+    content.length += *got;
     constexpr std::size_t kTail = distserver::kMailInTailRead;
     content.tail += bytes.substr(bytes.size() > kTail ? bytes.size() - kTail : 0);
     if (content.tail.size() > kTail) content.tail.erase(0, content.tail.size() - kTail);
@@ -149,14 +151,13 @@ dos::Status scan(dos::File& file, MailInContent& content) {
 
 void check_file(const std::string& path, const std::string& shown, Findings& findings) {
   dos::File file;
-  MailInContent content;
   dos::Status error = file.open(path, dos::OpenMode::inspect);
-  if (error.ok()) error = scan(file, content);
-  if (error) {
-    findings.error(shown, "cannot be read (" + error_words(error) + ")");
+  dos::Result<MailInContent> content = error ? dos::Result<MailInContent>(error) : scan(file);
+  if (!content.ok()) {
+    findings.error(shown, "cannot be read (" + error_words(content.status()) + ")");
     return;
   }
-  judge_mail_in_content(shown, content, findings);
+  judge_mail_in_content(shown, *content, findings);
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ Verdict may(dos::Answer answer, std::string_view doing) {
 }
 
 bool read_only(const std::string& path) {
-  std::uint8_t attributes = 0;
-  return dos::get_attributes(path, attributes) == dos::kOk && (attributes & dos::kReadOnly);
+  dos::Result<std::uint8_t> attributes = dos::get_attributes(path);
+  return attributes.ok() && (*attributes & dos::kReadOnly);
 }
 
 Verdict judge_writing(const dos::Step& step, const std::string& path, const dos::FileStatus& status,
@@ -139,8 +139,8 @@ Verdict judge_replacing(const std::string& path) {
     return refused("no new file can be made beside it: " + where + " " + why,
                    why == kNoDirectory ? dos::kPathNotFound : dos::kAccessDenied);
   }
-  dos::FileStatus status;
-  if (dos::file_status(path, status) == dos::kOk && status.may_replace == dos::Answer::no) {
+  dos::Result<dos::FileStatus> status = dos::file_status(path);
+  if (status.ok() && status->may_replace == dos::Answer::no) {
     return refused("no new file may take its place: " + where + " is sticky, and neither it nor the file is this "
                    "user's");
   }
@@ -160,19 +160,19 @@ bool report(const Verdict& verdict, const std::string& file, std::string_view co
 }
 
 std::string cannot_create_in(const std::string& directory) {
-  dos::FileStatus status;
-  if (dos::file_status(directory, status) != dos::kOk) return std::string(kNoDirectory);
-  if (status.kind != dos::FileKind::directory) return "is not a directory";
-  if (status.may_write == dos::Answer::no) return "may not be written by this user";
-  if (status.may_enter == dos::Answer::no) return "may not be entered by this user";
+  dos::Result<dos::FileStatus> status = dos::file_status(directory);
+  if (!status.ok()) return std::string(kNoDirectory);
+  if (status->kind != dos::FileKind::directory) return "is not a directory";
+  if (status->may_write == dos::Answer::no) return "may not be written by this user";
+  if (status->may_enter == dos::Answer::no) return "may not be entered by this user";
   return {};
 }
 
 Verdict judge(const dos::Step& step, std::string_view name, std::string_view program) {
   const std::string path = dos::find_name(name);
   if (step.need == dos::Need::replace_beside) return judge_replacing(path);
-  dos::FileStatus status;
-  if (dos::Status error = dos::file_status(path, status)) {
+  dos::Result<dos::FileStatus> found = dos::file_status(path);
+  if (const dos::Status& error = found.status()) {
     if (error != dos::kFileNotFound && error != dos::kPathNotFound) {
       return refused("cannot be reached (" + error_words(error) + ")", static_cast<dos::ErrorCode>(error.code()));
     }
@@ -181,8 +181,8 @@ Verdict judge(const dos::Step& step, std::string_view name, std::string_view pro
     verdict.exists = false;
     return verdict;
   }
-  Verdict verdict = judge_existing(step, path, status, program);
-  verdict.kind = status.kind;
+  Verdict verdict = judge_existing(step, path, *found, program);
+  verdict.kind = found->kind;
   return verdict;
 }
 

@@ -36,16 +36,19 @@ struct UpdateNames {
 UpdateNames default_names() { return {update::default_source_name(), update::default_destination_name()}; }
 
 // One byte past the 255 that the tools take tells whether the line goes on.
-dos::Status read_password_line(const std::string& name, PasswordLine& password, dos::FileKind& kind) {
-  dos::File file;
-  if (dos::Status error = open_station_file(name, file, kind)) return error;
-  if (dos::Status error = dos::read_first_line(file, password.line)) return error;
-  if (password.line.size() < dos::kLineMax) return dos::kOk;
+dos::Result<PasswordLine> read_password_line(const std::string& name) {
+  dos::Result<dos::File> file = open_station_file(name);
+  if (!file.ok()) return file.status();
+  dos::Result<std::string> line = dos::read_first_line(*file);
+  if (!line.ok()) return line.status();
+  PasswordLine password;
+  password.line = *line;
+  if (password.line.size() < dos::kLineMax) return password;
   std::array<char, 1> next{};
-  std::size_t got = 0;
-  if (dos::Status error = file.read(next, got)) return error;
-  password.longer = got == 1 && next[0] != '\r' && next[0] != dos::kEndOfFile;
-  return dos::kOk;
+  dos::Result<std::size_t> got = file->read(next);
+  if (!got.ok()) return got.status();
+  password.longer = *got == 1 && next[0] != '\r' && next[0] != dos::kEndOfFile;
+  return password;
 }
 
 // A password file that others may read gives them every day's password.
@@ -59,16 +62,16 @@ void check_privacy(const std::string& name, const dos::FileStatus& status, std::
 }
 
 std::optional<PasswordLine> check_source(const std::string& name, Findings& findings) {
-  PasswordLine source;
   const Verdict verdict = judge(update::kSourceStep, name, "reltak and update");
   if (!report(verdict, name, std::string(kNotFound) + ", and reltak answers \"" + name + " inconnu\"", findings)) {
     return std::nullopt;
   }
-  dos::FileKind kind = dos::FileKind::regular;
-  if (dos::Status error = read_password_line(name, source, kind)) {
-    findings.error(name, "cannot be read (" + error_words(error) + "): reltak and update answer as for a missing file");
+  dos::Result<PasswordLine> read = read_password_line(name);
+  if (!read.ok()) {
+    findings.error(name, "cannot be read (" + error_words(read.status()) + "): reltak and update answer as for a missing file");
     return std::nullopt;
   }
+  const PasswordLine& source = *read;
   if (source.line.empty()) {
     findings.warning(name, "its first line is empty: so is the day's password, and reltak answers no position "
                            "but 0 from it");
@@ -83,8 +86,9 @@ std::optional<PasswordLine> check_source(const std::string& name, Findings& find
                            "read the first line up to a carriage return, so the day's password holds the line feed "
                            "and what follows it; write the file with CR LF line ends");
   }
-  dos::FileStatus status;
-  if (dos::file_status(name, status) == dos::kOk) check_privacy(name, status, "every day's password from it", findings);
+  if (dos::Result<dos::FileStatus> status = dos::file_status(name); status.ok()) {
+    check_privacy(name, *status, "every day's password from it", findings);
+  }
   return source;
 }
 
@@ -115,20 +119,20 @@ bool check_destination_rights(const std::string& name, Findings& findings) {
 void check_destination(const std::string& name, const std::string& source_name,
                        const std::optional<PasswordLine>& source, Findings& findings) {
   if (!check_destination_rights(name, findings)) return;
-  dos::FileStatus status;
-  if (dos::file_status(name, status) != dos::kOk) {
+  dos::Result<dos::FileStatus> status = dos::file_status(name);
+  if (!status.ok()) {
     findings.ok(name, "not written yet: update writes it");
     return;
   }
-  if (status.kind != dos::FileKind::regular) return;
-  check_privacy(name, status, "the day's password (update gives a destination it creates to its owner alone)", findings);
-  PasswordLine written;
-  dos::FileKind kind = dos::FileKind::regular;
-  if (dos::Status error = read_password_line(name, written, kind)) {
-    findings.warning(name, "cannot be read by this user (" + error_words(error) +
+  if (status->kind != dos::FileKind::regular) return;
+  check_privacy(name, *status, "the day's password (update gives a destination it creates to its owner alone)", findings);
+  dos::Result<PasswordLine> read = read_password_line(name);
+  if (!read.ok()) {
+    findings.warning(name, "cannot be read by this user (" + error_words(read.status()) +
                                "): whether it holds today's line is not told; update replaces it");
     return;
   }
+  const PasswordLine& written = *read;
   if (!source) return;
   std::string today = source->line;
   daily_shift::shift_today(today);
@@ -166,38 +170,39 @@ bool is_station_directory(const std::string& directory) {
   return !directory.empty() && std::filesystem::equivalent(directory, ".", error);
 }
 
-dos::Status read_timer_settings(const std::string& path, std::string& text, dos::FileKind& kind) {
-  dos::File file;
-  if (dos::Status error = open_station_file(path, file, kind)) return error;
+dos::Result<std::string> read_timer_settings(const std::string& path) {
+  dos::Result<dos::File> file = open_station_file(path);
+  if (!file.ok()) return file.status();
+  std::string text;
   std::array<char, 4096> block{};
   while (text.size() < kTimerSettingsMax) {
-    std::size_t got = 0;
-    if (dos::Status error = file.read(block, got)) return error;
-    if (got == 0) break;
-    text.append(block.data(), got);
+    dos::Result<std::size_t> got = file->read(block);
+    if (!got.ok()) return got.status();
+    if (*got == 0) break;
+    text.append(block.data(), *got);
   }
-  return dos::kOk;
+  return text;
 }
 
 // The names that the timer's settings file gives update, when it exists and is about this
 // station; update's built-in names otherwise.
 UpdateNames update_names(const std::string& user, Findings& findings) {
   const std::string path = timer_settings_path(user);
-  dos::FileStatus status;
-  if (dos::file_status(path, status) != dos::kOk) return default_names();
-  std::string text;
-  dos::FileKind kind = dos::FileKind::regular;
-  if (dos::Status error = read_timer_settings(path, text, kind)) {
+  if (!dos::file_status(path).ok()) return default_names();
+  dos::Result<std::string> text = read_timer_settings(path);
+  if (!text.ok()) {
+    dos::Result<dos::FileStatus> now = dos::file_status(path);
+    const dos::FileKind kind = now.ok() ? now->kind : dos::FileKind::regular;
     findings.warning(path, (kind != dos::FileKind::regular ? not_a_file_text(kind, "the timer")
-                                                           : "cannot be read (" + error_words(error) + ")") +
+                                                           : "cannot be read (" + error_words(text.status()) + ")") +
                                ": update's built-in names are checked instead of the timer's");
     return default_names();
   }
-  TimerSettings settings = parse_timer_settings(text);
+  TimerSettings settings = parse_timer_settings(*text);
   if (!settings.station_directory.empty()) {
-    dos::FileStatus directory;
-    const bool found = dos::file_status(settings.station_directory, directory) == dos::kOk;
-    if (!found || directory.kind != dos::FileKind::directory) {
+    dos::Result<dos::FileStatus> directory = dos::file_status(settings.station_directory);
+    const bool found = directory.ok();
+    if (!found || directory->kind != dos::FileKind::directory) {
       findings.error(path, "STATION_DIRECTORY " + in_quotes(settings.station_directory) +
                                (found ? " is not a directory" : " does not exist") +
                                ": every night the timer's run fails (status 125) before update starts");

@@ -20,8 +20,7 @@ void check_port(int port_number, Findings& findings) {
       "tncclock " + number + ",... answers \"" + std::string(tncclock::kPortMessage) + number + "\"";
   const std::string is = "stands for " + device;
   const Verdict verdict = judge(tncclock::kPortStep, device, "tncclock");
-  dos::FileStatus status;
-  if (!verdict.exists || dos::file_status(device, status) != dos::kOk) {
+  if (!verdict.exists || !dos::file_status(device).ok()) {
     // A station that sets the clock on the other port never uses this one.
     findings.warning(port, is + ", which does not exist: " + refused);
     return;

@@ -20,13 +20,12 @@ constexpr std::string_view kRunFails = "distserver ends with status 1 on this re
 
 void check_request(const std::string& path, const std::optional<MailInSetting>& settings, Findings& findings) {
   if (!report(judge(distserver::kRequestStep, path, "distserver"), path, kRunFails, findings)) return;
-  dos::File file;
-  dos::FileKind kind = dos::FileKind::regular;
   distserver::Request request;
   distserver::MessageShape shape;
-  dos::Status error = open_station_file(path, file, kind);
-  if (error.ok()) {
-    dos::TextReader reader(file);
+  dos::Result<dos::File> file = open_station_file(path);
+  dos::Status error = file.status();
+  if (file.ok()) {
+    dos::TextReader reader(*file);
     shape = distserver::read_message(reader, request, [](std::string_view) {});
     error = reader.error();
   }

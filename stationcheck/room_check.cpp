@@ -17,8 +17,7 @@ std::string mebibytes(std::uint64_t bytes) {
 // The directory the file is in, or is made in: its file system is the file's (and Windows
 // tells the room of a directory only).
 std::string on_disk(const std::string& path, bool& missing) {
-  dos::FileStatus status;
-  missing = dos::file_status(path, status) != dos::kOk;
+  missing = !dos::file_status(path).ok();
   return directory_part(path);
 }
 
@@ -27,8 +26,9 @@ std::string on_disk(const std::string& path, bool& missing) {
 void check_room_for(const std::string& file, const std::string& path, const std::string& program,
                     const std::string& makes, bool new_file, Findings& findings) {
   bool missing = false;
-  dos::FreeSpace space;
-  if (dos::free_space(on_disk(path, missing), space) != dos::kOk) return;
+  dos::Result<dos::FreeSpace> room = dos::free_space(on_disk(path, missing));
+  if (!room.ok()) return;
+  const dos::FreeSpace& space = *room;
   const std::string left = mebibytes(space.bytes) + (space.files ? " and " + counted(*space.files, "new file", "new files") : "") +
                            " left for this user on its file system";
   if (space.bytes < kRunBytesLeast || ((missing || new_file) && space.files && *space.files == 0)) {
@@ -52,9 +52,9 @@ void check_room(const std::string& mail_in_path, Findings& findings) {
 
 bool check_fits(const std::string& path, std::uint64_t bytes, const std::string& what, Findings& findings) {
   bool missing = false;
-  dos::FreeSpace space;
-  if (dos::free_space(on_disk(path, missing), space) != dos::kOk || space.bytes >= bytes) return true;
-  findings.error(path, what + " needs " + mebibytes(bytes) + ", and " + mebibytes(space.bytes) +
+  dos::Result<dos::FreeSpace> space = dos::free_space(on_disk(path, missing));
+  if (!space.ok() || space->bytes >= bytes) return true;
+  findings.error(path, what + " needs " + mebibytes(bytes) + ", and " + mebibytes(space->bytes) +
                            " are left for this user on its file system: the run fails");
   return false;
 }

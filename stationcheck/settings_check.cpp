@@ -114,14 +114,13 @@ void check_call(const Reading& reading, Findings& findings) {
 std::optional<MailInSetting> check_settings(Findings& findings) {
   const std::string every_run = "every distserver run ends with status 1";
   if (!report(judge(distserver::kSettingsStep, kFile, "distserver"), kFile, every_run, findings)) return std::nullopt;
-  dos::File file;
-  dos::FileKind kind = dos::FileKind::regular;
-  if (dos::Status error = open_station_file(kFile, file, kind)) {
-    findings.error(kFile, "cannot be opened (" + error_words(error) + "): " + every_run);
+  dos::Result<dos::File> file = open_station_file(kFile);
+  if (!file.ok()) {
+    findings.error(kFile, "cannot be opened (" + error_words(file.status()) + "): " + every_run);
     return std::nullopt;
   }
   Reading reading;
-  if (!read_lines(file, reading, findings)) return std::nullopt;
+  if (!read_lines(*file, reading, findings)) return std::nullopt;
   if (reading.lines.count() == 0) {
     findings.error(kFile, "holds no settings line (only comments, or nothing): every distserver run ends with status 1");
     return std::nullopt;

@@ -68,16 +68,15 @@ bool check_spool_file(bool run_in_progress, Findings& findings) {
                                 "; every distserver run leaves its message there");
   }
   dos::File file;
-  std::uint64_t size = 0;
-  dos::FileTime modified;
   dos::Status error = file.open(found, dos::OpenMode::inspect);
-  if (error.ok()) error = file.size(size);
-  if (error.ok()) error = file.get_time(modified);
-  if (error) {
-    findings.error(found, "cannot be read (" + error_words(error) + ")");
+  dos::Result<std::uint64_t> size = error ? dos::Result<std::uint64_t>(error) : file.size();
+  dos::Result<dos::FileTime> modified = size.ok() ? file.get_time() : dos::Result<dos::FileTime>(size.status());
+  if (!modified.ok()) {
+    findings.error(found, "cannot be read (" + error_words(modified.status()) + ")");
     return true;
   }
-  const std::string what = counted(size, "byte", "bytes") + ", written " + age_text(seconds_since(modified)) + " ago";
+  const std::string what =
+      counted(*size, "byte", "bytes") + ", written " + age_text(seconds_since(*modified)) + " ago";
   if (run_in_progress) {
     findings.ok(found, "the spool file of the run in progress (" + what + ")");
   } else {

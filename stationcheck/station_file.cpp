@@ -22,15 +22,14 @@ std::string not_a_file_text(dos::FileKind kind, std::string_view programs, bool 
   return "not a regular file: " + who + " cannot use it";
 }
 
-dos::Status open_station_file(std::string_view name, dos::File& file, dos::FileKind& kind) {
-  dos::FileStatus status;
-  if (dos::Status error = dos::file_status(name, status)) return error;
-  kind = status.kind;
-  if (kind != dos::FileKind::regular) return dos::kAccessDenied;
+dos::Result<dos::File> open_station_file(std::string_view name) {
+  dos::Result<dos::FileStatus> status = dos::file_status(name);
+  if (!status.ok()) return status.status();
+  if (status->kind != dos::FileKind::regular) return dos::Status(dos::kAccessDenied);
   // A file put in its place since is refused by the opening itself.
-  dos::Status error = file.open(name, dos::OpenMode::inspect);
-  if (error && dos::file_status(name, status) == dos::kOk) kind = status.kind;
-  return error;
+  dos::File file;
+  if (dos::Status error = file.open(name, dos::OpenMode::inspect)) return error;
+  return file;
 }
 
 std::string directory_part(std::string_view path) {

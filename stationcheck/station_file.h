@@ -8,6 +8,7 @@
 
 #include "dos/file_status.h"
 #include "dos/files.h"
+#include "dos/result.h"
 
 namespace stationcheck {
 
@@ -15,9 +16,9 @@ namespace stationcheck {
 // read or, when `writing`, write: "a FIFO: distserver would wait on it for ever".
 std::string not_a_file_text(dos::FileKind kind, std::string_view programs, bool writing = false);
 
-// Opens `name` for reading if it is a regular file. Returns a DOS error number; `kind` is what
-// the name stands for when it exists (a kind other than regular leaves the file closed).
-dos::Status open_station_file(std::string_view name, dos::File& file, dos::FileKind& kind);
+// `name` opened for reading if it is a regular file; kAccessDenied for a name of another kind,
+// which dos::file_status tells.
+dos::Result<dos::File> open_station_file(std::string_view name);
 
 // The directory a path's file is made in, as this host splits a path: "." for a bare name.
 std::string directory_part(std::string_view path);

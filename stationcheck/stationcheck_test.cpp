@@ -19,6 +19,7 @@
 
 #include "passtools/daily_shift/daily_shift.h"
 #include "stationcheck/test_station.h"
+#include "testkit/fault_injection.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
@@ -535,6 +536,19 @@ TEST(Stationcheck, MailInFileThatMayBeWrittenButNotReadIsAnError) {
   EXPECT_NE(result.out.find("\nerror    MAIL.IN: this user may write it but not read it, and its end is read before "
                             "anything is appended: distserver cannot append to it and ends every run with status 1"),
             std::string::npos)
+      << result;
+}
+
+// A file that fails as it is read is named with the call that failed and the host's words,
+// as the programs' own log lines name it.
+TEST(Stationcheck, AFileThatFailsAsItIsReadNamesTheCallAndTheHostsWords) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  Station station;
+  station.write("MAIL.IN", "/EX\r\n");
+  testkit::RunResult result = testkit::run_with_faults("stationcheck", {}, station.options(), "MAIL.IN",
+                                                       {{"read", true, 1, "EIO"}}, [] {});
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_NE(result.out.find("\nerror    MAIL.IN: cannot be read (read: Input/output error)\n"), std::string::npos)
       << result;
 }
 

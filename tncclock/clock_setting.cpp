@@ -156,7 +156,7 @@ void set_clock(ClockRun& run, const std::vector<std::string>& words) {
     }
     refuse(run, message,
            std::string(kPortStep.subject) + " does not " + std::string(kPortStep.operation) +
-               " as a serial line: " + error.host_words(),
+               " as a serial line: " + dos::failure_text(error),
            dos::LogPriority::error);
     return;
   }
@@ -187,9 +187,8 @@ int set_tnc_clock(const std::vector<std::string>& words, dos::Console& console, 
   try {
     set_clock(run, words);
   } catch (const dos::RuntimeError& error) {
-    const std::string& host_error = error.host_words;
     log_line(run, dos::LogPriority::error, "ended by the run-time error report: " + std::to_string(error.code) +
-                                               " at " + error.place + (host_error.empty() ? "" : ": " + host_error));
+                                               " at " + error.place + (error.failure.empty() ? "" : ": " + error.failure));
     throw;
   }
   return kExitStatus;

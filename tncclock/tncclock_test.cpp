@@ -522,11 +522,11 @@ TEST(TncclockLog, SaysWhyARunRefused) {
        {"COM1 (", "refused", "speed \"300\" is not 600, 1200, 2400, 4800 or 9600 bit/s"}},
       {{"2,9600,1"}, "", kSpeedMessage + "2", kWarning, {"COM2 (", "refused", "speed \"9600,1\""}},
       {{"1,9600"}, "missing", kPortMessage + "1", kError,
-       {"COM1 (missing) at 9600 bit/s", "refused", "does not open", std::strerror(ENOENT)}},
+       {"COM1 (missing) at 9600 bit/s", "refused", "does not open", "open: " + std::string(std::strerror(ENOENT))}},
       {{"1,9600"}, "nodir/missing", kPortMessage + "1", kError, {"COM1 (nodir/missing)", std::strerror(ENOENT)}},
       {{"1,1200"}, "plain", kPortMessage + "1", kError,
-       {"COM1 (plain) at 1200 bit/s", "does not open", std::strerror(ENOTTY)}},
-      {{"1,9600"}, "adir", kPortMessage + "1", kError, {"COM1 (adir)", std::strerror(EISDIR)}},
+       {"COM1 (plain) at 1200 bit/s", "does not open", "tcgetattr: " + std::string(std::strerror(ENOTTY))}},
+      {{"1,9600"}, "adir", kPortMessage + "1", kError, {"COM1 (adir)", "open: " + std::string(std::strerror(EISDIR))}},
   };
   for (const Case& c : cases) {
     std::string shown = visible(testing::PrintToString(c.args)) + " with COM1 " + c.com1;
@@ -557,7 +557,7 @@ TEST(TncclockLog, NamesWhatAPortThatKeptOtherSettingsGave) {
   ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
   expect_line(messages[0], child.pid(), kError,
               {"COM1 (" + station.com1.device() + ") at 4800 bit/s", "refused", "does not open",
-               "the line keeps 8N1 at 4800 bit/s when set to 7E1 at 4800 bit/s"},
+               "tcsetattr: the line keeps 8N1 at 4800 bit/s when set to 7E1 at 4800 bit/s"},
               "the port that kept 8N1", station);
 }
 
@@ -587,7 +587,7 @@ TEST(TncclockLog, NamesTheRuntimeErrorThatEndedARun) {
   EXPECT_EQ(result.status, 101) << result;
   auto messages = station.log.messages();
   ASSERT_EQ(messages.size(), 1u) << all_lines(messages);
-  expect_line(messages[0], child.pid(), kError, {"COM1 (", "run-time error", "101", std::strerror(ENOSPC)},
+  expect_line(messages[0], child.pid(), kError, {"COM1 (", "run-time error", "101", "write: " + std::string(std::strerror(ENOSPC))},
               "the failed switch-on request", station);
 }
 

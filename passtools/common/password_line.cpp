@@ -6,8 +6,7 @@
 namespace passtools {
 
 std::string read_line_and_close(dos::File& file) {
-  std::string line;
-  dos::must(dos::read_first_line(file, line));
+  std::string line = dos::must(dos::read_first_line(file));
   dos::must(file.close());
   return line;
 }

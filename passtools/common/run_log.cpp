@@ -6,9 +6,9 @@
 namespace passtools {
 namespace {
 
-std::string with_host_text(std::string_view what, std::string_view host_text) {
+std::string with_failure(std::string_view what, std::string_view failure) {
   std::string text(what);
-  if (!host_text.empty()) text += " (" + std::string(host_text) + ")";
+  if (!failure.empty()) text += " (" + std::string(failure) + ")";
   return text;
 }
 
@@ -30,9 +30,9 @@ void RunLog::about(std::string subject) {
   prepare_break_line();
 }
 
-void RunLog::outcome(dos::LogPriority priority, std::string_view what, std::string_view host_text) {
+void RunLog::outcome(dos::LogPriority priority, std::string_view what, std::string_view failure) {
   priority_ = priority;
-  outcome_ = with_host_text(what, host_text);
+  outcome_ = with_failure(what, failure);
   prepare_break_line();
 }
 
@@ -49,8 +49,8 @@ void RunLog::prepare_break_line() {
   break_line_.emplace(log_, dos::LogPriority::warning, dos::in_station_directory(subject_, station_) + ": " + text);
 }
 
-void RunLog::runtime_error(const dos::RuntimeError& error, std::string_view host_text) {
-  const std::string report = with_host_text(report_words(error), host_text);
+void RunLog::runtime_error(const dos::RuntimeError& error, std::string_view failure) {
+  const std::string report = with_failure(report_words(error), failure);
   outcome_ = outcome_.empty() ? report : outcome_ + ", then " + report;
   priority_ = dos::LogPriority::error;
   prepare_break_line();
@@ -77,7 +77,7 @@ int run_logged(std::string_view program, const std::function<int(RunLog&)>& body
     try {
       return body(log);
     } catch (const dos::RuntimeError& error) {
-      log.runtime_error(error, error.host_words);
+      log.runtime_error(error, error.failure);
       throw;
     }
   });

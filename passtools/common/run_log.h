@@ -22,12 +22,12 @@ class RunLog {
   RunLog(std::string station, dos::SystemLog& log);
   // What the run works on, as the line's start: "MOTPAS.TXT to MOTDEPASSEDUJOUR.TXT".
   void about(std::string subject);
-  // How the run ended; `host_text` is the host's own words for a failure, if any.
-  void outcome(dos::LogPriority priority, std::string_view what, std::string_view host_text = {});
+  // How the run ended; `failure` is the failure's dos::failure_text, if any.
+  void outcome(dos::LogPriority priority, std::string_view what, std::string_view failure = {});
   // Something more about how the run ended, after the outcome so far.
   void add(dos::LogPriority priority, std::string_view what);
   // The run-time error report that ended the run, after whatever outcome came before it.
-  void runtime_error(const dos::RuntimeError& error, std::string_view host_text);
+  void runtime_error(const dos::RuntimeError& error, std::string_view failure);
 
   dos::LogPriority priority() const { return priority_; }
   std::string line() const;
@@ -48,7 +48,7 @@ class RunLog {
 
 // Runs a program's body under dos::run_program and then writes the run's one line to the
 // authentication log as `program`; a run-time error report is logged with its number, its
-// place and the host's words for the failure. A break or a stop request ends the run at once
+// place and the failure's words. A break or a stop request ends the run at once
 // with status 255, its line saying what was done before it.
 int run_logged(std::string_view program, const std::function<int(RunLog&)>& body);
 

@@ -43,7 +43,7 @@ int refuse_syntax(dos::Console& console, passtools::RunLog& log, std::string_vie
 
 int refuse_unknown_file(dos::Console& console, passtools::RunLog& log, const std::string& name,
                         const dos::Status& failure) {
-  log.outcome(LogPriority::error, "not answered: the file does not open", failure.host_words());
+  log.outcome(LogPriority::error, "not answered: the file does not open", dos::failure_text(failure));
   dos::must(console.write_raw(name));  // as it came from the command line
   write_line(console, reltak::kUnknown);
   return 1;

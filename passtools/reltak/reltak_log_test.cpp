@@ -42,14 +42,14 @@ TEST(ReltakLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
       {{"pw", "$A+7$CZZ11"}, 1, kWarning,
        {"challenge from pw" + in + "not answered: a pair of the challenge is not a number"}},
       {{"none", kChallenge}, 1, kError,
-       {"challenge from none" + in + "not answered: the file does not open (No such file or directory)"}},
-      {{".", kChallenge}, 1, kError, {"challenge from ." + in + "not answered: the file does not open (Is a directory)"}},
+       {"challenge from none" + in + "not answered: the file does not open (open: No such file or directory)"}},
+      {{".", kChallenge}, 1, kError, {"challenge from ." + in + "not answered: the file does not open (open: Is a directory)"}},
       // the arguments swapped: the file name is the challenge, and is not logged
       {{kChallenge, "MOTPAS.TXT"}, 1, kWarning,
        {"challenge from a file name of 10 characters" + in + "not answered: a pair of the challenge is not a number"}},
       {{kChallenge, "0102030405"}, 1, kError,
        {"challenge from a file name of 10 characters" + in +
-        "not answered: the file does not open (No such file or directory)"}},
+        "not answered: the file does not open (open: No such file or directory)"}},
       {{kChallenge + "ab", "0102030405"}, 1, kError, {"challenge from a file name of 12 characters" + in}},
       // a file name of ten characters that no challenge holds is named
       {{"MOTPAS.TXT", kChallenge}, 1, kError, {"challenge from MOTPAS.TXT" + in + "not answered"}},
@@ -58,11 +58,11 @@ TEST(ReltakLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
       {{"pw%s%n", kChallenge}, 1, kError, {"challenge from pw%s%n" + in + "not answered"}},
       {{"/proc/self/mem", kChallenge}, 162, kError,
        {"challenge from /proc/self/mem" + in + "Runtime error 162 at passtools/common/password_line.cpp:",
-        "(Input/output error)"}},
+        "(read: Input/output error)"}},
       {{"pw", kChallenge}, 101, kError,
-       {"challenge from pw" + in + "Runtime error 101 at passtools/", "(No space left on device)"}, "/dev/full"},
+       {"challenge from pw" + in + "Runtime error 101 at passtools/", "(write: No space left on device)"}, "/dev/full"},
       {{"pw", kChallenge}, 101, kError,
-       {"challenge from pw" + in + "Runtime error 101 at passtools/", "(File too large)"}, dir / "out", 8},
+       {"challenge from pw" + in + "Runtime error 101 at passtools/", "(write: File too large)"}, dir / "out", 8},
   };
 
   testkit::LogSocket log;

@@ -21,7 +21,11 @@ class Replacement {
     if (dos::remove_file(made_)) left_behind_ = made_;
   }
 
-  dos::Status create(const std::string& destination) { return file_.create_beside(destination, made_); }
+  dos::Status create(const std::string& destination) {
+    dos::Result<std::string> made = file_.create_beside(destination);
+    if (made.ok()) made_ = *made;
+    return made.status();
+  }
   dos::File& file() { return file_; }
   const std::string& name() const { return made_; }
   // It is the destination now: nothing is left to remove.
@@ -70,8 +74,9 @@ WriteResult replace(const std::string& name, std::string_view line, const std::o
 // The marks go with the content: a read-only destination is made writable only for the
 // writing, and keeps its marks when it cannot be opened.
 WriteResult write_in_place(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time) {
-  std::uint8_t before = 0;
-  const bool read_only = dos::get_attributes(name, before) == dos::kOk && (before & dos::kReadOnly);
+  const dos::Result<std::uint8_t> attributes = dos::get_attributes(name);
+  const std::uint8_t before = attributes.ok() ? *attributes : 0;
+  const bool read_only = before & dos::kReadOnly;
   if (read_only) dos::set_attributes(name, before & ~dos::kReadOnly).ignore();  // the open says if it did not take
   if (dos::Status error = write_destination(name, line)) {
     if (read_only) dos::set_attributes(name, before).ignore();  // as it was, as far as the host lets

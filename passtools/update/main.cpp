@@ -42,7 +42,7 @@ void print_usage(dos::Console& console) {
 }
 
 int refuse(dos::Console& console, passtools::RunLog& log, std::string_view why, const dos::Status& failure) {
-  log.outcome(LogPriority::error, why, failure.host_words());
+  log.outcome(LogPriority::error, why, dos::failure_text(failure));
   write_line(console, update::kNotFound);
   return 1;
 }
@@ -93,11 +93,12 @@ int run(const std::vector<std::string>& words, passtools::RunLog& log) {
   // Without arguments the usage line is only a reminder: the run goes on with the defaults.
   if (words.empty()) print_usage(console);
 
-  update::Source source;
-  if (dos::Status error = update::read_source(source_name, source)) {
+  dos::Result<update::Source> read = update::read_source(source_name);
+  if (!read.ok()) {
     return refuse(console, log, std::string(update::kSourceStep.subject) + " does not " +
-                                    std::string(update::kSourceStep.operation), error);
+                                    std::string(update::kSourceStep.operation), read.status());
   }
+  update::Source& source = *read;
   daily_shift::shift_today(source.line);
 
   // Nothing is written, changed or hidden.

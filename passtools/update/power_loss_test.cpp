@@ -32,8 +32,9 @@ std::optional<Found> destination_in(const DirectoryImage& state) {
   if (!state.count("DST")) return std::nullopt;
   testkit::TempDir dir;
   testkit::write_image(state, dir.path());
-  std::uint8_t attributes = 0;
-  EXPECT_EQ(dos::get_attributes(dir / "DST", attributes), dos::kOk);
+  const dos::Result<std::uint8_t> read = dos::get_attributes(dir / "DST");
+  EXPECT_TRUE(read.ok()) << ": " << dos::failure_text(read.status());
+  const std::uint8_t attributes = read.ok() ? *read : 0;
   return Found{testkit::read_file(dir / "DST"), (attributes & dos::kHidden) != 0};
 }
 

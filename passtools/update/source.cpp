@@ -5,13 +5,13 @@
 
 namespace update {
 
-dos::Status read_source(const std::string& name, Source& source) {
+dos::Result<Source> read_source(const std::string& name) {
   dos::File file;
   if (dos::Status error = file.open(name, dos::OpenMode::read)) return error;
-  dos::FileTime time;
-  if (file.get_time(time).ok()) source.time = time;
+  Source source;
+  if (dos::Result<dos::FileTime> time = file.get_time(); time.ok()) source.time = *time;
   source.line = passtools::read_line_and_close(file);
-  return dos::kOk;
+  return source;
 }
 
 }  // namespace update

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dos/files.h"
+#include "dos/result.h"
 
 namespace update {
 
@@ -14,8 +15,8 @@ struct Source {
 };
 
 // Opens the source for reading only, takes its date and time before anything is read, then
-// its first line, and closes it. Returns the failure to open it, for whatever reason; a failed
-// read or close ends the run with the run-time error report.
-dos::Status read_source(const std::string& name, Source& source);
+// its first line, and closes it. The failure to open it, for whatever reason, is the result's
+// status; a failed read or close ends the run with the run-time error report.
+dos::Result<Source> read_source(const std::string& name);
 
 }  // namespace update

@@ -47,8 +47,9 @@ struct Found {
 std::optional<Found> found(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  std::uint8_t attributes = 0;
-  EXPECT_EQ(dos::get_attributes(path, attributes), 0) << path;
+  const dos::Result<std::uint8_t> read = dos::get_attributes(path);
+  EXPECT_TRUE(read.ok()) << path << ": " << dos::failure_text(read.status());
+  const std::uint8_t attributes = read.ok() ? *read : 0;
   return Found{testkit::read_file(path), info.st_mode & 07777, attributes, info.st_mtim};
 }
 
@@ -363,7 +364,7 @@ TEST_F(UpdateFaultRun, OnlyADirectoryThatRefusesTheNewFileGetsTheLineWrittenWher
       EXPECT_EQ(destination(), visible(kYesterday));
     }
     const std::string line = logged_line();
-    EXPECT_NE(line.find(c.written ? "the day's line written where it stands" : "the destination cannot be created"),
+    EXPECT_NE(line.find(c.written ? "the day's line written where it stands" : "the destination cannot be created (open: "),
               std::string::npos)
         << line;
     EXPECT_EQ(new_files_in(dir_), std::vector<std::string>{});
@@ -387,6 +388,7 @@ TEST_F(UpdateFaultRun, AFailedSyncAfterTheReplacementIsReportedWithTheNewLineInP
   const std::string line = logged_line();
   EXPECT_NE(line.find("the day's line in place, but not made durable, then Runtime error 162"), std::string::npos)
       << line;
+  EXPECT_TRUE(line.ends_with(" (fsync: Input/output error)")) << "the call that failed, then the host's words: " << line;
 }
 
 // A shutdown, a closed terminal, a break or a quit while the new file is written: it is

@@ -42,22 +42,22 @@ TEST(UpdateLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
       {{"src", "dst"}, 0, kInfo, {"src to dst" + in + "the day's line written"}},
       {{}, 0, kInfo, {defaults + "the day's line written"}},
       {{"none", "dst"}, 1, kError,
-       {"none to dst" + in + "the source does not open (No such file or directory)"}},
-      {{"dir", "dst"}, 1, kError, {"dir to dst" + in + "the source does not open", "(Is a directory)"}},
+       {"none to dst" + in + "the source does not open (open: No such file or directory)"}},
+      {{"dir", "dst"}, 1, kError, {"dir to dst" + in + "the source does not open", "(open: Is a directory)"}},
       {{"src", "none/dst"}, 1, kError,
-       {"src to none/dst" + in + "the destination cannot be created (No such file or directory)"}},
+       {"src to none/dst" + in + "the destination cannot be created (open: No such file or directory)"}},
       {{"src", "dir"}, 1, kError, {"src to dir" + in + "the destination is a directory, nothing written"}},
       {{"src", "fifo"}, 1, kError, {"src to fifo" + in + "the destination is a FIFO or a socket, nothing written"}},
       {{"src"}, 1, kWarning, {"src" + in + "no destination named, nothing written"}},
-      {{"/proc/self/mem", "dst"}, 162, kError, {"/proc/self/mem to dst" + in + read_fault, "(Input/output error)"}},
-      {{"src", "full"}, 101, kError, {"src to full" + in + write_fault, "(No space left on device)"}},
-      {{"src", "big"}, 101, kError, {"src to big" + in + write_fault, "(File too large)"}, {}, 4},
-      {{}, 101, kError, {defaults + console_fault, "(No space left on device)"}, "/dev/full"},
+      {{"/proc/self/mem", "dst"}, 162, kError, {"/proc/self/mem to dst" + in + read_fault, "(read: Input/output error)"}},
+      {{"src", "full"}, 101, kError, {"src to full" + in + write_fault, "(write: No space left on device)"}},
+      {{"src", "big"}, 101, kError, {"src to big" + in + write_fault, "(write: File too large)"}, {}, 4},
+      {{}, 101, kError, {defaults + console_fault, "(write: No space left on device)"}, "/dev/full"},
       // the refusal, then the report of the message that could not be written
       {{"none", "dst"}, 101, kError,
-       {"none to dst" + in + "the source does not open (No such file or directory), then " +
+       {"none to dst" + in + "the source does not open (open: No such file or directory), then " +
             console_fault,
-        "(No space left on device)"},
+        "(write: No space left on device)"},
        "/dev/full"},
   };
 

@@ -58,8 +58,9 @@ bool same_time(const struct stat& info, const timespec& time) {
 }
 
 int attributes_of(const std::string& path) {
-  std::uint8_t attributes = 0;
-  EXPECT_EQ(dos::get_attributes(path, attributes), 0) << path;
+  const dos::Result<std::uint8_t> read = dos::get_attributes(path);
+  EXPECT_TRUE(read.ok()) << path << ": " << dos::failure_text(read.status());
+  const std::uint8_t attributes = read.ok() ? *read : 0;
   return attributes;
 }
 
