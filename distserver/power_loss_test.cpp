@@ -110,20 +110,24 @@ TEST(DistserverPowerLoss, MailInFileSurvivesACutAtEveryCall) {
     }, error);
     ASSERT_EQ(error, "");
     if (c.status == 0) {
-      // Nothing more becomes durable once the run has ended.
-      const std::string mail_in = mail_in_of(model.crash_state()).value_or("(no mail-in file)");
-      EXPECT_TRUE(mail_in.ends_with(kMessages))
-          << "after the run ended with status 0, the crash state (" << last_crash << ", unchanged since) lacks its "
-          << "messages, " << visible(mail_in) << "; the run's last change: " << last_kill;
+      // Nothing more becomes durable once the run has ended: whatever the disk kept of what
+      // was not synced, the messages are there.
+      std::vector<std::string> kept;
+      const std::vector<DirectoryImage> states = model.crash_states(&kept);
+      for (std::size_t i = 0; i < states.size(); ++i) {
+        const std::string mail_in = mail_in_of(states[i]).value_or("(no mail-in file)");
+        EXPECT_TRUE(mail_in.ends_with(kMessages))
+            << "after the run ended with status 0, a crash state that keeps " << i << " of " << states.size() - 1
+            << " unsynced changes (the last kept: " << kept[i] << ") lacks its messages, " << visible(mail_in)
+            << "; the last crash state checked: " << last_crash << "; the run's last change: " << last_kill;
+      }
     }
     std::cout << "[ power loss ] distserver, " << c.what << ": " << count.steps << " calls changed the directory; "
-              << count.steps + 1 << " crash states (" << count.crash_states << " distinct) and " << count.steps + 1
-              << " kill states (" << count.kill_states << " distinct) checked; " << next.runs() << " next runs\n";
+              << count.crash_states << " distinct crash states (" << count.kill_states << " of them kill states) checked; "
+              << next.runs() << " next runs\n";
   }
 }
 
-// A station directory that the station's user may write but not read cannot be synced: the
-// run still delivers, as it did before it synced directories at all.
 // The station's lock is held on the directory itself, which must be opened to be locked: a
 // station directory its user may write but not read is refused at once, with nothing made.
 TEST(DistserverPowerLoss, StationDirectoryThatCannotBeReadIsRefusedBeforeAnythingIsMade) {

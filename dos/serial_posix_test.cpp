@@ -152,6 +152,7 @@ TEST(HeldLine, HoldsWhatWasAskedWhereTheDeviceCanTell) {
       {{{9600, Parity::odd, 1, 7}, true}, false, "7O1"},
       {{{9600, Parity::even, 2, 7}, true}, false, "7E2"},
       {{{4800, Parity::even, 1, 7}, true}, false, "7E1"},
+      {{{9600, Parity::even, 1, 8}, true}, false, "8E1"},
       {{{9600, Parity::none, 1, 8}, false}, true, "8N1"},
       {{{4800, Parity::none, 1, 8}, false}, false, "8N1"},
       {{{9600, Parity::none, 2, 8}, false}, false, "8N2"},
@@ -162,6 +163,35 @@ TEST(HeldLine, HoldsWhatWasAskedWhereTheDeviceCanTell) {
     EXPECT_EQ(frame_text(c.held.settings), c.frame) << shown;
   }
   EXPECT_EQ(settings_text(asked), "7E1 at 9600 bit/s");
+}
+
+// A pseudo-terminal is known by its driver's major number, whatever name or link led to it:
+// Unix98 slaves have the majors 136 to 143 (today's kernels put every one on 136, with minors
+// past 255), the old BSD slaves 3. Every other terminal is a line whose frame can be read back.
+TEST(PseudoTerminalDevice, IsKnownByItsDriversMajorNumber) {
+  struct Case {
+    unsigned major, minor;
+    bool pseudo_terminal;
+    const char* what;
+  };
+  const Case cases[] = {
+      {136, 0, true, "/dev/pts/0"},
+      {136, 304, true, "/dev/pts/304"},
+      {137, 0, true, "a slave on the second Unix98 major"},
+      {143, 255, true, "a slave on the last Unix98 major"},
+      {3, 0, true, "/dev/ttyp0, an old BSD slave"},
+      {135, 0, false, "the major below the Unix98 slaves"},
+      {144, 0, false, "the major past the Unix98 slaves"},
+      {2, 0, false, "/dev/ptyp0, an old BSD master"},
+      {5, 2, false, "/dev/ptmx"},
+      {4, 64, false, "/dev/ttyS0"},
+      {188, 0, false, "/dev/ttyUSB0"},
+      {204, 64, false, "/dev/ttyAMA0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_pseudo_terminal_device(makedev(c.major, c.minor)), c.pseudo_terminal)
+        << c.what << " (" << c.major << ", " << c.minor << ")";
+  }
 }
 
 // Known by its device number, a pseudo-terminal's 8N1 is no refusal; its speed and stop bits

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "temp_dir.h"
 
@@ -74,16 +75,72 @@ DurableDirectory::DurableDirectory(const std::string& directory) : directory_(fs
   durable_names_ = names_;
 }
 
-DirectoryImage DurableDirectory::crash_state() const {
+DirectoryImage DurableDirectory::state_with(std::size_t kept) const {
+  std::map<std::string, int> names = durable_names_;
+  std::vector<FileImage> files;
+  for (const Inode& inode : inodes_) files.push_back(inode.durable);
+  for (std::size_t i = 0; i < kept && i < unsynced_.size(); ++i) {
+    const Change& change = unsynced_[i];
+    if (change.kind == Change::Kind::name) {
+      if (!change.removed.empty()) names.erase(change.removed);
+      if (!change.name.empty()) names[change.name] = change.inode;
+    } else if (change.kind == Change::Kind::data) {
+      files[static_cast<std::size_t>(change.inode)].data = change.file.data;
+    } else {
+      files[static_cast<std::size_t>(change.inode)].attributes = change.file.attributes;
+    }
+  }
   DirectoryImage image;
-  for (const auto& [name, inode] : durable_names_) image[name] = inodes_[static_cast<std::size_t>(inode)].durable;
+  for (const auto& [name, inode] : names) image[name] = files[static_cast<std::size_t>(inode)];
   return image;
 }
 
-DirectoryImage DurableDirectory::kill_state() const {
-  DirectoryImage image;
-  for (const auto& [name, inode] : names_) image[name] = inodes_[static_cast<std::size_t>(inode)].now;
-  return image;
+std::vector<DirectoryImage> DurableDirectory::crash_states(std::vector<std::string>* kept) const {
+  std::vector<DirectoryImage> states;
+  if (kept) kept->clear();
+  for (std::size_t count = 0; count <= unsynced_.size(); ++count) {
+    states.push_back(state_with(count));
+    if (kept) kept->push_back(count == 0 ? "none" : unsynced_[count - 1].what);
+  }
+  return states;
+}
+
+void DurableDirectory::record(Change change) { unsynced_.push_back(std::move(change)); }
+
+void DurableDirectory::set_name(const std::string& name, const std::string& removed, int inode,
+                                const std::string& what) {
+  if (!removed.empty()) names_.erase(removed);
+  if (!name.empty()) names_[name] = inode;
+  record({Change::Kind::name, name, removed, inode, {}, what});
+}
+
+void DurableDirectory::set_data(int inode, std::string data, const std::string& what) {
+  FileImage& file = inodes_[static_cast<std::size_t>(inode)].now;
+  file.data = std::move(data);
+  record({Change::Kind::data, {}, {}, inode, file, what});
+}
+
+// A file's sync makes its own changes durable; the others stay as they were, in their order.
+void DurableDirectory::make_durable(int inode, bool data_only) {
+  Inode& file = inodes_[static_cast<std::size_t>(inode)];
+  file.durable.data = file.now.data;
+  if (!data_only) file.durable.attributes = file.now.attributes;
+  std::erase_if(unsynced_, [&](const Change& change) {
+    return change.inode == inode && (change.kind == Change::Kind::data ||
+                                     (!data_only && change.kind == Change::Kind::attributes));
+  });
+}
+
+void DurableDirectory::make_names_durable() {
+  durable_names_ = names_;
+  std::erase_if(unsynced_, [](const Change& change) { return change.kind == Change::Kind::name; });
+}
+
+std::string DurableDirectory::name_of(int inode) const {
+  for (const auto& [name, number] : names_) {
+    if (number == inode) return name;
+  }
+  return "a removed file";
 }
 
 DurableDirectory::Place DurableDirectory::place_of(const std::string& path, std::string& name) const {
@@ -110,12 +167,11 @@ DurableDirectory::OpenFile* DurableDirectory::open_file(const std::string& argum
   return found == open_.end() ? nullptr : found->second.get();
 }
 
-bool DurableDirectory::open(const SystemCall& call, int flags_argument, bool& changed, std::string& error) {
+bool DurableDirectory::open(const SystemCall& call, std::string& error) {
   long long flags = O_CREAT | O_WRONLY | O_TRUNC;  // creat()
-  if (flags_argument >= 0) {
-    auto given = static_cast<std::size_t>(flags_argument) < call.arguments.size()
-                     ? traced_number(call.arguments[static_cast<std::size_t>(flags_argument)])
-                     : std::nullopt;
+  if (call.name != "creat") {
+    const std::size_t at = call.name == "open" ? 1 : 2;
+    auto given = at < call.arguments.size() ? traced_number(call.arguments[at]) : std::nullopt;
     if (!given) {
       error = "no open flags";
       return false;
@@ -140,18 +196,18 @@ bool DurableDirectory::open(const SystemCall& call, int flags_argument, bool& ch
       error = "a name that the model does not hold (no regular file before the run)";
       return false;
     }
-    found = names_.emplace(name, static_cast<int>(inodes_.size())).first;
     inodes_.emplace_back();
-    changed = true;
+    set_name(name, "", static_cast<int>(inodes_.size() - 1), name + " made");
+    found = names_.find(name);
   } else if ((flags & O_TRUNC) && (flags & O_ACCMODE) != O_RDONLY) {
-    inodes_[static_cast<std::size_t>(found->second)].now.data.clear();
-    changed = true;
+    set_data(found->second, "", name + " emptied");
   }
   open_[call.result] = std::make_shared<OpenFile>(OpenFile{found->second, (flags & O_APPEND) != 0, 0});
   return true;
 }
 
-bool DurableDirectory::write(const SystemCall& call, bool positioned, bool& changed, std::string& error) {
+bool DurableDirectory::write(const SystemCall& call, std::string& error) {
+  const bool positioned = call.name == "pwrite64";
   OpenFile* file = call.arguments.empty() ? nullptr : open_file(call.arguments[0]);
   if (!file) return true;
   auto bytes = call.arguments.size() > 1 ? traced_bytes(call.arguments[1]) : std::nullopt;
@@ -161,37 +217,34 @@ bool DurableDirectory::write(const SystemCall& call, bool positioned, bool& chan
     error = "a write the model cannot follow (to the directory, or its bytes cut short)";
     return false;
   }
-  std::string& data = inodes_[static_cast<std::size_t>(file->inode)].now.data;
+  std::string data = inodes_[static_cast<std::size_t>(file->inode)].now.data;
   std::size_t count = static_cast<std::size_t>(call.result);
   std::size_t at = positioned ? static_cast<std::size_t>(*position) : file->append ? data.size() : file->offset;
   if (data.size() < at + count) data.resize(at + count, '\0');
   data.replace(at, count, bytes->substr(0, count));
   if (!positioned) file->offset = at + count;
-  changed = true;
+  set_data(file->inode, std::move(data),
+           std::to_string(count) + " bytes written to " + name_of(file->inode) + " at " + std::to_string(at));
   return true;
 }
 
-bool DurableDirectory::sync(const SystemCall& call, bool data_only, bool& changed, std::string&) {
+bool DurableDirectory::sync(const SystemCall& call, std::string&) {
   if (call.name == "sync" || call.name == "syncfs") {
-    for (auto& inode : inodes_) inode.durable = inode.now;
-    durable_names_ = names_;
-    changed = true;
+    for (int inode = 0; inode < static_cast<int>(inodes_.size()); ++inode) make_durable(inode, false);
+    make_names_durable();
     return true;
   }
   OpenFile* file = call.arguments.empty() ? nullptr : open_file(call.arguments[0]);
   if (!file) return true;
-  changed = true;
   if (file->inode < 0) {
-    durable_names_ = names_;
-    return true;
+    make_names_durable();
+  } else {
+    make_durable(file->inode, call.name == "fdatasync");
   }
-  Inode& inode = inodes_[static_cast<std::size_t>(file->inode)];
-  inode.durable.data = inode.now.data;
-  if (!data_only) inode.durable.attributes = inode.now.attributes;
   return true;
 }
 
-bool DurableDirectory::rename(const SystemCall& call, bool& changed, std::string& error) {
+bool DurableDirectory::rename(const SystemCall& call, std::string& error) {
   const bool at = call.name != "rename";
   const std::size_t needed = at ? 4 : 2;
   if (call.arguments.size() < needed) {
@@ -214,14 +267,11 @@ bool DurableDirectory::rename(const SystemCall& call, bool& changed, std::string
     error = "a rename the model cannot follow";
     return false;
   }
-  int inode = names_[from];
-  names_.erase(from);
-  names_[to] = inode;
-  changed = true;
+  set_name(to, from, names_[from], from + " renamed " + to);
   return true;
 }
 
-bool DurableDirectory::unlink(const SystemCall& call, bool& changed, std::string& error) {
+bool DurableDirectory::unlink(const SystemCall& call, std::string& error) {
   const bool at = call.name == "unlinkat";
   auto path = call.arguments.size() > (at ? 1u : 0u) ? traced_bytes(call.arguments[at ? 1 : 0]) : std::nullopt;
   if (!path) {
@@ -231,16 +281,19 @@ bool DurableDirectory::unlink(const SystemCall& call, bool& changed, std::string
   std::string name;
   Place place = place_of(resolve(at ? call.arguments[0] : "", *path), name);
   if (place == Place::outside) return true;
+  if (at && call.arguments.size() > 2 && (traced_number(call.arguments[2]).value_or(0) & AT_REMOVEDIR)) {
+    error = "a directory removed";
+    return false;
+  }
   if (place != Place::file || !names_.count(name)) {
     error = "a removal the model cannot follow";
     return false;
   }
-  names_.erase(name);
-  changed = true;
+  set_name("", name, -1, name + " removed");
   return true;
 }
 
-bool DurableDirectory::set_attribute(const SystemCall& call, bool& changed, std::string& error) {
+bool DurableDirectory::set_attribute(const SystemCall& call, std::string& error) {
   if (call.arguments.size() < 4) {
     error = "too few arguments";
     return false;
@@ -264,8 +317,9 @@ bool DurableDirectory::set_attribute(const SystemCall& call, bool& changed, std:
     error = "an attribute the model cannot follow";
     return false;
   }
-  inodes_[static_cast<std::size_t>(inode)].now.attributes[*attribute] = value->substr(0, static_cast<std::size_t>(*size));
-  changed = true;
+  FileImage& file = inodes_[static_cast<std::size_t>(inode)].now;
+  file.attributes[*attribute] = value->substr(0, static_cast<std::size_t>(*size));
+  record({Change::Kind::attributes, {}, {}, inode, file, *attribute + " set on " + name_of(inode)});
   return true;
 }
 
@@ -284,115 +338,138 @@ bool DurableDirectory::duplicate(const SystemCall& call, std::string& error) {
   return true;
 }
 
+bool DurableDirectory::close(const SystemCall& call, std::string&) {
+  if (auto number = call.arguments.empty() ? std::nullopt : traced_number(call.arguments[0])) open_.erase(*number);
+  return true;
+}
+
+bool DurableDirectory::seek(const SystemCall& call, std::string&) {
+  if (OpenFile* file = call.arguments.empty() ? nullptr : open_file(call.arguments[0])) {
+    file->offset = static_cast<std::uint64_t>(call.result);
+  }
+  return true;
+}
+
+bool DurableDirectory::truncate(const SystemCall& call, std::string& error) {
+  OpenFile* file = call.arguments.empty() ? nullptr : open_file(call.arguments[0]);
+  if (!file) return true;
+  auto length = call.arguments.size() > 1 ? traced_number(call.arguments[1]) : std::nullopt;
+  if (file->inode < 0 || !length) {
+    error = "a truncation the model cannot follow";
+    return false;
+  }
+  std::string data = inodes_[static_cast<std::size_t>(file->inode)].now.data;
+  data.resize(static_cast<std::size_t>(*length), '\0');
+  set_data(file->inode, std::move(data), name_of(file->inode) + " cut to " + std::to_string(*length) + " bytes");
+  return true;
+}
+
+// Room reserved past the end, the length kept: nothing that a reader sees changes.
+bool DurableDirectory::reserve(const SystemCall& call, std::string& error) {
+  OpenFile* file = call.arguments.empty() ? nullptr : open_file(call.arguments[0]);
+  auto mode = call.arguments.size() > 1 ? traced_number(call.arguments[1]) : std::nullopt;
+  if (!file || mode == FALLOC_FL_KEEP_SIZE) return true;
+  error = "a reservation that changes the file's length";
+  return false;
+}
+
+bool DurableDirectory::control(const SystemCall& call, std::string& error) {
+  auto command = call.arguments.size() > 1 ? traced_number(call.arguments[1]) : std::nullopt;
+  if (command != kDuplicate && command != kDuplicateClosing) return true;
+  return duplicate(call, error);
+}
+
+bool DurableDirectory::map(const SystemCall& call, std::string& error) {
+  OpenFile* mapped = call.arguments.size() > 4 ? open_file(call.arguments[4]) : nullptr;
+  auto protection = mapped ? traced_number(call.arguments[2]) : std::nullopt;
+  auto flags = mapped ? traced_number(call.arguments[3]) : std::nullopt;
+  if (!mapped || !(protection.value_or(0) & PROT_WRITE) || !(flags.value_or(0) & MAP_SHARED)) return true;
+  error = "a file of the directory mapped for writing";
+  return false;
+}
+
+// A traced call that the model does not follow: true when it names the directory or a file
+// in it, by a path or an open descriptor.
+bool DurableDirectory::touches(const SystemCall& call) {
+  for (const auto& argument : call.arguments) {
+    std::string ignored;
+    auto path = traced_bytes(argument);
+    if (open_file(argument) || (path && place_of(resolve("", *path), ignored) != Place::outside)) return true;
+  }
+  return false;
+}
+
+DurableDirectory::Follow DurableDirectory::follower(const std::string& call_name) {
+  static const std::map<std::string, Follow> kFollowers = {
+      {"open", &DurableDirectory::open},          {"openat", &DurableDirectory::open},
+      {"creat", &DurableDirectory::open},         {"write", &DurableDirectory::write},
+      {"pwrite64", &DurableDirectory::write},     {"fsync", &DurableDirectory::sync},
+      {"fdatasync", &DurableDirectory::sync},     {"sync", &DurableDirectory::sync},
+      {"syncfs", &DurableDirectory::sync},        {"rename", &DurableDirectory::rename},
+      {"renameat", &DurableDirectory::rename},    {"renameat2", &DurableDirectory::rename},
+      {"unlink", &DurableDirectory::unlink},      {"unlinkat", &DurableDirectory::unlink},
+      {"setxattr", &DurableDirectory::set_attribute}, {"lsetxattr", &DurableDirectory::set_attribute},
+      {"fsetxattr", &DurableDirectory::set_attribute}, {"close", &DurableDirectory::close},
+      {"lseek", &DurableDirectory::seek},         {"ftruncate", &DurableDirectory::truncate},
+      {"fallocate", &DurableDirectory::reserve},  {"fcntl", &DurableDirectory::control},
+      {"dup", &DurableDirectory::duplicate},      {"dup2", &DurableDirectory::duplicate},
+      {"dup3", &DurableDirectory::duplicate},     {"mmap", &DurableDirectory::map},
+  };
+  auto found = kFollowers.find(call_name);
+  return found == kFollowers.end() ? nullptr : found->second;
+}
+
 bool DurableDirectory::apply(const SystemCall& call, bool& changed, std::string& error) {
   changed = false;
   error.clear();
   if (call.result < 0) return true;  // a failed call changes nothing
-  const std::string& name = call.name;
-  if (name == "open" || name == "openat" || name == "creat") {
-    return open(call, name == "open" ? 1 : name == "openat" ? 2 : -1, changed, error);
+  if (Follow follow = follower(call.name)) {
+    const std::size_t before = unsynced_.size();
+    const std::map<std::string, int> durable_before = durable_names_;
+    const bool followed = (this->*follow)(call, error);
+    // A sync changes what a power cut leaves, though no file changes.
+    changed = unsynced_.size() != before || durable_names_ != durable_before;
+    return followed;
   }
-  if (name == "write" || name == "pwrite64") return write(call, name == "pwrite64", changed, error);
-  if (name == "fsync" || name == "fdatasync" || name == "sync" || name == "syncfs") {
-    return sync(call, name == "fdatasync", changed, error);
-  }
-  if (name == "rename" || name == "renameat" || name == "renameat2") return rename(call, changed, error);
-  if (name == "unlink" || name == "unlinkat") {
-    if (name == "unlinkat" && call.arguments.size() > 2 &&
-        (traced_number(call.arguments[2]).value_or(0) & AT_REMOVEDIR)) {
-      std::string ignored;
-      auto path = traced_bytes(call.arguments[1]);
-      if (path && place_of(resolve(call.arguments[0], *path), ignored) == Place::outside) return true;
-      error = "a directory removed";
-      return false;
-    }
-    return unlink(call, changed, error);
-  }
-  if (name == "setxattr" || name == "lsetxattr" || name == "fsetxattr") return set_attribute(call, changed, error);
-  OpenFile* first = call.arguments.empty() ? nullptr : open_file(call.arguments[0]);
-  if (name == "close") {
-    if (first) open_.erase(*traced_number(call.arguments[0]));
-    return true;
-  }
-  if (name == "lseek") {
-    if (first) first->offset = static_cast<std::uint64_t>(call.result);
-    return true;
-  }
-  if (name == "ftruncate") {
-    if (!first) return true;
-    auto length = call.arguments.size() > 1 ? traced_number(call.arguments[1]) : std::nullopt;
-    if (first->inode < 0 || !length) {
-      error = "a truncation the model cannot follow";
-      return false;
-    }
-    inodes_[static_cast<std::size_t>(first->inode)].now.data.resize(static_cast<std::size_t>(*length), '\0');
-    changed = true;
-    return true;
-  }
-  if (name == "fallocate") {
-    // Room reserved past the end, the length kept: nothing that a reader sees changes.
-    auto mode = call.arguments.size() > 1 ? traced_number(call.arguments[1]) : std::nullopt;
-    if (!first || mode == FALLOC_FL_KEEP_SIZE) return true;
-    error = "a reservation that changes the file's length";
-    return false;
-  }
-  if (name == "fcntl") {
-    auto command = call.arguments.size() > 1 ? traced_number(call.arguments[1]) : std::nullopt;
-    if (command != kDuplicate && command != kDuplicateClosing) return true;
-    return duplicate(call, error);
-  }
-  if (name == "dup" || name == "dup2" || name == "dup3") return duplicate(call, error);
-  if (name == "mmap") {
-    OpenFile* mapped = call.arguments.size() > 4 ? open_file(call.arguments[4]) : nullptr;
-    auto protection = mapped ? traced_number(call.arguments[2]) : std::nullopt;
-    auto flags = mapped ? traced_number(call.arguments[3]) : std::nullopt;
-    if (!mapped || !(protection.value_or(0) & PROT_WRITE) || !(flags.value_or(0) & MAP_SHARED)) return true;
-    error = "a file of the directory mapped for writing";
-    return false;
-  }
-  // Every other traced call is one the model does not follow: refused when it names the
-  // directory or a file in it.
-  for (const auto& argument : call.arguments) {
-    std::string ignored;
-    auto path = traced_bytes(argument);
-    bool touches = open_file(argument) != nullptr || (path && place_of(resolve("", *path), ignored) != Place::outside);
-    if (touches) {
-      error = "a call that the model does not follow";
-      return false;
-    }
-  }
-  return true;
+  if (!touches(call)) return true;
+  error = "a call that the model does not follow";
+  return false;
 }
 
 ReplayCount replay(const std::vector<SystemCall>& calls, DurableDirectory& model,
                    const std::function<void(const DirectoryImage& state, const std::string& when)>& check,
                    std::string& error) {
   ReplayCount count;
-  std::optional<DirectoryImage> last_crash, last_kill;
-  auto hand_over = [&](const std::string& after) {
-    DirectoryImage crash = model.crash_state(), kill = model.kill_state();
-    if (crash != last_crash) {
-      check(crash, "the crash state " + after);
-      ++count.crash_states;
-      last_crash = std::move(crash);
-    }
-    if (kill != last_kill) {
-      check(kill, "the kill state " + after);
-      ++count.kill_states;
-      last_kill = std::move(kill);
+  std::set<DirectoryImage> checked, crashes, kills;
+  auto hand_over = [&](const DirectoryImage& state, const std::string& when) {
+    if (checked.insert(state).second) check(state, when);
+  };
+  auto hand_over_all = [&](const std::string& after) {
+    std::vector<std::string> kept;
+    std::vector<DirectoryImage> states = model.crash_states(&kept);
+    DirectoryImage kill = model.kill_state();
+    if (kills.insert(kill).second) hand_over(kill, "the kill state " + after);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      crashes.insert(states[i]);
+      hand_over(states[i], "the crash state " + after + " that keeps " + std::to_string(i) + " of its " +
+                               std::to_string(states.size() - 1) + " unsynced changes (the last kept: " +
+                               kept[i] + ")");
     }
   };
-  hand_over("before the run");
+  hand_over_all("before the run");
   for (const auto& call : calls) {
     bool changed = false;
     if (!model.apply(call, changed, error)) {
       error += ": " + readable(call.line);
-      return count;
+      break;
     }
     if (!changed) continue;
     ++count.steps;
-    hand_over("after " + readable(call.line));
+    hand_over_all("after " + readable(call.line));
   }
+  count.crash_states = static_cast<int>(crashes.size());
+  count.kill_states = static_cast<int>(kills.size());
+  count.checked = static_cast<int>(checked.size());
   return count;
 }
 

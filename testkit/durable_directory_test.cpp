@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -125,6 +127,78 @@ TEST(DurableDirectory, RenameAndRemovalAreDurableAtTheDirectorysSync) {
   trace.sync_directory(4);
   DirectoryImage synced = model.crash_state();
   EXPECT_EQ(synced, (DirectoryImage{{"DEST", FileImage{"new", {{"user.DOSATTRIB", "0x2"}}}}}));
+}
+
+// Between the two ends, a cut keeps the unsynced changes up to any one of them, in the order
+// the run made them; a file's sync takes its own out of that order, the directory's its names.
+TEST(DurableDirectory, EachPrefixOfTheUnsyncedChangesIsACrashState) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "OLD", "old");
+  DurableDirectory model(dir.path());
+  Trace trace(dir, model);
+  using States = std::vector<DirectoryImage>;
+  const FileImage old{"old", {}}, more{"old+1", {}}, fresh{"new", {}}, hidden{"new", {{"user.DOSATTRIB", "0x2"}}};
+
+  trace.open(3, "OLD", "0x80441");  // appending
+  trace.write(3, "OLD", "+1");
+  trace.create(4, "TMP");
+  trace.write(4, "TMP", "new");
+  trace.fsync(4, "TMP");
+  trace.call("rename(\"" + hex("TMP") + "\", \"" + hex("DEST") + "\") = 0");
+  EXPECT_EQ(model.crash_states(), (States{{{"OLD", old}},
+                                          {{"OLD", more}},
+                                          {{"OLD", more}, {"TMP", fresh}},
+                                          {{"OLD", more}, {"DEST", fresh}}}));
+  EXPECT_EQ(model.crash_states().back(), model.kill_state());
+
+  trace.call("fsetxattr(" + trace.fd(4, "DEST") + ", \"" + hex("user.DOSATTRIB") + "\", \"" + hex("0x2") +
+             "\", 3, 0) = 0");
+  trace.sync_directory(5);
+  EXPECT_EQ(model.crash_states(), (States{{{"OLD", old}, {"DEST", fresh}},
+                                          {{"OLD", more}, {"DEST", fresh}},
+                                          {{"OLD", more}, {"DEST", hidden}}}));
+  // fdatasync leaves the attribute unsynced.
+  trace.call("fdatasync(" + trace.fd(3, "OLD") + ") = 0");
+  trace.call("fdatasync(" + trace.fd(4, "DEST") + ") = 0");
+  EXPECT_EQ(model.crash_states(), (States{{{"OLD", more}, {"DEST", fresh}}, {{"OLD", more}, {"DEST", hidden}}}));
+  trace.fsync(4, "DEST");
+  EXPECT_EQ(model.crash_states(), (States{{{"OLD", more}, {"DEST", hidden}}}));
+}
+
+// Each distinct state is checked once, however many calls leave it.
+TEST(DurableDirectory, ReplayHandsOverEveryDistinctStateOnce) {
+  testkit::TempDir dir;
+  std::string canonical = std::filesystem::canonical(dir.path());
+  auto line = [&](const std::string& text) {
+    std::string error;
+    auto call = testkit::parse_system_call("4242 " + text, error);
+    EXPECT_TRUE(call) << error << ": " << text;
+    return call.value_or(testkit::SystemCall{});
+  };
+  const std::string fd = "3<" + hex(canonical + "/NEW") + ">";
+  const std::vector<testkit::SystemCall> calls = {
+      line("openat(-100<" + hex(canonical) + ">, \"" + hex("NEW") + "\", 0x80241, 0600) = " + fd),
+      line("write(" + fd + ", \"" + hex("a") + "\", 1) = 1"),
+      line("write(" + fd + ", \"" + hex("b") + "\", 1) = 1"),
+      line("fsync(" + fd + ") = 0"),
+      line("close(" + fd + ") = 0"),
+  };
+  DurableDirectory model(dir.path());
+  std::vector<std::string> seen;
+  std::set<DirectoryImage> states;
+  std::string error;
+  auto count = testkit::replay(calls, model, [&](const DirectoryImage& state, const std::string& when) {
+    EXPECT_TRUE(states.insert(state).second) << "handed over twice: " << when;
+    seen.push_back(data_of(state, "NEW"));
+  }, error);
+  EXPECT_EQ(error, "");
+  // The name made, then "a" and "ab" unsynced; at the file's sync its data is durable under
+  // a name that is not yet.
+  EXPECT_EQ(seen, (std::vector<std::string>{"(none)", "", "a", "ab"}));
+  EXPECT_EQ(count.steps, 4);
+  EXPECT_EQ(count.checked, 4);
+  EXPECT_EQ(count.kill_states, 4);
+  EXPECT_EQ(count.crash_states, 4);
 }
 
 TEST(DurableDirectory, CallsItCannotFollowAreRefusedAndOthersPlacesIgnored) {

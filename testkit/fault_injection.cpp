@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+
+#include "system_call_trace.h"
 
 namespace testkit {
 namespace {
@@ -50,14 +51,6 @@ int strace_position(const std::vector<std::string>& calls, const InjectedFault& 
     if (call == wanted && ++found == fault.nth) return position;
   }
   return 0;
-}
-
-// LeakSanitizer cannot work in a traced process, and fails it at its end.
-RunOptions traceable(RunOptions options) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  std::string value = asan && *asan ? std::string(asan) + ":detect_leaks=0" : "detect_leaks=0";
-  options.env.emplace_back("ASAN_OPTIONS", value);
-  return options;
 }
 
 std::vector<std::string> strace_command(const RunOptions& options, const std::string& path) {

@@ -2,25 +2,26 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
-#include "dos/serial.h"
+#include <gtest/gtest.h>
+
+#include "log_namespace.h"
 #include "log_socket.h"
 #include "temp_dir.h"
+#include "wine_ports.h"
 
 namespace testkit {
 namespace {
@@ -51,7 +52,29 @@ std::vector<std::string> words_of(const std::string& line) {
 // A cross build's programs, and its own tools, run under the emulator the build was made with.
 std::vector<std::string> emulator() { return words_of(TESTKIT_EMULATOR); }
 
-void set_child_env(const RunOptions& options) {
+void set_variable(std::vector<std::string>& environment, const std::string& key, const std::string& value) {
+  const std::string prefix = key + "=";
+  for (std::string& entry : environment) {
+    if (entry.starts_with(prefix)) {
+      entry = prefix + value;
+      return;
+    }
+  }
+  environment.push_back(prefix + value);
+}
+
+std::string variable(const std::vector<std::string>& environment, const std::string& key) {
+  const std::string prefix = key + "=";
+  for (const std::string& entry : environment) {
+    if (entry.starts_with(prefix)) return entry.substr(prefix.size());
+  }
+  return "";
+}
+
+// The test process's environment with the clock pinned where asked, then `options.env`.
+std::vector<std::string> child_environment(const RunOptions& options) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
   if (!options.fake_time.empty()) {
     // The library itself, not the faketime wrapper: the wrapper's shared semaphores in /dev/shm
     // outlive a killed run and then fail later runs that get the same process id. The target's
@@ -60,121 +83,93 @@ void set_child_env(const RunOptions& options) {
     // An emulator hands it to the emulated program alone; in LD_PRELOAD the host's loader of
     // the emulator itself would refuse it as a library of another architecture.
     if (emulator().empty()) {
-      setenv("LD_PRELOAD", library.c_str(), 1);
+      set_variable(environment, "LD_PRELOAD", library);
     } else {
-      setenv("QEMU_SET_ENV", ("LD_PRELOAD=" + library).c_str(), 1);
+      set_variable(environment, "QEMU_SET_ENV", "LD_PRELOAD=" + library);
     }
-    setenv("FAKETIME", ("@" + options.fake_time).c_str(), 1);
+    set_variable(environment, "FAKETIME", "@" + options.fake_time);
     // It would fake file times too, and ASan refuses a preloaded library before it.
-    setenv("NO_FAKE_STAT", "1", 1);
-    std::string asan = env_or("ASAN_OPTIONS", "");
-    asan += asan.empty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
-    setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    set_variable(environment, "NO_FAKE_STAT", "1");
+    std::string asan = variable(environment, "ASAN_OPTIONS");
+    set_variable(environment, "ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0");
   }
-  for (auto& [key, value] : options.env) setenv(key.c_str(), value.c_str(), 1);
+  for (auto& [key, value] : options.env) set_variable(environment, key, value);
+  return environment;
+}
+
+// Where the child's PATH finds a command's first word, as execvp would look.
+std::string found_on_path(const std::string& name, const std::vector<std::string>& environment) {
+  if (name.find('/') != std::string::npos) return name;
+  std::string path = variable(environment, "PATH");
+  if (path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = std::min(path.find(':', start), path.size());
+    std::string directory = path.substr(start, end - start);
+    std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) return candidate;
+    start = end + 1;
+  }
+  return name;
 }
 
 // The tests' own tools (the TNC2 stand-in) run on the host from this build, whichever build of
 // the station's programs is under test.
 bool is_host_tool(const std::string& name) { return name == "tnc2sim"; }
 
-// The Windows ports that the test command maps, once for its Windows stage, to links in
-// TESTKIT_WINE_PORTS.
-constexpr const char* kWinePorts[] = {"COM1", "COM2", "COM12"};
-
-std::string com_port(std::size_t port_number) { return "COM" + std::to_string(port_number + 1); }
-
-// Under Wine the Windows build opens Windows ports. A run given a port table of host devices
-// has COM1 and COM2 point at them and its table names COM1 and COM2; a run given `wine_ports`
-// has those point at their devices and keeps its table as it stands. Every other mapped port
-// points at nothing, so that no run reaches the machine's own ports. The links are shared, so
-// the tests that map a port run one at a time.
-RunOptions with_wine_ports(const RunOptions& options) {
-  std::string links = env_or("TESTKIT_WINE_PORTS", "");
-  if (links.empty() || !windows_programs()) return options;
-  RunOptions mapped = options;
-  std::vector<std::pair<std::string, std::string>> ports = options.wine_ports;
-  if (ports.empty()) {
-    for (auto& [key, value] : mapped.env) {
-      for (std::size_t n = 0; n < std::size(dos::kPortTableVariables); ++n) {
-        if (key != dos::kPortTableVariables[n]) continue;
-        ports.emplace_back(com_port(n), value);
-        value = com_port(n);
-      }
-    }
-  }
-  if (ports.empty()) return mapped;
-  std::filesystem::path base = options.cwd.empty() ? std::filesystem::current_path() : std::filesystem::path(options.cwd);
-  for (const char* port : kWinePorts) {
-    std::filesystem::path target = links + "/no-device";
-    for (auto& [name, device] : ports) {
-      if (name == port) target = (base / device).lexically_normal();
-    }
-    std::filesystem::path link = links + "/" + port, fresh = links + "/" + port + ".new";
-    std::filesystem::remove(fresh);
-    std::filesystem::create_symlink(target, fresh);
-    std::filesystem::rename(fresh, link);
-  }
-  return mapped;
-}
-
 void make_pipe(int fds[2]) {
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 }
 
-// An entry of the host's /dev, remade in a run's own /dev.
-struct DeviceEntry {
-  std::string name;
-  bool directory = false;
-  std::string link;  // the target of a symbolic link
+// Everything the child needs, made before the fork: after it the child makes system calls
+// only, since a fork may leave another thread's lock on the allocator taken.
+struct Launch {
+  std::vector<std::string> words, environment;
+  std::vector<char*> argv, envp;
+  std::string program;  // the first word, found on the child's PATH
+  std::optional<LogNamespace> log;
+  bool ignore_file_size_signal = false;
 };
 
-// Taken before the fork: the child only makes system calls.
-std::vector<DeviceEntry> host_devices() {
-  std::vector<DeviceEntry> entries;
-  for (auto& entry : std::filesystem::directory_iterator("/dev")) {
-    DeviceEntry device{entry.path().filename().string(), false, {}};
-    if (device.name == "log") continue;  // a real log socket stays out of the run's way
-    if (entry.is_symlink()) {
-      device.link = std::filesystem::read_symlink(entry.path()).string();
-    } else {
-      device.directory = entry.is_directory();
-    }
-    entries.push_back(std::move(device));
-  }
-  return entries;
+void prepare(Launch& launch, const std::vector<std::string>& words, const RunOptions& options) {
+  launch.words = words;
+  launch.environment = child_environment(options);
+  for (std::string& word : launch.words) launch.argv.push_back(word.data());
+  launch.argv.push_back(nullptr);
+  for (std::string& entry : launch.environment) launch.envp.push_back(entry.data());
+  launch.envp.push_back(nullptr);
+  launch.program = found_on_path(launch.words.at(0), launch.environment);
+  if (options.log) launch.log = log_namespace(options.log->path(), options.log->scratch());
+  // A POSIX program must guard itself against the limit's signal; Windows has none, so Wine,
+  // standing in for it, is spared the signal too.
+  launch.ignore_file_size_signal = windows_programs();
 }
 
-[[noreturn]] void child_fails(const char* what) {
-  std::string message = std::string("testkit: ") + what + ": " + std::strerror(errno) + "\n";
-  ssize_t ignored = ::write(2, message.data(), message.size());
-  (void)ignored;
-  _exit(125);
-}
-
-// The host's /dev as it is, but with the test's socket as /dev/log: a tmpfs over /dev in a
-// mount namespace of the child's own, every entry bound back from a copy of the host's.
-void give_log_socket(const std::string& socket, const std::string& host_dev,
-                     const std::vector<DeviceEntry>& devices) {
-  if (::unshare(CLONE_NEWNS) != 0) child_fails("unshare");
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) child_fails("private mounts");
-  if (::mount("/dev", host_dev.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) child_fails("bind /dev");
-  if (::mount("tmpfs", "/dev", "tmpfs", MS_NOSUID, "mode=755") != 0) child_fails("tmpfs on /dev");
-  for (auto& device : devices) {
-    std::string path = "/dev/" + device.name, from = host_dev + "/" + device.name;
-    if (!device.link.empty()) {
-      if (::symlink(device.link.c_str(), path.c_str()) != 0) child_fails("symlink in /dev");
-      continue;
-    }
-    if (device.directory) {
-      ::mkdir(path.c_str(), 0755);
-    } else {
-      int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-      if (fd >= 0) ::close(fd);
-    }
-    if (::mount(from.c_str(), path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) child_fails(path.c_str());
+// The child's side of the fork: its streams, its group, its limits and directory, then the
+// program. Ends with 126 for a step that failed, 127 for a program that did not start.
+[[noreturn]] void become_the_run(const Launch& launch, const RunOptions& options, int in, int out, int err) {
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  if (!options.stdout_device.empty()) {
+    int device = ::open(options.stdout_device.c_str(), O_WRONLY | O_NOCTTY);
+    if (device < 0 || dup2(device, 1) < 0) _exit(126);
   }
-  if (::symlink(socket.c_str(), "/dev/log") != 0) child_fails("/dev/log");
+  // A descriptor the test opened without O_CLOEXEC (a lock, a FIFO's end) would otherwise
+  // live on in the child and hold what the test meant to release.
+  close_range(3, ~0U, 0);
+  ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGINT, SIG_DFL);
+  ::signal(SIGXFSZ, launch.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
+  setpgid(0, 0);
+  if (launch.log) enter_log_namespace(*launch.log);
+  if (options.file_size_limit != 0) {
+    rlimit limit{options.file_size_limit, options.file_size_limit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
+  if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+  for (int fd : options.closed_descriptors) ::close(fd);
+  execve(launch.program.c_str(), launch.argv.data(), launch.envp.data());
+  _exit(127);
 }
 
 // The first directory on the way to `path` that other users cannot pass; empty if none.
@@ -256,46 +251,16 @@ Child::Child(const std::vector<std::string>& command, const RunOptions& options)
 }
 
 void Child::start(const std::vector<std::string>& words, const RunOptions& options) {
-  std::vector<std::string> command = words;
+  Launch launch;
+  prepare(launch, words, options);
+  program_ = launch.program;
   int in[2], out[2], err[2];
   make_pipe(in);
   make_pipe(out);
   make_pipe(err);
-  std::vector<DeviceEntry> devices;
-  if (options.log) devices = host_devices();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    if (!options.stdout_device.empty()) {
-      int device = ::open(options.stdout_device.c_str(), O_WRONLY | O_NOCTTY);
-      if (device < 0 || dup2(device, 1) < 0) _exit(126);
-    }
-    // A descriptor the test opened without O_CLOEXEC (a lock, a FIFO's end) would otherwise
-    // live on in the child and hold what the test meant to release.
-    close_range(3, ~0U, 0);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
-    // A POSIX program must guard itself against the limit's signal; Windows has none, so Wine,
-    // standing in for it, is spared the signal too.
-    ::signal(SIGXFSZ, windows_programs() ? SIG_IGN : SIG_DFL);
-    setpgid(0, 0);
-    if (options.log) give_log_socket(options.log->path(), options.log->scratch(), devices);
-    if (options.file_size_limit != 0) {
-      rlimit limit{options.file_size_limit, options.file_size_limit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    }
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    set_child_env(options);
-    std::vector<char*> argv;
-    for (auto& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    for (int fd : options.closed_descriptors) ::close(fd);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
+  if (pid_ == 0) become_the_run(launch, options, in[0], out[1], err[1]);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -325,8 +290,26 @@ bool Child::running() {
   return info.si_pid == 0;
 }
 
-RunResult Child::wait() {
-  if (waited_) return result_;
+// At the time-out the child's group is killed and the wait goes on for a grace period. A
+// process outside the group that still holds the output after it fails the test: false.
+bool Child::kill_at_time_out(std::chrono::steady_clock::time_point& deadline) {
+  if (result_.timed_out) {
+    const std::string held = "testkit: the run's output was still held open " + std::to_string(kKillGrace.count()) +
+                             " ms after its process group was killed at its time-out: a process outside the group "
+                             "holds it";
+    ADD_FAILURE() << held << ": " << program_;
+    result_.err += "\n" + held + "\n";
+    return false;
+  }
+  result_.timed_out = true;
+  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);
+  deadline = std::chrono::steady_clock::now() + kKillGrace;
+  return true;
+}
+
+// Reads both streams until the child and everything that shares them have closed them.
+void Child::read_output() {
   auto deadline = std::chrono::steady_clock::now() + timeout_;
   pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
   std::string* sinks[2] = {&result_.out, &result_.err};
@@ -334,10 +317,8 @@ RunResult Child::wait() {
   while (open_count > 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      result_.timed_out = true;
-      kill(-pid_, SIGKILL);
-      kill(pid_, SIGKILL);
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      if (!kill_at_time_out(deadline)) break;
+      left = kKillGrace;
     }
     int ready = poll(fds, 2, static_cast<int>(std::max<long>(left.count(), 10)));
     if (ready < 0 && errno != EINTR) break;
@@ -354,7 +335,14 @@ RunResult Child::wait() {
       }
     }
   }
-  for (auto& fd : fds) if (fd.fd >= 0) close(fd.fd);
+  for (auto& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+}
+
+RunResult Child::wait() {
+  if (waited_) return result_;
+  read_output();
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }

@@ -29,7 +29,9 @@ struct RunOptions {
                                                             // otherwise
   std::vector<int> closed_descriptors;                      // standard descriptors closed at the start, as
                                                             // a careless parent leaves them
-  std::chrono::milliseconds timeout{20000};                 // the child is killed after it
+  std::chrono::milliseconds timeout{20000};                 // the child's group is killed after it; its
+                                                            // output still held 5 s later (by a process
+                                                            // outside the group) fails the test
   std::vector<std::pair<std::string, std::string>> wine_ports;  // the Windows build under Wine: each
                                                             // Windows port ("COM12") and the host device
                                                             // it stands for; empty: COM1 and COM2 stand
@@ -97,11 +99,18 @@ class Child {
   int pid() const { return pid_; }
 
  private:
+  // How long a killed run's output may stay held before the wait gives up.
+  static constexpr std::chrono::milliseconds kKillGrace{5000};
+
+  void start(const std::vector<std::string>& command, const RunOptions& options);
+  void read_output();
+  bool kill_at_time_out(std::chrono::steady_clock::time_point& deadline);
+
   int pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;
   std::chrono::milliseconds timeout_;
-  void start(const std::vector<std::string>& command, const RunOptions& options);
+  std::string program_;  // for a failure message
 
   bool waited_ = false;
   RunResult result_;

@@ -71,6 +71,33 @@ std::vector<std::string> split_arguments(std::string_view text) {
   return arguments;
 }
 
+// Each line starts with the process id (-f with -o).
+std::string_view without_process_id(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+  while (at < line.size() && line[at] == ' ') ++at;
+  return line.substr(at);
+}
+
+// " = 3<\x2f...> ..." after the arguments: the result, and the path of a descriptor returned.
+bool read_result(std::string_view text, SystemCall& call, std::string& error) {
+  std::size_t equals = text.find("= ");
+  if (equals == std::string_view::npos) {
+    error = "no result";
+    return false;
+  }
+  text.remove_prefix(equals + 2);
+  std::string_view value = text.substr(0, text.find(' '));
+  auto number = traced_number(value);
+  if (!number) {
+    error = "a result that is no number";
+    return false;
+  }
+  call.result = *number;
+  if (auto descriptor = traced_descriptor(value)) call.result_path = descriptor->path;
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> traced_bytes(std::string_view argument) {
@@ -99,11 +126,7 @@ std::optional<TracedDescriptor> traced_descriptor(std::string_view argument) {
 
 std::optional<SystemCall> parse_system_call(std::string_view line, std::string& error) {
   error.clear();
-  // Each line starts with the process id (-f with -o).
-  std::size_t at = 0;
-  while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
-  while (at < line.size() && line[at] == ' ') ++at;
-  std::string_view rest = line.substr(at);
+  std::string_view rest = without_process_id(line);
   if (rest.empty() || rest.starts_with("+++") || rest.starts_with("---")) return std::nullopt;
   if (rest.find("<unfinished ...>") != std::string_view::npos || rest.starts_with("<...")) {
     error = "a call interrupted by another process's: the model follows one at a time";
@@ -112,33 +135,15 @@ std::optional<SystemCall> parse_system_call(std::string_view line, std::string& 
   SystemCall call;
   call.line = std::string(line);
   std::size_t open = rest.find('(');
-  if (open == std::string_view::npos) {
-    error = "no call";
+  std::size_t close = open == std::string_view::npos ? open : closing(rest, open);
+  if (close == std::string_view::npos) {
+    error = open == std::string_view::npos ? "no call" : "no end to the arguments";
     return std::nullopt;
   }
   call.name = std::string(rest.substr(0, open));
   if (call.name == "execve") return std::nullopt;  // its environment is no part of the model
-  std::size_t close = closing(rest, open);
-  if (close == std::string_view::npos) {
-    error = "no end to the arguments";
-    return std::nullopt;
-  }
   call.arguments = split_arguments(rest.substr(open + 1, close - open - 1));
-  std::string_view result = rest.substr(close + 1);
-  std::size_t equals = result.find("= ");
-  if (equals == std::string_view::npos) {
-    error = "no result";
-    return std::nullopt;
-  }
-  result.remove_prefix(equals + 2);
-  std::string_view value = result.substr(0, result.find(' '));
-  auto number = traced_number(value);
-  if (!number) {
-    error = "a result that is no number";
-    return std::nullopt;
-  }
-  call.result = *number;
-  if (auto descriptor = traced_descriptor(value)) call.result_path = descriptor->path;
+  if (!read_result(rest.substr(close + 1), call, error)) return std::nullopt;
   return call;
 }
 
@@ -162,19 +167,20 @@ std::string readable(std::string_view line) {
   return text;
 }
 
+RunOptions traceable(RunOptions options) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env.emplace_back("ASAN_OPTIONS", asan && *asan ? std::string(asan) + ":detect_leaks=0" : "detect_leaks=0");
+  return options;
+}
+
 TracedRun run_traced(const std::vector<std::string>& command, std::string_view calls, const RunOptions& options) {
   TempDir trace_dir;
   const std::string trace_file = trace_dir / "trace";
   std::vector<std::string> traced = {"strace", "-f", "-qq", "-y", "-X", "raw", "-xx", "-s", kStringLimit,
                                      "-e", "trace=" + std::string(calls), "-o", trace_file, "--"};
   traced.insert(traced.end(), command.begin(), command.end());
-  // LeakSanitizer cannot work under ptrace: a sanitizer build checks its leaks in the untraced runs.
-  RunOptions traced_options = options;
-  const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
-  traced_options.env.emplace_back("ASAN_OPTIONS",
-                                  std::string(sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0");
   TracedRun run;
-  run.result = run_command(traced, traced_options);
+  run.result = run_command(traced, traceable(options));
   std::istringstream lines(read_file(trace_file));
   if (lines.str().empty()) run.error = "no trace written: " + run.result.err;
   std::string line;

@@ -40,6 +40,10 @@ std::optional<SystemCall> parse_system_call(std::string_view line, std::string& 
 // A line with its hex escapes shown as text where they are printable, for a failure message.
 std::string readable(std::string_view line);
 
+// `options` for a run under ptrace (strace): LeakSanitizer cannot work in a traced process and
+// would fail it at its end, so a sanitizer build checks its leaks in the untraced runs.
+RunOptions traceable(RunOptions options);
+
 struct TracedRun {
   RunResult result;  // the program's own status and output
   std::vector<SystemCall> calls;

@@ -169,35 +169,64 @@ TEST(Tncclock, APromptLeftOnTheLineFromBeforeTheRunIsNoAnswer) {
   expect_clock_set_at_prompt(child, station.com1, "1");
 }
 
-// A run whose line is a UART without parity, which keeps 8N1 whatever it is set to.
-testkit::RunOptions on_uart_without_parity(testkit::RunOptions options) {
-  options.env.push_back({"LD_PRELOAD", UART_WITHOUT_PARITY});
+// A run whose line is a UART that keeps `frame` ("8N1", as a UART without parity does) whatever
+// it is set to; "asked" keeps what it was set to.
+testkit::RunOptions on_uart(testkit::RunOptions options, const std::string& frame) {
+  options.env.push_back({"LD_PRELOAD", UART_STAND_IN});
+  options.env.push_back({"UART_KEPT_FRAME", frame});
   options.env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
   return options;
 }
 
 // The Pi's mini UART takes 7E1 without a word and keeps 8N1: the TNC2 would get a command it
-// cannot read. A port that kept other settings is a port that did not open; a pseudo-terminal,
-// which keeps no frame at all, is known as one and opens (every other case here).
+// cannot read. A port that kept other settings is a port that did not open, whichever part of
+// the frame it kept; a pseudo-terminal, which keeps no frame at all, is known as one and opens
+// (every other case here).
 TEST(Tncclock, APortThatKeptOtherSettingsIsRefusedBeforeAnythingIsSent) {
   TESTKIT_POSIX_ONLY("a serial driver stood in for by a preloaded library");
   TESTKIT_NOT_EMULATED("a host library preloaded into the program");
   struct Case {
+    std::string kept;
     std::string args;
     int com;
     std::string out;
   };
   const Case cases[] = {
-      {"1,9600", 1, "\aLe port garde 8N1 \x85 9600 au lieu de 7E1 \x85 9600 : Pas E/S sur le port 1"},
-      {"02,$4B0", 2, "\aLe port garde 8N1 \x85 1200 au lieu de 7E1 \x85 1200 : Pas E/S sur le port 02"},
+      {"8N1", "1,9600", 1, "\aLe port garde 8N1 \x85 9600 au lieu de 7E1 \x85 9600 : Pas E/S sur le port 1"},
+      {"8N1", "02,$4B0", 2, "\aLe port garde 8N1 \x85 1200 au lieu de 7E1 \x85 1200 : Pas E/S sur le port 02"},
+      {"7O1", "1,2400", 1, "\aLe port garde 7O1 \x85 2400 au lieu de 7E1 \x85 2400 : Pas E/S sur le port 1"},
+      {"8E1", "2,4800", 2, "\aLe port garde 8E1 \x85 4800 au lieu de 7E1 \x85 4800 : Pas E/S sur le port 2"},
+      {"7N1", "1,600", 1, "\aLe port garde 7N1 \x85 600 au lieu de 7E1 \x85 600 : Pas E/S sur le port 1"},
+      {"7E2", "2,9600", 2, "\aLe port garde 7E2 \x85 9600 au lieu de 7E1 \x85 9600 : Pas E/S sur le port 2"},
   };
   for (const Case& c : cases) {
+    const std::string shown = c.args + " on a UART that keeps " + c.kept;
     Station station;
-    testkit::RunResult result = testkit::run("tncclock", {c.args}, on_uart_without_parity(station.options()));
-    EXPECT_EQ(result.status, 0) << c.args << result;
-    EXPECT_EQ(visible(result.out), visible(c.out)) << c.args << result;
-    EXPECT_EQ(visible(station.com(c.com).receive_all(300ms)), "") << c.args << ": sent on a line that kept 8N1";
-    expect_untouched(station.com(3 - c.com), c.args + " on the other port");
+    testkit::RunResult result = testkit::run("tncclock", {c.args}, on_uart(station.options(), c.kept));
+    EXPECT_EQ(result.status, 0) << shown << result;
+    EXPECT_EQ(visible(result.out), visible(c.out)) << shown << result;
+    EXPECT_EQ(visible(station.com(c.com).receive_all(300ms)), "") << shown << ": sent on a line that kept it";
+    expect_untouched(station.com(3 - c.com), shown + " on the other port");
+  }
+}
+
+// A UART that can do 7E1 keeps it; its frame, read back, is the one asked, and the run goes
+// through the dialogue as on a pseudo-terminal.
+TEST(Tncclock, AUartThatKeepsSevenBitsEvenParityGetsTheCommand) {
+  TESTKIT_POSIX_ONLY("a serial driver stood in for by a preloaded library");
+  TESTKIT_NOT_EMULATED("a host library preloaded into the program");
+  for (const std::string args : {"1,9600", "2,1200"}) {
+    Station station;
+    tnc2sim::PseudoTerminal& tnc = station.com(args[0] - '0');
+    testkit::Child child("tncclock", {args}, on_uart(station.options(), "asked"));
+    EXPECT_EQ(visible(tnc.receive(1, 5s)), visible("\r")) << args;
+    tnc.send("\r\ncmd:");
+    const std::string sent = tnc.receive(15, 5s);
+    EXPECT_TRUE(std::regex_match(sent, std::regex("\rDA [0-9]{10}\r"))) << args << ": " << visible(sent);
+    testkit::RunResult result = child.wait();
+    EXPECT_EQ(result.status, 0) << args << result;
+    const std::string port_text(1, args[0]);
+    EXPECT_EQ(visible(result.out), visible(switch_on_request(port_text) + done_message(port_text))) << args << result;
   }
 }
 
@@ -521,7 +550,7 @@ TEST(TncclockLog, NamesWhatAPortThatKeptOtherSettingsGave) {
   TESTKIT_NEEDS_LOG_SOCKET();
   TESTKIT_NOT_EMULATED("a host library preloaded into the program");
   LoggedStation station;
-  testkit::Child child("tncclock", {"1,4800"}, on_uart_without_parity(station.options()));
+  testkit::Child child("tncclock", {"1,4800"}, on_uart(station.options(), "8N1"));
   testkit::RunResult result = child.wait();
   EXPECT_EQ(result.status, 0) << result;
   auto messages = station.log.messages();

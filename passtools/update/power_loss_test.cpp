@@ -84,15 +84,20 @@ TEST(UpdatePowerLoss, DestinationHoldsAWholeLineAtEveryCall) {
           << "neither the old line nor the new one in " << when << ": " << visible(found->data);
     }, error);
     ASSERT_EQ(error, "");
-    // Nothing more becomes durable once the run has ended.
-    auto found = destination_in(model.crash_state());
-    EXPECT_TRUE(found && found->data == new_line && found->hidden)
-        << "after the run ended with status 0, the crash state (" << last_crash << ", unchanged since) holds "
-        << (found ? visible(found->data) + (found->hidden ? ", hidden" : ", not hidden") : "no destination")
-        << "; the run's last change: " << last_kill;
+    // Nothing more becomes durable once the run has ended: whatever the disk kept of what was
+    // not synced, the new line is there, hidden.
+    std::vector<std::string> kept;
+    const std::vector<DirectoryImage> states = model.crash_states(&kept);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      auto found = destination_in(states[i]);
+      EXPECT_TRUE(found && found->data == new_line && found->hidden)
+          << "after the run ended with status 0, a crash state that keeps " << i << " of " << states.size() - 1
+          << " unsynced changes (the last kept: " << kept[i] << ") holds "
+          << (found ? visible(found->data) + (found->hidden ? ", hidden" : ", not hidden") : "no destination")
+          << "; the last crash state checked: " << last_crash << "; the run's last change: " << last_kill;
+    }
     std::cout << "[ power loss ] update, " << c.what << ": " << count.steps << " calls changed the directory; "
-              << count.steps + 1 << " crash states (" << count.crash_states << " distinct) and " << count.steps + 1
-              << " kill states (" << count.kill_states << " distinct) checked\n";
+              << count.crash_states << " distinct crash states (" << count.kill_states << " of them kill states) checked\n";
   }
 }
 
