@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "testkit/process.h"
+#include "testkit/system_call_trace.h"
 #include "testkit/temp_dir.h"
 
 namespace station_test {
@@ -131,14 +132,6 @@ inline std::string long_body(int lines) {
   std::string body;
   for (int i = 0; i < lines; ++i) body += std::string(68, static_cast<char>('a' + i % 26)) + "\r\n";
   return body;
-}
-
-// Options for a run under strace: LeakSanitizer cannot work in a traced process, and fails it
-// at its end.
-inline testkit::RunOptions traceable(testkit::RunOptions options) {
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  options.env.emplace_back("ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0");
-  return options;
 }
 
 // A descriptor of the test's own, closed when it goes.

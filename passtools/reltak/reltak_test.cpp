@@ -9,6 +9,7 @@
 #include "passtools/test_support.h"
 #include "testkit/fault_injection.h"
 #include "testkit/process.h"
+#include "testkit/system_call_trace.h"
 #include "testkit/temp_dir.h"
 
 namespace {
@@ -170,8 +171,7 @@ TEST(Reltak, AStopRequestEndsTheRunAsABreak) {
     command.insert(command.end(), {"PW", "0102030405"});
     testkit::RunOptions options;
     options.cwd = dir.path();
-    options.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");  // LeakSanitizer cannot work traced
-    auto result = testkit::run_command(command, options);
+    auto result = testkit::run_command(command, testkit::traceable(options));
     EXPECT_EQ(result.status, 255) << result;
     EXPECT_EQ(result.out, "") << result;
   }

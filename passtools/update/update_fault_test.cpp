@@ -109,10 +109,8 @@ std::vector<std::string> update_command(const std::vector<std::string>& strace_o
 testkit::RunOptions options_in(const testkit::TempDir& dir, testkit::LogSocket* log) {
   testkit::RunOptions options;
   options.cwd = dir.path();
-  // LeakSanitizer cannot work in a traced process.
-  options.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
   options.log = log;
-  return options;
+  return testkit::traceable(options);
 }
 
 // One call of the run: its name, and which of the run's calls of that name it is, as strace
