@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <system_error>
 
 #include "distserver/mail_in_end.h"
 #include "distserver/needs.h"
