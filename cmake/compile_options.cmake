@@ -45,3 +45,15 @@ function(station_test_runs_programs test)
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "TESTKIT_RUNNER=${emulator}")
   endif()
 endfunction()
+
+# The tests' own code (a suite, the test kit) is built for a quick build, not a quick run: the
+# time of a suite is its programs', and most of a test source's compile time is GoogleTest's
+# templates and the kit's, which each source would make again. So a suite's sources are
+# compiled as one unit (a name that two of them share goes in the suite's test_support.h), and,
+# in an optimizing build, at -Og, which compiles in half -O3's time and, unlike -O0, keeps a
+# Debian build's _FORTIFY_SOURCE. The programs and their libraries keep the build's own
+# optimization.
+function(station_test_code target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+endfunction()

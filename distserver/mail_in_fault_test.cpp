@@ -23,10 +23,8 @@ using namespace station_test;
 using testkit::InjectedFault;
 using testkit::visible;
 
-const std::string kEarlier = dos_text("SP LA5X < LA1B\nan earlier message\n/EX\n");
 // An end-of-file mark near the end: the run writes from there, a failed run puts it back.
 const std::string kFoundWithMark = kEarlier + "\x1a" + "old tail\r\n";
-const std::string kMessages = kMainCopies + kMainAcknowledgement;
 const std::string kCopy1 = copy_for("LA1AB");
 const std::string kCopy2Lines = dos_text("SP LA2C < LA1B\nContest this weekend\n");
 

@@ -27,7 +27,6 @@ namespace {
 using namespace station_test;
 using testkit::visible;
 
-const std::string kEarlier = dos_text("SP LA5X < LA1B\nan earlier message\n/EX\n");
 const std::string kEndMark = "\x1a";
 
 // A mail-in file as a run may find it, and what stands before the run's first message then.

@@ -23,9 +23,6 @@ using namespace station_test;
 using testkit::DirectoryImage;
 using testkit::visible;
 
-const std::string kMessages = kMainCopies + kMainAcknowledgement;
-const std::string kEarlier = dos_text("SP LA5X < LA1B\nan earlier message\n/EX\n");
-
 // What a run must keep of the mail-in file: all of it up to an end-of-file mark, which the
 // run may write over.
 std::string kept_part(const std::string& mail_in) { return mail_in.substr(0, mail_in.find('\x1a')); }

@@ -126,6 +126,10 @@ class Station {
 
 inline const std::string kMainCopies = copy_for("LA1AB") + copy_for("LA2C") + copy_for("LA3D");
 inline const std::string kMainAcknowledgement = acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n");
+// What the main request delivers: its copies, then its acknowledgement.
+inline const std::string kMessages = kMainCopies + kMainAcknowledgement;
+// A message the BBS put in the mail-in file before the run.
+inline const std::string kEarlier = dos_text("SP LA5X < LA1B\nan earlier message\n/EX\n");
 
 // A body of `lines` lines of 70 characters.
 inline std::string long_body(int lines) {

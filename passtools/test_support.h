@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ inline const PinnedDay kSunday{"2003-01-05 07:04:00", {2003, 1, 5, 0, 7, 4}};
 inline const PinnedDay kMonday{"2003-01-06 23:59:00", {2003, 1, 6, 1, 23, 59}};
 // Past the end of a 32-bit clock (January 2038), where such a clock would show 1902.
 inline const PinnedDay kAfter2038{"2038-06-01 00:00:00", {2038, 6, 1, 2, 0, 0}};
+
+// The time a test gives a password source, 2001-02-03 04:05:06 UTC, with a part of a second
+// that a copied time must keep.
+inline constexpr timespec kSourceTime{981173106, 123456700};
 
 // A run in `dir` as its current directory, on the day of `fake_time`.
 testkit::RunOptions pinned(const testkit::TempDir& dir, const char* fake_time);

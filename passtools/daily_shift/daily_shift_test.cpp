@@ -23,7 +23,7 @@ dos::DateTime date(unsigned year, unsigned month, unsigned day, unsigned day_of_
   return t;
 }
 
-const dos::DateTime kSunday = date(2003, 1, 5, 0);  // offset 197
+const dos::DateTime kSunday2003 = date(2003, 1, 5, 0);  // offset 197
 
 TEST(DailyShift, DayOffsetIsYearLessConstantAndDateParts) {
   struct Case {
@@ -32,12 +32,12 @@ TEST(DailyShift, DayOffsetIsYearLessConstantAndDateParts) {
     std::uint16_t offset;
   };
   const std::vector<Case> cases = {
-      {kSunday, 1800, 197},
+      {kSunday2003, 1800, 197},
       {date(1980, 12, 31, 3), 1800, 134},
       {date(2099, 1, 1, 4), 1800, 293},
       {date(1980, 12, 31, 6), 1840, 91},  // the worst case the build settings allow
-      {kSunday, 1997, 0},
-      {kSunday, 2098, 65435},  // unsigned: a constant above the year wraps round
+      {kSunday2003, 1997, 0},
+      {kSunday2003, 2098, 65435},  // unsigned: a constant above the year wraps round
   };
   for (const auto& c : cases) {
     EXPECT_EQ(daily_shift::day_offset(c.when, c.constant), c.offset)
@@ -53,15 +53,15 @@ TEST(DailyShift, ShiftsEveryCharacterIntoTheRange) {
     std::string shifted;
   };
   const std::vector<Case> cases = {
-      {"", kSunday, kLetters, ""},
-      {"ABC", kSunday, kLetters, "PQR"},
+      {"", kSunday2003, kLetters, ""},
+      {"ABC", kSunday2003, kLetters, "PQR"},
       // control codes, Ctrl-Z, the space, DEL and codes above 127 are codes like any other
-      {std::string("\x00\x01\r\n\x1a \x7f\x80\xff", 9), kSunday, kLetters, "CDPMCIZAX"},
+      {std::string("\x00\x01\r\n\x1a \x7f\x80\xff", 9), kSunday2003, kLetters, "CDPMCIZAX"},
       // equal characters give equal characters, wherever they stand
-      {"AAAA", kSunday, kLetters, "PPPP"},
+      {"AAAA", kSunday2003, kLetters, "PPPP"},
       // codes a step (26) apart cannot be told apart once shifted
-      {"A[u", kSunday, kLetters, "PPP"},
-      {"Password", kSunday, kLetters, "EVNNRJMY"},
+      {"A[u", kSunday2003, kLetters, "PPP"},
+      {"Password", kSunday2003, kLetters, "EVNNRJMY"},
       // a Monday with the same offset as the Sunday
       {"Password", date(2003, 2, 3, 1), kLetters, "EVNNRJMY"},
       // an offset one step less gives the same shift too
@@ -69,12 +69,12 @@ TEST(DailyShift, ShiftsEveryCharacterIntoTheRange) {
       {"Password", date(1980, 12, 31, 3), kLetters, "TKCCGYBN"},
       {"Password", date(2099, 1, 1, 4), kLetters, "WNFFJBEQ"},
       // a wrapped offset is a large offset
-      {"A\x01[z", kSunday, Key{2098, 'A', 'Z'}, "THTY"},
+      {"A\x01[z", kSunday2003, Key{2098, 'A', 'Z'}, "THTY"},
       // with an offset of 0 a sum at or below the highest code is stored unchanged, one below
       // the range too: the shift never lifts a code into the range from below
-      {"A\x01[", kSunday, Key{1997, 'A', 'Z'}, "A\x01" "A"},
+      {"A\x01[", kSunday2003, Key{1997, 'A', 'Z'}, "A\x01" "A"},
       // a range of one code
-      {"any text", kSunday, Key{1800, '*', '*'}, "********"},
+      {"any text", kSunday2003, Key{1800, '*', '*'}, "********"},
   };
   for (const auto& c : cases) {
     std::string text = c.text;
@@ -87,7 +87,7 @@ TEST(DailyShift, ShiftsAllPlacesOfALongestLine) {
   std::string text;
   for (int i = 0; i < 255; ++i) text += static_cast<char>(i + 1);  // every code but 0
   std::string once = text;
-  daily_shift::shift(once, kSunday, kLetters);
+  daily_shift::shift(once, kSunday2003, kLetters);
   ASSERT_EQ(once.size(), 255u);
   for (std::size_t i = 0; i < once.size(); ++i) {
     int code = static_cast<unsigned char>(text[i]);
@@ -95,14 +95,14 @@ TEST(DailyShift, ShiftsAllPlacesOfALongestLine) {
   }
   // Run again on the same text and day (as update and reltak do): the same result.
   std::string twice = text;
-  daily_shift::shift(twice, kSunday, kLetters);
+  daily_shift::shift(twice, kSunday2003, kLetters);
   EXPECT_EQ(twice, once);
 }
 
 // The shift subtracts the step in one division; it must land where repeated subtraction does.
 TEST(DailyShift, DivisionGivesWhatRepeatedSubtractionGives) {
   const std::vector<Key> keys = {kLetters, {1800, 32, 255}, {1800, '0', '9'}, {2098, 200, 201}};
-  const std::vector<dos::DateTime> dates = {kSunday, date(1980, 12, 31, 6), date(2099, 12, 31, 4)};
+  const std::vector<dos::DateTime> dates = {kSunday2003, date(1980, 12, 31, 6), date(2099, 12, 31, 4)};
   for (const auto& key : keys) {
     for (const auto& when : dates) {
       std::string text;

@@ -18,7 +18,7 @@ using passtools_test::kMonday;
 using passtools_test::kSunday;
 using testkit::visible;
 
-const std::string kCreditAndUsage =
+const std::string kReltakCreditAndUsage =
     "RELTAK : r\x82ponse au d\x82" "fi des cinq positions\r\n"
     "Erreur, Syntaxe = RELTAK fichier aabbccddee\r\n";
 const std::string kNotNumeric = "Pas num\x82rique\r\n";
@@ -43,7 +43,7 @@ TEST(Reltak, WrongArgumentsGiveCreditAndUsage) {
   for (const auto& args : cases) {
     auto result = reltak(dir, args);
     EXPECT_EQ(result.status, 1) << args.size() << result;
-    EXPECT_EQ(result.out, kCreditAndUsage) << result;
+    EXPECT_EQ(result.out, kReltakCreditAndUsage) << result;
   }
 }
 

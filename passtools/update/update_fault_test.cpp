@@ -31,26 +31,26 @@
 
 namespace {
 
+using passtools_test::kSourceTime;
 using testkit::visible;
 
-const timespec kSourceTime{981173106, 123456700};  // 2001-02-03 04:05:06 UTC
 const std::string kYesterday = "yesterday's line\r\n";
 
 // The destination as a caller finds it; nothing when it is missing.
-struct Found {
+struct FoundDestination {
   std::string bytes;
   mode_t mode = 0;
   int attributes = 0;
   timespec time{};
 };
 
-std::optional<Found> found(const std::string& path) {
+std::optional<FoundDestination> found(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
   const dos::Result<std::uint8_t> read = dos::get_attributes(path);
   EXPECT_TRUE(read.ok()) << path << ": " << dos::failure_text(read.status());
   const std::uint8_t attributes = read.ok() ? *read : 0;
-  return Found{testkit::read_file(path), info.st_mode & 07777, attributes, info.st_mtim};
+  return FoundDestination{testkit::read_file(path), info.st_mode & 07777, attributes, info.st_mtim};
 }
 
 // The day's line as a run on the real clock writes it: today's, or, for a test that began
@@ -168,7 +168,7 @@ std::vector<Call> station_calls(const testkit::TempDir& dir, const Station& stat
 }
 
 // The invariants of one run with `fault` injected at `call`.
-void expect_whole(const testkit::TempDir& dir, const Station& station, const std::optional<Found>& before,
+void expect_whole(const testkit::TempDir& dir, const Station& station, const std::optional<FoundDestination>& before,
                   const Call& call, bool signal, const testkit::RunResult& result,
                   const std::vector<testkit::LogMessage>& lines) {
   std::string log_text;
@@ -178,7 +178,7 @@ void expect_whole(const testkit::TempDir& dir, const Station& station, const std
   ASSERT_EQ(lines.size(), 1u) << result;
   const std::string& line = lines.front().text;
 
-  const std::optional<Found> after = found(dir / "DST");
+  const std::optional<FoundDestination> after = found(dir / "DST");
   const bool is_new = after && is_days_line(after->bytes);
   if (is_new) {
     // A failure to give the time is ignored, as the DOS program ignored it: the line is in
@@ -255,7 +255,7 @@ TEST(UpdateFaults, EveryCallOnTheStationFailsOrBringsAStopAndTheDestinationStays
     for (const Call& call : calls) {
       for (const auto& fault : faults) {
         station.set_up(dir);
-        const std::optional<Found> before = found(dir / "DST");
+        const std::optional<FoundDestination> before = found(dir / "DST");
         const std::size_t logged = log.messages().size();
         const auto command = update_command(
             {"-e", "inject=" + call.name + ":" + fault.what + ":when=" + std::to_string(call.nth)}, trace_dir / "trace");
@@ -378,7 +378,7 @@ TEST_F(UpdateFaultRun, ADestinationThatCannotBeWrittenWhereItStandsKeepsItsMarks
   auto result = run({"openat:error=EACCES:when=" + std::to_string(made->nth) + ".." + std::to_string(made->nth + 1)});
   EXPECT_EQ(result.status, 1) << result;
   EXPECT_EQ(result.out, "sourcename non trouve\r\n") << result;
-  const std::optional<Found> after = found(dir_ / "DST");
+  const std::optional<FoundDestination> after = found(dir_ / "DST");
   ASSERT_TRUE(after);
   EXPECT_EQ(visible(after->bytes), visible(kYesterday));
   EXPECT_EQ(after->mode, 0440u);

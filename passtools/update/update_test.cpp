@@ -26,17 +26,17 @@
 
 namespace {
 
+using passtools_test::kSourceTime;
 using passtools_test::kSunday;
 using testkit::visible;
 
-const std::string kCreditAndUsage =
+const std::string kUpdateCreditAndUsage =
     "UPDATE : copie du jour du fichier de mots de passe\r\n"
     "Erreur, Syntaxe = UPDATE fichier1 fichier2\r\n";
 const std::string kNotFound = "sourcename non trouve\r\n";
 
 // A source date and time long before any run, to the nanosecond (in the 100 ns steps that
 // Windows keeps, so that the Windows build is held to it too).
-const timespec kSourceTime{981173106, 123456700};  // 2001-02-03 04:05:06 UTC
 
 testkit::RunResult update(const testkit::TempDir& dir, const std::vector<std::string>& args) {
   return testkit::run("update", args, passtools_test::pinned(dir, kSunday.fake_time));
@@ -130,7 +130,7 @@ TEST(Update, NoArgumentsGiveTheUsageAndWorkOnTheDefaultNames) {
   write_source(dir / "MOTPAS.TXT", "Password\r\n");
   auto result = update(dir, {});
   EXPECT_EQ(result.status, 0) << result;
-  EXPECT_EQ(result.out, kCreditAndUsage) << result;
+  EXPECT_EQ(result.out, kUpdateCreditAndUsage) << result;
   expect_complete(dir / "MOTDEPASSEDUJOUR.TXT", "Password");
 }
 
@@ -138,7 +138,7 @@ TEST(Update, NoArgumentsAndNoDefaultSource) {
   testkit::TempDir dir;
   auto result = update(dir, {});
   EXPECT_EQ(result.status, 1) << result;
-  EXPECT_EQ(result.out, kCreditAndUsage + kNotFound) << result;
+  EXPECT_EQ(result.out, kUpdateCreditAndUsage + kNotFound) << result;
   EXPECT_TRUE(names_in(dir).empty());
 }
 
@@ -148,7 +148,7 @@ TEST(Update, OneArgumentCreatesChangesAndHidesNothing) {
   write_source(dir / "MOTDEPASSEDUJOUR.TXT", "left alone\r\n");
   auto result = update(dir, {"SRC"});
   EXPECT_EQ(result.status, 1) << result;
-  EXPECT_EQ(result.out, kCreditAndUsage) << result;  // the shifted line nowhere
+  EXPECT_EQ(result.out, kUpdateCreditAndUsage) << result;  // the shifted line nowhere
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"SRC", "MOTDEPASSEDUJOUR.TXT"}));
   for (const char* name : {"SRC", "MOTDEPASSEDUJOUR.TXT"}) {
     EXPECT_TRUE(same_time(stat_of(dir / name), kSourceTime)) << name;
