@@ -22,6 +22,7 @@
 #include "passtools/daily_shift/daily_shift.h"
 #include "stationcheck/test_station.h"
 #include "testkit/fault_injection.h"
+#include "testkit/fuse_volume.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
@@ -505,6 +506,27 @@ TEST(Stationcheck, LockThatCannotBeTriedIsAWarning) {
             std::string::npos)
       << result;
   EXPECT_EQ(result.out.find("no distserver run holds the station's lock"), std::string::npos) << result;
+}
+
+// A station moved from DOS on its FAT stick: update's runs end 0 there, but cannot hide the
+// day's password, and the check says so before the first night.
+TEST(Stationcheck, StationOnAVolumeWithoutMarksIsWarnedOf) {
+  TESTKIT_POSIX_ONLY("Wine keeps the hidden mark as an extended attribute, which the volume lacks");
+  testkit::FuseVolume volume(testkit::VolumeKind::fat);
+  TESTKIT_NEEDS_VOLUME(volume);
+  Station station;
+  // File by file: the volume has no modes for a copy to give its files.
+  for (const auto& entry : fs::directory_iterator(station.dir())) {
+    if (entry.is_regular_file()) testkit::write_file(volume / entry.path().filename(), station.read(entry.path().filename()));
+  }
+  testkit::RunOptions options = station.options();
+  options.cwd = volume.path();
+  const testkit::RunResult result = station.check(options);
+  EXPECT_NE(result.out.find("\nwarning  MOTDEPASSEDUJOUR.TXT: its file system keeps no marks or extended attributes"),
+            std::string::npos)
+      << result;
+  // Where the volume keeps them, nothing is said.
+  EXPECT_EQ(station.check().out.find("keeps no marks"), std::string::npos);
 }
 
 TEST(Stationcheck, DirectoryArgumentIsTheStation) {
