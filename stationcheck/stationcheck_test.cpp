@@ -107,6 +107,10 @@ void make_fifo(Station& s, const std::string& name) {
 const std::string kLongLine(300, 'x');
 
 const BrokenStation kBrokenStations[] = {
+    {"mail-in file that a power cut left NUL bytes in",
+     [](Station& s) { s.write("MAIL.IN", "SP LA2C < LA1B\r\nhi\r\n/EX\r\n" + std::string(30, '\0')); },
+     "warning  MAIL.IN: a NUL byte at byte 25: a power cut during a distserver run left NUL bytes in place of the "
+     "copies it was writing", 0},
     {"blank line before line 14", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "\r\nMAIL.IN "); },
      "error    INIT.SRV:18: settings line 14, the mail-in path, is this line, and it is blank", 1},
     {"blank line among the settings of a station that has a mail-in file",

@@ -1,27 +1,22 @@
 #include "fuse_volume.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "process.h"
+#include "volume_image.h"
 
 namespace testkit {
 namespace {
 
 // Room enough for every test: fusefat hangs on a write to a full image rather than fail it.
-constexpr off_t kImageBytes = 16 * 1024 * 1024;
+constexpr std::uint64_t kFuseImageBytes = 16 * 1024 * 1024;
 
 // "" when the command ran and ended 0, else what it said.
 std::string failure_of(const std::vector<std::string>& command) {
-  const RunResult result = run_command(command);
-  if (result.status == 0) return {};
-  std::string words = command[0] + " ended with status " + std::to_string(result.status);
-  if (result.status == 127) words += " (not installed: Debian's dosfstools, exfatprogs, fusefat, exfat-fuse)";
-  return words + ": " + result.err;
+  return command_failure(run_command(command), command[0] + " (Debian's dosfstools, exfatprogs, fusefat, exfat-fuse)");
 }
 
 std::string trimmed(std::string text) {
@@ -43,14 +38,13 @@ FuseVolume::FuseVolume(VolumeKind kind) {
     why_ = prefix + "this machine has no /dev/fuse";
     return;
   }
-  const std::string image = dir_ / "volume.img", mount_point = dir_ / "mnt";
-  const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  const bool sized = fd >= 0 && ::ftruncate(fd, kImageBytes) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!sized || ::mkdir(mount_point.c_str(), 0755) != 0) {
-    why_ = prefix + "its image cannot be made in " + dir_.path();
+  const VolumeImage made = make_volume_image(dir_, kFuseImageBytes);
+  if (!made.why.empty()) {
+    why_ = prefix + made.why;
     return;
   }
+  const std::string& image = made.image;
+  const std::string& mount_point = made.mount_point;
   std::vector<std::vector<std::string>> steps;
   if (kind == VolumeKind::fat) {
     steps = {{"mkfs.fat", image}, {"fusefat", "-o", "rw+", image, mount_point}};
