@@ -42,6 +42,7 @@ Ext4Volume::Ext4Volume() {
 
 Ext4Volume::~Ext4Volume() {
   if (!mounted_.empty()) run_command({"umount", mounted_});
+  if (!loop_device_.empty()) run_command({"losetup", "--detach", loop_device_});
 }
 
 void Ext4Volume::sync() const {
@@ -74,8 +75,15 @@ bool Ext4Volume::remount() {
     }
     mounted_.clear();
   }
-  // A loop device of mount's own choosing, let go at the unmount.
-  why_ = command_failure(run_command({"mount", "-t", "ext4", "-o", "loop", image_, mount_point_}), "mount -o loop");
+  // A new loop device for every mount: the one let go last may still hold the volume as it was
+  // shut down, and a mount through it would find that volume again, not the one on the disk.
+  if (!loop_device_.empty()) run_command({"losetup", "--detach", loop_device_});
+  loop_device_.clear();
+  const RunResult loop = run_command({"losetup", "--find", "--show", image_});
+  why_ = command_failure(loop, "losetup");
+  if (!why_.empty()) return false;
+  loop_device_ = loop.out.substr(0, loop.out.find('\n'));
+  why_ = command_failure(run_command({"mount", "-t", "ext4", loop_device_, mount_point_}), "mount");
   if (!why_.empty()) return false;
   mounted_ = mount_point_;
   return true;

@@ -37,6 +37,7 @@ class Ext4Volume {
   TempDir dir_;
   std::string image_;
   std::string mount_point_;
+  std::string loop_device_;
   std::string mounted_;
   std::string why_;
 };
