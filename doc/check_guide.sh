@@ -18,7 +18,8 @@
 # Against the Windows programs (TESTKIT_EXE_SUFFIX=.exe, TESTKIT_RUNNER=wine): the Windows
 # README's command blocks (lines indented by two blanks that begin with a command) run in
 # order, in one batch file as they are typed into one command prompt, under Wine, with the
-# archive's pieces in C:\ORVIK\TOOLS; a block indented by four blanks right after one is what
+# archive's pieces in C:\ORVIK\TOOLS (or, with GUIDE_WINDOWS_INSTALLED=1, as the installer put
+# them in the prefix); a block indented by four blanks right after one is what
 # it prints. Blocks that need a TNC2 or the Task Scheduler are not run (windows_not_run).
 # KEEP_GUIDE_SCRATCH=1 keeps the steps and what they printed, for a look by hand.
 set -uo pipefail
@@ -324,10 +325,14 @@ check_windows_readme() {
     echo "skipped: C:\\ORVIK exists in this Wine prefix, and a station there is left alone"
     exit "$skip"
   fi
-  # The archive's pieces where "Extract All..." puts them.
-  mkdir -p "$station/TOOLS/examples" "$scratch/steps" || return
-  cp "$TESTKIT_BIN_DIR"/*.exe "$station/TOOLS/" && cp -r "$source_dir/examples/station" "$station/TOOLS/examples/" ||
-    { fail "the archive's pieces could not be put in C:\\ORVIK\\TOOLS"; return; }
+  mkdir -p "$scratch/steps" || return
+  # The archive's pieces where "Extract All..." puts them; or, after the installer
+  # (GUIDE_WINDOWS_INSTALLED=1, from the installer's check), none: the .msi put them in place.
+  if [ -z "${GUIDE_WINDOWS_INSTALLED:-}" ]; then
+    mkdir -p "$station/TOOLS/examples" || return
+    cp "$TESTKIT_BIN_DIR"/*.exe "$station/TOOLS/" && cp -r "$source_dir/examples/station" "$station/TOOLS/examples/" ||
+      { fail "the archive's pieces could not be put in C:\\ORVIK\\TOOLS"; return; }
+  fi
   extract_windows_blocks
   cp "$scratch/steps/guide.cmd" "$WINEPREFIX/drive_c/guide-steps.cmd"
   local output status=0

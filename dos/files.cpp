@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "error_codes.h"
 #include "new_file.h"
@@ -81,6 +82,45 @@ bool same_file_name(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+Unkept& Unkept::operator|=(const Unkept& other) {
+  owner = owner || other.owner;
+  mode = mode || other.mode;
+  attributes = attributes || other.attributes;
+  marks = marks || other.marks;
+  return *this;
+}
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+    text += parts[i];
+  }
+  return text;
+}
+
+std::string marks_words(std::uint8_t marks) {
+  if (marks == kHidden) return "the hidden mark";
+  if (marks == kReadOnly) return "the read-only mark";
+  return "the marks";
+}
+
+}  // namespace
+
+std::string unkept_words(const Unkept& unkept, std::uint8_t marks) {
+  std::vector<std::string> kept;
+  if (unkept.owner) kept.push_back("the owner");
+  if (unkept.mode) kept.push_back("the mode");
+  if (unkept.attributes) kept.push_back("the access list and extended attributes");
+  std::vector<std::string> clauses;
+  if (!kept.empty()) clauses.push_back(joined(kept) + " could not be kept");
+  if (unkept.marks) clauses.push_back(marks_words(marks) + " could not be set");
+  if (clauses.empty()) return {};
+  return joined(clauses) + ": the file system has none";
 }
 
 }  // namespace dos

@@ -61,6 +61,20 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What a file system without owners, modes or extended attributes (FAT, exFAT, a CIFS share)
+// could not keep of what a run gave a file. No failure of the run: it goes on, and says so.
+struct Unkept {
+  bool owner = false;
+  bool mode = false;
+  bool attributes = false;  // the access list and the other extended attributes
+  bool marks = false;       // the DOS marks (hidden, system, archive; read-only where the mode keeps it)
+  bool any() const { return owner || mode || attributes || marks; }
+  Unkept& operator|=(const Unkept& other);
+};
+// What was lost, in the operator's words: "the hidden mark could not be set: the file system
+// has none". `marks` are the marks the run meant to set, which the words name.
+std::string unkept_words(const Unkept& unkept, std::uint8_t marks);
+
 // How a cut back to a length went: another hand may have shortened the file first.
 enum class CutBack { cut, already_shorter };
 
@@ -109,8 +123,11 @@ class File {
   Status try_lock();
   Result<FileTime> get_time();
   Status set_time(const FileTime& time);
-  // Gives this new file the mode and owner of `name`, where the host keeps and allows them.
-  Status take_access_of(std::string_view name);
+  // Gives this new file the owner, mode, access list and extended attributes of `name`, as
+  // `cp --preserve` does: those the user may give (only root gives a file away; security
+  // labels where the host lets them be set). The DOS marks are left to set_marks. What this
+  // file's file system cannot hold is the value, not a failure.
+  Result<Unkept> take_access_of(std::string_view name);
   Status close();
 
  private:
@@ -189,5 +206,11 @@ constexpr bool mark_refuses(OpenMode mode, std::uint8_t attributes) {
 
 Result<std::uint8_t> get_attributes(std::string_view name);
 Status set_attributes(std::string_view name, std::uint8_t attributes);
+// The same, with what the file system could not keep as the value, not a failure.
+Result<Unkept> set_marks(std::string_view name, std::uint8_t attributes);
+// What a file under `name` would lose on its file system, found without making or changing
+// anything: on a POSIX host, whether its directory holds extended attributes (the marks, the
+// access list). Owners and modes cannot be told without changing a file.
+Unkept file_system_lacks(std::string_view name);
 
 }  // namespace dos

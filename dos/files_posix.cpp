@@ -315,15 +315,117 @@ Status File::set_time(const FileTime& time) {
   return kOk;
 }
 
-Status File::take_access_of(std::string_view name) {
-  if (Status error = check_output()) return error;
-  auto info = stat_of(find_name(name));
-  if (!info) return last_error("stat");
-  int fd = descriptor(handle_);
-  // Only root may give a file away; anyone else's new file stays theirs.
-  if (::fchown(fd, info->st_uid, info->st_gid) != 0 && errno != EPERM) return last_error("fchown");
-  if (::fchmod(fd, info->st_mode & 0777) != 0) return last_error("fchmod");
+namespace {
+
+// How a file system without owners, modes or extended attributes answers a call to set one
+// (fusefat: ENOSYS; exFAT: EPERM even to root, ENOTSUP; a CIFS share): it has none to set.
+bool lacks(int error) { return error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM; }
+
+Status take_owner(int fd, const struct stat& wanted, Unkept& unkept) {
+  if (::fchown(fd, wanted.st_uid, wanted.st_gid) != 0) {
+    if (!lacks(errno)) return last_error("fchown");
+    // Only root may give a file away; anyone else's new file stays theirs, as it always has.
+    if (errno == EPERM && ::geteuid() != 0) return kOk;
+  }
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return last_error("fstat");
+  if (now.st_uid != wanted.st_uid || now.st_gid != wanted.st_gid) unkept.owner = true;
   return kOk;
+}
+
+// A file system may take the call and keep a mode of its own (exFAT shows every file 0777).
+Status take_mode(int fd, const struct stat& wanted, Unkept& unkept) {
+  const mode_t mode = wanted.st_mode & 0777;
+  if (::fchmod(fd, mode) != 0 && !lacks(errno)) return last_error("fchmod");
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return last_error("fstat");
+  if ((now.st_mode & 0777) != mode) unkept.mode = true;
+  return kOk;
+}
+
+enum class Copied { always, where_allowed, never };
+
+// The extended attributes a new file takes from the one it replaces, as `cp --preserve=all`
+// takes them: the users' own, the access list, the security labels where the host lets this
+// user set them. The DOS marks are set apart (the day's file is hidden alone); trusted.* and a
+// directory's default access list are not a file's own.
+Copied copied(std::string_view attribute) {
+  if (attribute == kAttributeName) return Copied::never;
+  if (attribute.starts_with("user.") || attribute == "system.posix_acl_access") return Copied::always;
+  if (attribute.starts_with("security.")) return Copied::where_allowed;
+  return Copied::never;
+}
+
+// The names of `path`'s extended attributes, each ended by a NUL; none where its file system
+// keeps none. The list can grow between the two calls: asked again.
+Result<std::string> attribute_names(const std::string& path) {
+  for (;;) {
+    ssize_t length = ::llistxattr(path.c_str(), nullptr, 0);
+    if (length < 0) return lacks(errno) ? Result<std::string>(std::string()) : last_error("llistxattr", path);
+    std::string names(static_cast<std::size_t>(length), '\0');
+    if (length == 0) return names;
+    length = ::llistxattr(path.c_str(), names.data(), names.size());
+    if (length >= 0) {
+      names.resize(static_cast<std::size_t>(length));
+      return names;
+    }
+    if (errno != ERANGE) return last_error("llistxattr", path);
+  }
+}
+
+// One attribute's value, or none where it went meanwhile.
+Result<std::optional<std::string>> attribute_value(const std::string& path, const char* attribute) {
+  for (;;) {
+    ssize_t length = ::lgetxattr(path.c_str(), attribute, nullptr, 0);
+    if (length < 0) {
+      if (errno == ENODATA) return std::optional<std::string>();
+      return last_error("lgetxattr", path);
+    }
+    std::string value(static_cast<std::size_t>(length), '\0');
+    length = ::lgetxattr(path.c_str(), attribute, value.data(), value.size());
+    if (length >= 0) {
+      value.resize(static_cast<std::size_t>(length));
+      return std::optional<std::string>(std::move(value));
+    }
+    if (errno == ENODATA) return std::optional<std::string>();
+    if (errno != ERANGE) return last_error("lgetxattr", path);
+  }
+}
+
+Status take_attributes(int fd, const std::string& path, Unkept& unkept) {
+  Result<std::string> names = attribute_names(path);
+  if (!names.ok()) return names.status();
+  for (std::size_t at = 0; at < names->size();) {
+    const std::string attribute(names->c_str() + at);
+    at += attribute.size() + 1;
+    const Copied how = copied(attribute);
+    if (how == Copied::never) continue;
+    Result<std::optional<std::string>> value = attribute_value(path, attribute.c_str());
+    if (!value.ok()) return value.status();
+    if (!*value) continue;
+    const std::string& bytes = **value;
+    if (::fsetxattr(fd, attribute.c_str(), bytes.data(), bytes.size(), 0) == 0) continue;
+    if (how == Copied::where_allowed && (errno == EPERM || errno == EACCES)) continue;
+    if (!lacks(errno)) return last_error("fsetxattr");
+    unkept.attributes = true;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+Result<Unkept> File::take_access_of(std::string_view name) {
+  if (Status error = check_output()) return error;
+  const std::string path = find_name(name);
+  auto info = stat_of(path);
+  if (!info) return last_error("stat", path);
+  const int fd = descriptor(handle_);
+  Unkept unkept;
+  if (Status error = take_owner(fd, *info, unkept)) return error;
+  // The mode before the access list: setting the list sets the mode's group bits to its mask.
+  if (Status error = take_mode(fd, *info, unkept)) return error;
+  if (Status error = take_attributes(fd, path, unkept)) return error;
+  return unkept;
 }
 
 Status File::close() {
@@ -433,24 +535,55 @@ Result<std::uint8_t> get_attributes(std::string_view name) {
   return attributes;
 }
 
-Status set_attributes(std::string_view name, std::uint8_t attributes) {
+Result<Unkept> set_marks(std::string_view name, std::uint8_t attributes) {
   std::string path = find_name(name);
   auto info = stat_of(path);
   if (!info) return last_error("stat", path);
-  mode_t mode = info->st_mode & 07777;
-  mode_t wanted = (attributes & kReadOnly) ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
+  const mode_t mode = info->st_mode & 07777;
+  const mode_t wanted = (attributes & kReadOnly) ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
   char value[8];
   int length = std::snprintf(value, sizeof value, "0x%x", static_cast<unsigned>(attributes & (kStoredBits | kReadOnly)));
+  Unkept unkept;
   auto store_byte = [&]() -> Status {
     if (::setxattr(path.c_str(), kAttributeName, value, static_cast<std::size_t>(length), 0) == 0) return kOk;
     // A file system that keeps no attribute bytes has none to set: its files read as archive.
-    return errno == ENOTSUP ? kOk : last_error("setxattr", path);
+    if (errno != ENOTSUP && errno != ENOSYS) return last_error("setxattr", path);
+    unkept.marks = (attributes & (kHidden | kSystem)) != 0;
+    return kOk;
   };
-  auto store_mode = [&]() -> Status { return ::chmod(path.c_str(), wanted) == 0 ? kOk : last_error("chmod", path); };
+  // A mode that is already as wanted is not set again: a file system without modes refuses
+  // the call (fusefat), or takes it and keeps its own (exFAT).
+  auto store_mode = [&]() -> Status {
+    if (wanted == mode) return kOk;
+    if (::chmod(path.c_str(), wanted) != 0) {
+      if (errno != ENOSYS && errno != ENOTSUP) return last_error("chmod", path);
+      unkept.marks = true;
+      return kOk;
+    }
+    auto now = stat_of(path);
+    if (!now) return last_error("stat", path);
+    if ((now->st_mode & 07777) != wanted) unkept.marks = true;
+    return kOk;
+  };
   // The byte is written while the file is still writable for its owner.
   Status first = (attributes & kReadOnly) ? store_byte() : store_mode();
   Status second = (attributes & kReadOnly) ? store_mode() : store_byte();
-  return first ? first : second;
+  if (first) return first;
+  if (second) return second;
+  return unkept;
+}
+
+Status set_attributes(std::string_view name, std::uint8_t attributes) { return set_marks(name, attributes).status(); }
+
+Unkept file_system_lacks(std::string_view name) {
+  Unkept unkept;
+  const std::string directory = directory_of(find_name(name));
+  char byte = 0;
+  if (::getxattr(directory.c_str(), kAttributeName, &byte, 0) < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
+    unkept.marks = true;
+    unkept.attributes = true;
+  }
+  return unkept;
 }
 
 }  // namespace dos

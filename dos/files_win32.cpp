@@ -280,7 +280,12 @@ Status File::set_time(const FileTime& time) {
 }
 
 // The new file keeps the access it was made with: its owner's alone.
-Status File::take_access_of(std::string_view) { return check_output(); }
+// A new file keeps the access that its directory gives it: Windows' access lists are not
+// copied here, nor are the marks, which set_marks gives.
+Result<Unkept> File::take_access_of(std::string_view) {
+  if (Status error = check_output()) return error;
+  return Unkept{};
+}
 
 Status File::close() {
   if (Status error = check_open()) return error;
@@ -401,6 +406,14 @@ Result<std::uint8_t> get_attributes(std::string_view name) {
   if (*found & FILE_ATTRIBUTE_DIRECTORY) return static_cast<std::uint8_t>(kDirectory | (*found & kReadOnly));
   return static_cast<std::uint8_t>(*found & kAttributeBits);
 }
+
+// Every Windows file system keeps the four marks, FAT and exFAT included.
+Result<Unkept> set_marks(std::string_view name, std::uint8_t attributes) {
+  if (Status error = set_attributes(name, attributes)) return error;
+  return Unkept{};
+}
+
+Unkept file_system_lacks(std::string_view) { return {}; }
 
 Status set_attributes(std::string_view name, std::uint8_t attributes) {
   DWORD wanted = attributes & kAttributeBits;

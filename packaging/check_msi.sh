@@ -3,8 +3,8 @@
 # installed silently, it puts the archive's files under Program Files, the tools' folder on
 # the system PATH once, the five event sources and one entry in Programs and Features with the
 # version; the programs run through the PATH in a station directory, and each line they log
-# reads back through its source's message file as Event Viewer shows it; the README's
-# scheduled task runs the installed update. Removed silently, it leaves nothing of its own and
+# reads back through its source's message file as Event Viewer shows it; the README's steps
+# work as after the archive, and its scheduled task runs the installed update. Removed silently, it leaves nothing of its own and
 # the station directory as it was; and it replaces an older version's installer.
 #   check_msi.sh BUILD_DIR/ARCHIVE.zip [x64|x86]    (default x64)
 # The installer beside the archive (packaging/build-msi), and the Windows build's
@@ -67,9 +67,11 @@ source_keys() {
     NF >= 3 { name = $1; sub(/^ *[^ ]+ +REG_[A-Z_]+ +/, ""); print key "\t" name "\t" $0 }'
 }
 
+system_path() { reg_value 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' PATH; }
+
 # How many entries of the system PATH name the tools' folder, with or without its backslash.
 path_entries() {
-  reg_value 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' PATH | tr ';' '\n' |
+  system_path | tr ';' '\n' |
     grep -cixF -e "$folder" -e "${folder%\\}"
 }
 
@@ -113,8 +115,11 @@ check_removed() {
   for program in "${programs[@]}"; do
     ! grep -qx "$program" <<<"$keys" || fail "the removal left the event source $program"
   done
-  # Wine takes the entry out but leaves its ";" behind.
   [ "$(path_entries)" = 0 ] || fail "the removal left $folder on the system PATH"
+  [ "$(system_path)" = "$path_before" ] ||
+    fail "the removal left the system PATH other than before the install:"$'\n'"before: $path_before"$'\n'"after:  $(system_path)"
+  # What the installer did not make stays: another program's source under the Application log.
+  "$wine" reg query "$other_source" >/dev/null 2>&1 || fail "the removal took away $other_source, which it did not make"
   [ -z "$(listed_versions)" ] || fail "the removal left \"$product\" in Programs and Features"
   output=$(diff -r "$scratch/station-before" "$orvik" 2>&1) || fail "the removal changed C:\\ORVIK:"$'\n'"$output"
 }
@@ -194,8 +199,25 @@ RUNS
   cp -a "$orvik" "$scratch/station-before"
 }
 
+# README.txt's steps, followed as after the archive (doc/check_guide.sh), with the programs
+# where the installer put them.
+check_readme_after_install() {
+  local output
+  output=$(GUIDE_WINDOWS_INSTALLED=1 TESTKIT_EXE_SUFFIX=.exe TESTKIT_RUNNER="$wine" TESTKIT_BIN_DIR="$installed" \
+           bash "$source_dir/doc/check_guide.sh" "$source_dir" "$scratch" 2>&1) ||
+    fail "README.txt's steps after the installer:"$'\n'"$output"
+}
+
+path_before=$(system_path)
+# Windows' Application log holds the sources of Windows' own programs; a new Wine prefix's
+# holds none, and Wine's removal of the last source under it takes the empty key too, which
+# only Wine shows. One source of another program, as on Windows.
+other_source="$sources\Another program"
+"$wine" reg add "$other_source" /v EventMessageFile /d 'C:\windows\system32\netmsg.dll' /f >/dev/null 2>&1 ||
+  fail "cannot add $other_source"
 run_msiexec /i "$msi"
 check_installed "$version"
+check_readme_after_install
 check_runs
 run_msiexec /x "$msi"
 check_removed

@@ -105,6 +105,10 @@ build_packages=(g++ cmake ninja-build make)
 # fault injection of the process tests (strace); the station guide's steps, followed as written
 # (the package, which packaging/build-deb makes with dpkg-dev; adduser; cron's crontab).
 test_packages=(libgtest-dev faketime groff-base mandoc file systemd man-db strace dpkg-dev adduser cron)
+# What a destination keeps: an access list (acl's setfacl), FAT and exFAT volumes made
+# (dosfstools, exfatprogs) and mounted through FUSE (fusefat, exfat-fuse, fuse3), an exFAT
+# image through a loop device (mount's losetup), a power cut on a loop-mounted ext4 (e2fsprogs).
+test_packages+=(acl dosfstools exfatprogs fusefat exfat-fuse fuse3 mount e2fsprogs)
 # The Debian package's build (packaging/build-deb installs debian/control's Build-Depends
 # itself) and the checks of every architecture's package; then the host's package's own tests:
 # autopkgtest in an unshare root (newuidmap from uidmap), piuparts, the base root both start

@@ -123,6 +123,9 @@ dos::Result<MailInContent> scan(dos::File& file) {
     if (!content.first_mark) {
       if (auto mark = bytes.find(dos::kEndOfFile); mark != std::string_view::npos) content.first_mark = content.length + mark;
     }
+    if (!content.first_nul) {
+      if (auto nul = bytes.find('\0'); nul != std::string_view::npos) content.first_nul = content.length + nul;
+    }
     content.length += *got;
     constexpr std::size_t kTail = distserver::kMailInTailRead;
     content.tail += bytes.substr(bytes.size() > kTail ? bytes.size() - kTail : 0);
@@ -175,6 +178,13 @@ void judge_mail_in_content(const std::string& file, const MailInContent& content
   }
   if (end.needs_line_end) {
     findings.warning(file, "its last line has no line end: the next run writes one (CR LF) before its first message");
+  }
+  // What a power cut during a run can leave on ext4: the file's new length reached the disk
+  // before the copies did.
+  if (content.first_nul) {
+    findings.warning(file, "a NUL byte at byte " + std::to_string(*content.first_nul) +
+                               ": a power cut during a distserver run left NUL bytes in place of the copies it was "
+                               "writing; take them and the message they cut short out before the BBS imports the file");
   }
 }
 

@@ -26,6 +26,7 @@ bool looks_like_file_name(std::string_view word);
 struct MailInContent {
   std::uint64_t length = 0;
   std::optional<std::uint64_t> first_mark;  // the first Ctrl-Z anywhere in the file
+  std::optional<std::uint64_t> first_nul;   // the first NUL byte, which no message holds
   std::string tail;                         // its last bytes, as distserver reads them
 };
 

@@ -12,6 +12,7 @@ MailInContent content_of(const std::string& bytes) {
   MailInContent content;
   content.length = bytes.size();
   if (auto mark = bytes.find('\x1a'); mark != std::string::npos) content.first_mark = mark;
+  if (auto nul = bytes.find('\0'); nul != std::string::npos) content.first_nul = nul;
   content.tail = bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 129));
   return content;
 }

@@ -105,6 +105,10 @@ bool check_destination_rights(const std::string& name, Findings& findings) {
 void check_destination(const std::string& name, const std::string& source_name,
                        const std::optional<PasswordLine>& source, Findings& findings) {
   if (!check_destination_rights(name, findings)) return;
+  if (dos::file_system_lacks(name).marks) {
+    findings.warning(name, "its file system keeps no marks or extended attributes (FAT, exFAT, a share): update "
+                           "cannot hide the day's password there, nor keep an access list, and its log line says so");
+  }
   dos::Result<dos::FileStatus> status = dos::file_status(name);
   if (!status.ok()) {
     findings.ok(name, "not written yet: update writes it");

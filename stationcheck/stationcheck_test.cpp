@@ -22,6 +22,7 @@
 #include "passtools/daily_shift/daily_shift.h"
 #include "stationcheck/test_station.h"
 #include "testkit/fault_injection.h"
+#include "testkit/fuse_volume.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
@@ -106,6 +107,10 @@ void make_fifo(Station& s, const std::string& name) {
 const std::string kLongLine(300, 'x');
 
 const BrokenStation kBrokenStations[] = {
+    {"mail-in file that a power cut left NUL bytes in",
+     [](Station& s) { s.write("MAIL.IN", "SP LA2C < LA1B\r\nhi\r\n/EX\r\n" + std::string(30, '\0')); },
+     "warning  MAIL.IN: a NUL byte at byte 25: a power cut during a distserver run left NUL bytes in place of the "
+     "copies it was writing", 0},
     {"blank line before line 14", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "\r\nMAIL.IN "); },
      "error    INIT.SRV:18: settings line 14, the mail-in path, is this line, and it is blank", 1},
     {"blank line among the settings of a station that has a mail-in file",
@@ -505,6 +510,27 @@ TEST(Stationcheck, LockThatCannotBeTriedIsAWarning) {
             std::string::npos)
       << result;
   EXPECT_EQ(result.out.find("no distserver run holds the station's lock"), std::string::npos) << result;
+}
+
+// A station moved from DOS on its FAT stick: update's runs end 0 there, but cannot hide the
+// day's password, and the check says so before the first night.
+TEST(Stationcheck, StationOnAVolumeWithoutMarksIsWarnedOf) {
+  TESTKIT_POSIX_ONLY("Wine keeps the hidden mark as an extended attribute, which the volume lacks");
+  testkit::FuseVolume volume(testkit::VolumeKind::fat);
+  TESTKIT_NEEDS_VOLUME(volume);
+  Station station;
+  // File by file: the volume has no modes for a copy to give its files.
+  for (const auto& entry : fs::directory_iterator(station.dir())) {
+    if (entry.is_regular_file()) testkit::write_file(volume / entry.path().filename(), station.read(entry.path().filename()));
+  }
+  testkit::RunOptions options = station.options();
+  options.cwd = volume.path();
+  const testkit::RunResult result = station.check(options);
+  EXPECT_NE(result.out.find("\nwarning  MOTDEPASSEDUJOUR.TXT: its file system keeps no marks or extended attributes"),
+            std::string::npos)
+      << result;
+  // Where the volume keeps them, nothing is said.
+  EXPECT_EQ(station.check().out.find("keeps no marks"), std::string::npos);
 }
 
 TEST(Stationcheck, DirectoryArgumentIsTheStation) {

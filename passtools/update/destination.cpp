@@ -52,12 +52,14 @@ WriteResult replace(const std::string& name, std::string_view line, const std::o
   dos::File& file = replacement.file();
   dos::must(file.write(line_bytes(line)));
   if (time) file.set_time(*time).ignore();  // a failure keeps the time of the writing
-  // The destination's mode and owner last, now that the file holds the whole line; a new
-  // destination keeps the owner-only access it was made with. Then the marks, before the sync
-  // so that they are as durable as the line. The destination takes the new content with its
-  // mode and marks or not at all: a failure of either leaves it as it was.
-  if (existing) dos::must(file.take_access_of(name));
-  dos::must(dos::set_attributes(replacement.name(), dos::kHidden));
+  // The destination's owner, mode, access list and attributes last, now that the file holds
+  // the whole line; a new destination keeps the owner-only access it was made with. Then the
+  // marks, before the sync so that they are as durable as the line. The destination takes the
+  // new content with all of them or not at all: a failure of one leaves it as it was. What its
+  // file system cannot hold (FAT, exFAT) is only said.
+  dos::Unkept unkept;
+  if (existing) unkept = dos::must(file.take_access_of(name));
+  unkept |= dos::must(dos::set_marks(replacement.name(), dos::kHidden));
   dos::must(file.sync());
   dos::must(file.close());
   if (hold.requested()) return {Written::stopped, {}};
@@ -68,7 +70,7 @@ WriteResult replace(const std::string& name, std::string_view line, const std::o
     dos::must(error);
   }
   replacement.taken();
-  return {Written::replaced, {}};
+  return {Written::replaced, {}, dos::EntryKind::none, unkept};
 }
 
 // The marks go with the content: as its step says, a destination whose read-only mark would
@@ -83,8 +85,9 @@ WriteResult write_in_place(const std::string& name, std::string_view line, const
     return {Written::not_created, error};
   }
   give_time(name, time);
-  dos::set_attributes(name, dos::kHidden).ignore();  // a failure leaves it visible, no more
-  return {Written::in_place, dos::sync_file(name)};
+  // A failure leaves it visible, no more.
+  const dos::Result<dos::Unkept> marks = dos::set_marks(name, dos::kHidden);
+  return {Written::in_place, dos::sync_file(name), dos::EntryKind::none, marks.ok() ? *marks : dos::Unkept{}};
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ struct WriteResult {
   // not_created: why; replaced or in_place: a failure to make the written line durable
   dos::Status failure;
   dos::EntryKind kind = dos::EntryKind::none;  // what the destination was found to be
+  // replaced or in_place: what the destination's file system could not keep of its owner,
+  // mode, attributes and the hidden mark
+  dos::Unkept unkept = {};
 };
 
 // Writes the destination anew, as needs.h says: the line, `time`, the hidden attribute. A stop

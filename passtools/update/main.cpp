@@ -64,6 +64,7 @@ int conclude(dos::Console& console, passtools::RunLog& log, const update::WriteR
       }
       log.outcome(LogPriority::info, result.written == Written::replaced ? "the day's line written"
                                                                          : "the day's line written where it stands");
+      if (result.unkept.any()) log.add(LogPriority::warning, dos::unkept_words(result.unkept, dos::kHidden));
       return 0;
     case Written::refused:
       log.outcome(LogPriority::error,
