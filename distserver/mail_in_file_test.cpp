@@ -18,6 +18,8 @@
 
 #include "test_support.h"
 #include "testkit/fault_injection.h"
+#include "testkit/held_run.h"
+#include "testkit/lock_waiter.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
@@ -143,21 +145,35 @@ TEST(DistserverMailIn, MailInPathNamingTheRunsOwnFileIsAFileThatCannotBeOpened) 
   }
 }
 
+// As a failed run that made the file does, the lock's holder removes the file, then lets go of
+// its lock; another station's run may have made it anew meanwhile. The waiting run appends to
+// the file that the name names then, or makes it.
 TEST(DistserverMailIn, RunWaitingForAMailInFileThatIsRemovedAppendsToTheFileItsNameNames) {
   TESTKIT_POSIX_ONLY("the test holds the lock with flock, which Windows locks do not see");
-  Station station;
-  station.write("MAIL.IN", "");
-  // As a failed run that made the file does: it removes the file, then lets go of its lock;
-  // another station's run has made it anew meanwhile.
-  Descriptor lock(hold_lock(station.path("MAIL.IN")));
-  testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
-  std::this_thread::sleep_for(300ms);
-  station.remove("MAIL.IN");
-  station.write("MAIL.IN", kEarlier);
-  lock.close();
-  testkit::RunResult result = run.wait();
-  EXPECT_EQ(result.status, 0) << result;
-  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier + kMainCopies + kMainAcknowledgement));
+  struct Case {
+    const char* what;
+    bool made_anew;
+    std::string before;  // what stands before the run's messages
+  };
+  const Case cases[] = {
+      {"removed", false, ""},
+      {"removed and made anew", true, kEarlier},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("MAIL.IN", "");
+    Descriptor lock(hold_lock(station.path("MAIL.IN")));
+    testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
+    EXPECT_TRUE(testkit::wait_for_lock_waiter(station.path("MAIL.IN"), [&] { return run.running(); }))
+        << "the run never waited for the mail-in file's lock";
+    station.remove("MAIL.IN");
+    if (c.made_anew) station.write("MAIL.IN", kEarlier);
+    lock.close();
+    testkit::RunResult result = run.wait();
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(visible(station.read("MAIL.IN")), visible(c.before + kMainCopies + kMainAcknowledgement));
+  }
 }
 
 // The run logged one line, and it holds `words`.
