@@ -257,6 +257,58 @@ TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterEmptiedInPlace) {
                                                 ": changed by another hand, nothing more undone"));
 }
 
+// The run makes the mail-in file and is held (strace) before it takes the file's lock; another
+// station's run appends its messages meanwhile. The file is then not this run's own: a run that
+// fails (here on a full disk, before its first byte) leaves it, and says so.
+TEST(DistserverMailIn, MailInFileThatAnotherRunWroteToBeforeTheLockIsNotTheRunsToRemove) {
+  TESTKIT_POSIX_ONLY("a run held under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  testkit::HeldRun run("distserver", {"REQUEST.MSG"}, options, {"MAIL.IN"},
+                       {"openat", 1, "", {"fallocate:error=ENOSPC:when=1"}});
+  ASSERT_TRUE(run.wait_until_held()) << "the run never opened MAIL.IN";
+  ASSERT_TRUE(station.is_file("MAIL.IN")) << "the run's first opening did not make the file";
+  station.write("MAIL.IN", kEarlier);
+  run.release();
+  testkit::RunResult result = run.wait();
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier));
+  EXPECT_TRUE(logged_once_with(log.messages(), "cannot write MAIL.IN: fallocate: No space left on device; left: "
+                                               "MAIL.IN as it was, file.tem kept"));
+}
+
+// The importer cuts the file, or empties it, after the run has read how it ends (held there by
+// strace) and before the run cuts it at its end-of-file mark: the run's record of the file no
+// longer holds, so the run writes nothing and leaves the file as the importer left it.
+TEST(DistserverMailIn, MailInFileCutAfterTheRunReadItsEndIsLeftAsTheImporterLeftIt) {
+  TESTKIT_POSIX_ONLY("a run held under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  const std::string found = kEarlier + kEndMark + "old tail\r\n";
+  for (const std::uint64_t cut_to : {std::uint64_t{0}, kEarlier.size() + 4}) {
+    SCOPED_TRACE("cut to " + std::to_string(cut_to) + " bytes");
+    Station station;
+    station.write("MAIL.IN", found);
+    testkit::LogSocket log;
+    testkit::RunOptions options = station.options();
+    options.log = &log;
+    testkit::HeldRun run("distserver", {"REQUEST.MSG"}, options, {"MAIL.IN"}, {"read", 1, ""});
+    ASSERT_TRUE(run.wait_until_held()) << "the run never read the end of MAIL.IN";
+    std::filesystem::resize_file(station.path("MAIL.IN"), cut_to);
+    run.release();
+    testkit::RunResult result = run.wait();
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_EQ(visible(station.read("MAIL.IN")), visible(found.substr(0, cut_to)));
+    EXPECT_TRUE(logged_once_with(log.messages(), "cannot write MAIL.IN: another hand cut it while the run opened it; "
+                                                 "left: MAIL.IN was cut by another hand before the run wrote: changed "
+                                                 "by another hand, nothing more undone"));
+  }
+}
+
 // The run's first write to the mail-in file is held (strace) and then fails on a full disk:
 // nothing of the run's is in the file, and the undo has only the end-of-file mark to write back,
 // or the empty file it made to remove. Meanwhile the importer empties the file in place, or

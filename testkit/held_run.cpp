@@ -14,12 +14,14 @@ namespace {
 
 constexpr std::string_view kStopped = "--- stopped by SIGSTOP ---";
 
-// Only the held call and the stop are recorded: a few lines, far below any file-size limit
+// Only the calls named and the stop are recorded: a few lines, far below any file-size limit
 // that the run is given.
 std::vector<std::string> held_command(const std::string& trace, const std::string& name,
                                       const std::vector<std::string>& args, const RunOptions& options,
                                       const std::vector<std::string>& names, const HeldCall& call) {
-  std::vector<std::string> command = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=" + call.syscall,
+  std::string traced = call.syscall;
+  for (const std::string& failing : call.also_failing) traced += "," + failing.substr(0, failing.find(':'));
+  std::vector<std::string> command = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=" + traced,
                                       "-e", "signal=SIGSTOP"};
   for (const std::string& path : names) {
     const std::string whole = path.starts_with("/") || options.cwd.empty() ? path : options.cwd + "/" + path;
@@ -28,6 +30,7 @@ std::vector<std::string> held_command(const std::string& trace, const std::strin
   std::string inject = "inject=" + call.syscall;
   if (!call.error.empty()) inject += ":error=" + call.error;
   command.insert(command.end(), {"-e", inject + ":signal=SIGSTOP:when=" + std::to_string(call.nth)});
+  for (const std::string& failing : call.also_failing) command.insert(command.end(), {"-e", "inject=" + failing});
   for (const std::string& word : program_command(name)) command.push_back(word);
   command.insert(command.end(), args.begin(), args.end());
   return command;

@@ -18,6 +18,8 @@ struct HeldCall {
   std::string syscall;  // as strace names it: "flock", "read", "close"
   int nth = 1;
   std::string error;    // "EIO": the call fails with it as well; "": it goes to the kernel
+  // Other calls on the file to fail, as strace takes them: "fallocate:error=ENOSPC:when=1".
+  std::vector<std::string> also_failing = {};
 };
 
 class HeldRun {
