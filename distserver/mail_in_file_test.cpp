@@ -281,6 +281,33 @@ TEST(DistserverMailIn, MailInFileThatAnotherRunWroteToBeforeTheLockIsNotTheRunsT
                                                "MAIL.IN as it was, file.tem kept"));
 }
 
+// The run's close of the mail-in file fails (its messages synced) and the run is held there
+// (strace); meanwhile the importer takes the file away and another station's run makes it anew.
+// The undo must not open the new file in place of the run's: both stay as they are.
+TEST(DistserverMailIn, UndoAfterAFailedCloseLeavesTheFileThatTheNameNamesNow) {
+  TESTKIT_POSIX_ONLY("a run held under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  const std::string other = dos_text("SP LA7Q < LA2C\nfrom another station\n/EX\n");
+  Station station;
+  station.write("MAIL.IN", kEarlier);
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  // The first close on the file is that of the run's look at its end.
+  testkit::HeldRun run("distserver", {"REQUEST.MSG"}, options, {"MAIL.IN", "MAIL.OLD"}, {"close", 2, "EIO"});
+  ASSERT_TRUE(run.wait_until_held()) << "the run never closed MAIL.IN";
+  std::filesystem::rename(station.path("MAIL.IN"), station.path("MAIL.OLD"));
+  station.write("MAIL.IN", other);
+  run.release();
+  testkit::RunResult result = run.wait();
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(other));
+  EXPECT_EQ(visible(station.read("MAIL.OLD")), visible(kEarlier + kMainCopies + kMainAcknowledgement));
+  EXPECT_TRUE(logged_once_with(log.messages(), "cannot close MAIL.IN: close: Input/output error; left: MAIL.IN could "
+                                               "not be opened again after its close failed: changed by another hand"));
+}
+
 // The importer cuts the file, or empties it, after the run has read how it ends (held there by
 // strace) and before the run cuts it at its end-of-file mark: the run's record of the file no
 // longer holds, so the run writes nothing and leaves the file as the importer left it.
