@@ -136,6 +136,26 @@ std::vector<FileCall> calls_on_file(const std::string& name, const std::vector<s
   return calls;
 }
 
+FileCall call_on_file_doing(const std::string& name, const std::vector<std::string>& args, const RunOptions& options,
+                            const std::string& path, const std::string& syscall, const std::string& words,
+                            const FaultSetup& setup) {
+  setup();
+  std::vector<std::string> strace = strace_command(options, path);
+  strace.insert(strace.end(), {"-e", "trace=" + syscall, "-e", "signal=none"});
+  RunOptions unlogged = traceable(options);
+  unlogged.log = nullptr;
+  RunResult traced = run_command(under_strace(strace, name, args), unlogged);
+  std::istringstream lines(traced.err);
+  int position = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("[pid ")) line.erase(0, line.find(']') + 2);
+    if (!line.starts_with(syscall + "(")) continue;
+    ++position;
+    if (line.find(words) != std::string::npos) return {syscall, position, syscall + "(" + words + ")"};
+  }
+  return {syscall, 0, syscall + "(" + words + "), not made"};
+}
+
 RunResult run_with_failing_call(const std::string& name, const std::vector<std::string>& args,
                                 const RunOptions& options, const std::string& path, const FileCall& call,
                                 const std::string& error, const FaultSetup& setup) {

@@ -46,6 +46,13 @@ struct FileCall {
 std::vector<FileCall> calls_on_file(const std::string& name, const std::vector<std::string>& args,
                                     const RunOptions& options, const std::string& path, const FaultSetup& setup);
 
+// The call of `syscall` on the file that does what `words` say ("TCSETS": the ioctl that sets a
+// line), found in a run without faults: a row named by what its call does, wherever the run's
+// libraries put it among the others. Position 0 when the run makes no such call.
+FileCall call_on_file_doing(const std::string& name, const std::vector<std::string>& args, const RunOptions& options,
+                            const std::string& path, const std::string& syscall, const std::string& words,
+                            const FaultSetup& setup);
+
 // Runs with `call` failing with `error` (strace's name, "EIO").
 RunResult run_with_failing_call(const std::string& name, const std::vector<std::string>& args,
                                 const RunOptions& options, const std::string& path, const FileCall& call,
