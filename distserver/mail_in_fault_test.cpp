@@ -1,6 +1,7 @@
 // The mail-in file on a failing disk or file system: each call that a run makes on it made to
 // fail in turn, and what the run then answers, leaves in the file and says in the log.
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "test_support.h"
 #include "testkit/fault_injection.h"
+#include "testkit/held_run.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
@@ -303,6 +305,8 @@ TEST(DistserverMailInFaults, UndoCutThatFindsTheFileEmptiedLeavesItEmpty) {
   for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
   command.push_back("REQUEST.MSG");
   testkit::Child run(command, options);
+  // Once the file holds what the run wrote before its failing write, the trial cut and the cut
+  // at the mark are behind it: the next ftruncate is the undo's, after its look at the file.
   const std::uint64_t left_by_the_run = kEarlier.size() + kCopy1.size() + kCopy2Lines.size();
   auto deadline = std::chrono::steady_clock::now() + 10s;
   std::error_code error;
@@ -310,8 +314,8 @@ TEST(DistserverMailInFaults, UndoCutThatFindsTheFileEmptiedLeavesItEmpty) {
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
   }
-  // The run looks at the file once more, then comes to its cut and waits there.
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testkit::wait_for_call_entry(run.pid(), SYS_ftruncate, [&] { return run.running(); }))
+      << "the run never came to its undo's cut";
   std::filesystem::resize_file(station.path("MAIL.IN"), 0);
   testkit::RunResult result = run.wait();
   EXPECT_EQ(result.status, 1) << result;

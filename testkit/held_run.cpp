@@ -49,7 +49,34 @@ int stopped_process(const std::string& trace) {
   return -1;
 }
 
+// `pid` and every process it started, as /proc lists each one's children.
+void add_descendants(int pid, std::vector<int>& found) {
+  found.push_back(pid);
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  for (int child; children >> child;) add_descendants(child, found);
+}
+
+// /proc/PID/syscall starts with the number of the call that the process stands in.
+bool stands_in_call(int pid, long number) {
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long found = -1;
+  return static_cast<bool>(call >> found) && found == number;
+}
+
 }  // namespace
+
+bool wait_for_call_entry(int root, long number, const std::function<bool()>& still_running) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    std::vector<int> processes;
+    add_descendants(root, processes);
+    for (int pid : processes) {
+      if (pid != root && stands_in_call(pid, number)) return true;
+    }
+    if (!still_running() || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 HeldRun::HeldRun(const std::string& name, const std::vector<std::string>& args, const RunOptions& options,
                  const std::vector<std::string>& names, const HeldCall& call)

@@ -4,6 +4,7 @@
 // there.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,10 @@ class HeldRun {
   Child run_;
   int held_pid_ = -1;
 };
+
+// True once a process that `root` started, itself or a descendant, stands at the entry of the
+// system call `number` (SYS_ftruncate): where strace's delay_enter holds a call that must not
+// be made yet. False when `still_running` turns false first, or after 10 s.
+bool wait_for_call_entry(int root, long number, const std::function<bool()>& still_running);
 
 }  // namespace testkit
