@@ -162,6 +162,24 @@ TEST(DistserverMailInFaults, EachFailingCallOnAMailInFileTheRunCreates) {
   check_rows(rows, false);
 }
 
+// A signal that interrupts a call on the file (a slow file system's, a FIFO's) is no failure:
+// the call is made again and the run delivers.
+TEST(DistserverMailInFaults, InterruptedCallsOnTheMailInFileAreMadeAgain) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  const Left delivered{true, kEarlier + kMessages};
+  const std::vector<Row> rows = {
+      {"opening for appending", {by_name("openat", 1, "EINTR")}, 0, delivered, {"delivered"}},
+      {"opening again for reading under the lock", {by_name("openat", 2, "EINTR")}, 0, delivered, {"delivered"}},
+      {"the lock", {on_descriptor("flock", 1, "EINTR")}, 0, delivered, {"delivered"}},
+      {"making room", {on_descriptor("fallocate", 1, "EINTR")}, 0, delivered, {"delivered"}},
+      {"the trial cut", {on_descriptor("ftruncate", 1, "EINTR")}, 0, delivered, {"delivered"}},
+      {"cutting at the end-of-file mark", {on_descriptor("ftruncate", 2, "EINTR")}, 0, delivered, {"delivered"}},
+      {"the first copy's first write", {on_descriptor("write", 1, "EINTR")}, 0, delivered, {"delivered"}},
+  };
+  check_rows(rows, true);
+}
+
 }  // namespace
 
 // A shutdown (SIGTERM), a closed terminal (SIGHUP), a break (SIGINT) or a quit (SIGQUIT) that
