@@ -72,6 +72,15 @@ void check_rows(const std::vector<Row>& rows, bool mail_in_exists) {
 
 InjectedFault by_name(const char* syscall, int nth, const char* error) { return {syscall, false, nth, error}; }
 InjectedFault on_descriptor(const char* syscall, int nth, const char* error) { return {syscall, true, nth, error}; }
+// The fault counted from the step whose call's traced line holds `words`.
+InjectedFault after(const char* words, InjectedFault fault) {
+  fault.after = words;
+  return fault;
+}
+// The run's steps on the file, as their calls show them.
+constexpr const char* kOpeningToAppend = "O_APPEND";
+constexpr const char* kLock = "flock(";
+constexpr const char* kOpeningToRead = "O_RDONLY";
 
 TEST(DistserverMailInFaults, EachFailingCallOnAnExistingMailInFile) {
   TESTKIT_NEEDS_FAULT_INJECTION();
@@ -82,15 +91,16 @@ TEST(DistserverMailInFaults, EachFailingCallOnAnExistingMailInFile) {
       {"nothing fails", {}, 0, {true, kEarlier + kMessages}, {"delivered"}},
       {"opening for appending", {by_name("openat", 1, "EACCES")}, 1, as_found,
        {"cannot open MAIL.IN: open: Permission denied", left_as_it_was}},
-      {"the identity of the opened file", {on_descriptor("newfstatat", 2, "EIO")}, 1, as_found,
+      {"the identity of the opened file", {after(kOpeningToAppend, on_descriptor("newfstatat", 2, "EIO"))}, 1, as_found,
        {"cannot open MAIL.IN: fstat: Input/output error", left_as_it_was}},
       {"the lock", {on_descriptor("flock", 1, "ENOLCK")}, 1, as_found,
        {"cannot lock MAIL.IN: flock: No locks available", left_as_it_was}},
-      {"opening again for reading under the lock", {by_name("openat", 3, "EACCES")}, 1, as_found,
+      {"opening again for reading under the lock", {after(kLock, by_name("openat", 1, "EACCES"))}, 1, as_found,
        {"cannot open MAIL.IN: open: Permission denied", left_as_it_was}},
-      {"the identity of the file opened again", {on_descriptor("newfstatat", 4, "EIO")}, 1, as_found,
+      {"the identity of the file opened again", {after(kOpeningToRead, on_descriptor("newfstatat", 2, "EIO"))}, 1,
+       as_found,
        {"cannot open MAIL.IN: fstat: Input/output error", left_as_it_was}},
-      {"the length under the lock", {on_descriptor("newfstatat", 5, "EIO")}, 1, as_found,
+      {"the length under the lock", {after(kOpeningToRead, on_descriptor("newfstatat", 3, "EIO"))}, 1, as_found,
        {"cannot open MAIL.IN: fstat: Input/output error", left_as_it_was}},
       {"reading the end", {on_descriptor("read", 1, "EIO")}, 1, as_found,
        {"cannot read MAIL.IN: read: Input/output error", left_as_it_was}},
@@ -147,10 +157,13 @@ TEST(DistserverMailInFaults, EachFailingCallOnAMailInFileTheRunCreates) {
        {"cannot write MAIL.IN: write: No space left on device", left_none}},
       // The identity of the file the run made, which the undo needs to remove it by its name:
       // asked for again at the undo, and the file kept, and said so, when it still fails.
-      {"the identity of the file the run made", {on_descriptor("newfstatat", 2, "EIO")}, 1, none,
+      {"the identity of the file the run made", {after(kOpeningToAppend, on_descriptor("newfstatat", 2, "EIO"))}, 1,
+       none,
        {"cannot open MAIL.IN: fstat: Input/output error", left_none}},
       {"the identity of the file the run made, twice",
-       {on_descriptor("newfstatat", 2, "EIO"), on_descriptor("newfstatat", 3, "EIO")}, 1, {true, ""},
+       {after(kOpeningToAppend, on_descriptor("newfstatat", 2, "EIO")),
+        after(kOpeningToAppend, on_descriptor("newfstatat", 3, "EIO"))},
+       1, {true, ""},
        {"cannot open MAIL.IN: fstat: Input/output error",
         "left: MAIL.IN, made empty by this run, stays: the run could not tell it is still its own to remove"}},
       {"making it durable", {on_descriptor("fsync", 1, "EIO")}, 1, none,
@@ -169,8 +182,11 @@ TEST(DistserverMailInFaults, InterruptedCallsOnTheMailInFileAreMadeAgain) {
   TESTKIT_NEEDS_LOG_SOCKET();
   const Left delivered{true, kEarlier + kMessages};
   const std::vector<Row> rows = {
-      {"opening for appending", {by_name("openat", 1, "EINTR")}, 0, delivered, {"delivered"}},
-      {"opening again for reading under the lock", {by_name("openat", 2, "EINTR")}, 0, delivered, {"delivered"}},
+      {"making the file, which is there", {by_name("openat", 1, "EINTR")}, 0, delivered, {"delivered"}},
+      {"opening the file that is there", {after(kOpeningToAppend, by_name("openat", 1, "EINTR"))}, 0, delivered,
+       {"delivered"}},
+      {"opening again for reading under the lock", {after(kLock, by_name("openat", 1, "EINTR"))}, 0, delivered,
+       {"delivered"}},
       {"the lock", {on_descriptor("flock", 1, "EINTR")}, 0, delivered, {"delivered"}},
       {"making room", {on_descriptor("fallocate", 1, "EINTR")}, 0, delivered, {"delivered"}},
       {"the trial cut", {on_descriptor("ftruncate", 1, "EINTR")}, 0, delivered, {"delivered"}},

@@ -19,6 +19,10 @@ struct InjectedFault {
   bool through_descriptor = true;
   int nth = 1;
   std::string error;    // "EIO", "ENOLCK", "EPERM"
+  // Where the count starts: after the run's first call on the file whose traced line holds
+  // these words ("flock(", "O_RDONLY": the lock, the opening for reading), so that a row names
+  // the step it breaks and the calls before that step do not move it; "": the run's start.
+  std::string after = {};
 };
 
 // Puts the files that a run starts from in place; called before every run the helper makes.
