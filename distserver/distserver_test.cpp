@@ -12,10 +12,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "test_support.h"
+#include "testkit/lock_waiter.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
@@ -399,9 +399,6 @@ TEST(Distserver, FilesWithLoneLineFeedsReadAsDosText) {
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
 }
 
-// What a run that should be waiting does in this time: if it is not held, it ends.
-constexpr auto kWaitShown = 300ms;
-
 // The second run waits while the first holds the station, also when an editor's safe save
 // (or `sed -i`) has put a new INIT.SRV in place meanwhile: else both spool into one file.tem.
 TEST(Distserver, SecondRunInTheStationWaitsForTheFirst) {
@@ -430,8 +427,8 @@ TEST(Distserver, SecondRunInTheStationWaitsForTheFirst) {
     ASSERT_GE(request.get(), 0) << "the first run never opened its request message";
     c.while_first_held(station);
     testkit::Child second("distserver", {"SECOND.MSG"}, station.options());
-    std::this_thread::sleep_for(kWaitShown);
-    EXPECT_TRUE(second.running()) << "the second run did not wait for the first";
+    EXPECT_TRUE(testkit::wait_for_lock_waiter(station.path("."), [&] { return second.running(); }))
+        << "the second run did not wait for the first";
     EXPECT_FALSE(station.is_file("MAIL.IN"));
 
     write_all(request.get(), kRequest);
@@ -454,8 +451,8 @@ TEST(Distserver, RunTakesTheStationLockBeforeMakingAnyFile) {
   Station station;
   Descriptor lock(hold_lock(station.path(".")));
   testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
-  std::this_thread::sleep_for(kWaitShown);
-  EXPECT_TRUE(run.running());
+  EXPECT_TRUE(testkit::wait_for_lock_waiter(station.path("."), [&] { return run.running(); }))
+      << "the run did not wait for the station's lock";
   EXPECT_FALSE(station.is_file("file.tem"));
   lock.close();
   auto result = run.wait();
@@ -470,8 +467,8 @@ TEST(Distserver, RunAppendsToASharedMailInFileOnlyUnderItsLock) {
   station.write("MAIL.IN", earlier);
   Descriptor lock(hold_lock(station.path("MAIL.IN")));
   testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
-  std::this_thread::sleep_for(kWaitShown);
-  EXPECT_TRUE(run.running());
+  EXPECT_TRUE(testkit::wait_for_lock_waiter(station.path("MAIL.IN"), [&] { return run.running(); }))
+      << "the run did not wait for the mail-in file's lock";
   EXPECT_EQ(station.read("MAIL.IN"), earlier);
   // The other station appends while it holds the lock; this run's messages follow.
   const std::string more = dos_text("SP LA6Y < LA1B\nits second message\n/EX\n");

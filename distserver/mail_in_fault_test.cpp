@@ -1,6 +1,7 @@
 // The mail-in file on a failing disk or file system: each call that a run makes on it made to
 // fail in turn, and what the run then answers, leaves in the file and says in the log.
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "test_support.h"
 #include "testkit/fault_injection.h"
+#include "testkit/held_run.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
@@ -70,6 +72,15 @@ void check_rows(const std::vector<Row>& rows, bool mail_in_exists) {
 
 InjectedFault by_name(const char* syscall, int nth, const char* error) { return {syscall, false, nth, error}; }
 InjectedFault on_descriptor(const char* syscall, int nth, const char* error) { return {syscall, true, nth, error}; }
+// The fault counted from the step whose call's traced line holds `words`.
+InjectedFault after(const char* words, InjectedFault fault) {
+  fault.after = words;
+  return fault;
+}
+// The run's steps on the file, as their calls show them.
+constexpr const char* kOpeningToAppend = "O_APPEND";
+constexpr const char* kLock = "flock(";
+constexpr const char* kOpeningToRead = "O_RDONLY";
 
 TEST(DistserverMailInFaults, EachFailingCallOnAnExistingMailInFile) {
   TESTKIT_NEEDS_FAULT_INJECTION();
@@ -80,15 +91,16 @@ TEST(DistserverMailInFaults, EachFailingCallOnAnExistingMailInFile) {
       {"nothing fails", {}, 0, {true, kEarlier + kMessages}, {"delivered"}},
       {"opening for appending", {by_name("openat", 1, "EACCES")}, 1, as_found,
        {"cannot open MAIL.IN: open: Permission denied", left_as_it_was}},
-      {"the identity of the opened file", {on_descriptor("newfstatat", 2, "EIO")}, 1, as_found,
+      {"the identity of the opened file", {after(kOpeningToAppend, on_descriptor("newfstatat", 2, "EIO"))}, 1, as_found,
        {"cannot open MAIL.IN: fstat: Input/output error", left_as_it_was}},
       {"the lock", {on_descriptor("flock", 1, "ENOLCK")}, 1, as_found,
        {"cannot lock MAIL.IN: flock: No locks available", left_as_it_was}},
-      {"opening again for reading under the lock", {by_name("openat", 3, "EACCES")}, 1, as_found,
+      {"opening again for reading under the lock", {after(kLock, by_name("openat", 1, "EACCES"))}, 1, as_found,
        {"cannot open MAIL.IN: open: Permission denied", left_as_it_was}},
-      {"the identity of the file opened again", {on_descriptor("newfstatat", 4, "EIO")}, 1, as_found,
+      {"the identity of the file opened again", {after(kOpeningToRead, on_descriptor("newfstatat", 2, "EIO"))}, 1,
+       as_found,
        {"cannot open MAIL.IN: fstat: Input/output error", left_as_it_was}},
-      {"the length under the lock", {on_descriptor("newfstatat", 5, "EIO")}, 1, as_found,
+      {"the length under the lock", {after(kOpeningToRead, on_descriptor("newfstatat", 3, "EIO"))}, 1, as_found,
        {"cannot open MAIL.IN: fstat: Input/output error", left_as_it_was}},
       {"reading the end", {on_descriptor("read", 1, "EIO")}, 1, as_found,
        {"cannot read MAIL.IN: read: Input/output error", left_as_it_was}},
@@ -145,10 +157,13 @@ TEST(DistserverMailInFaults, EachFailingCallOnAMailInFileTheRunCreates) {
        {"cannot write MAIL.IN: write: No space left on device", left_none}},
       // The identity of the file the run made, which the undo needs to remove it by its name:
       // asked for again at the undo, and the file kept, and said so, when it still fails.
-      {"the identity of the file the run made", {on_descriptor("newfstatat", 2, "EIO")}, 1, none,
+      {"the identity of the file the run made", {after(kOpeningToAppend, on_descriptor("newfstatat", 2, "EIO"))}, 1,
+       none,
        {"cannot open MAIL.IN: fstat: Input/output error", left_none}},
       {"the identity of the file the run made, twice",
-       {on_descriptor("newfstatat", 2, "EIO"), on_descriptor("newfstatat", 3, "EIO")}, 1, {true, ""},
+       {after(kOpeningToAppend, on_descriptor("newfstatat", 2, "EIO")),
+        after(kOpeningToAppend, on_descriptor("newfstatat", 3, "EIO"))},
+       1, {true, ""},
        {"cannot open MAIL.IN: fstat: Input/output error",
         "left: MAIL.IN, made empty by this run, stays: the run could not tell it is still its own to remove"}},
       {"making it durable", {on_descriptor("fsync", 1, "EIO")}, 1, none,
@@ -158,6 +173,27 @@ TEST(DistserverMailInFaults, EachFailingCallOnAMailInFileTheRunCreates) {
         "left: MAIL.IN cut back to empty, but this run made it and could not remove it"}},
   };
   check_rows(rows, false);
+}
+
+// A signal that interrupts a call on the file (a slow file system's, a FIFO's) is no failure:
+// the call is made again and the run delivers.
+TEST(DistserverMailInFaults, InterruptedCallsOnTheMailInFileAreMadeAgain) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  const Left delivered{true, kEarlier + kMessages};
+  const std::vector<Row> rows = {
+      {"making the file, which is there", {by_name("openat", 1, "EINTR")}, 0, delivered, {"delivered"}},
+      {"opening the file that is there", {after(kOpeningToAppend, by_name("openat", 1, "EINTR"))}, 0, delivered,
+       {"delivered"}},
+      {"opening again for reading under the lock", {after(kLock, by_name("openat", 1, "EINTR"))}, 0, delivered,
+       {"delivered"}},
+      {"the lock", {on_descriptor("flock", 1, "EINTR")}, 0, delivered, {"delivered"}},
+      {"making room", {on_descriptor("fallocate", 1, "EINTR")}, 0, delivered, {"delivered"}},
+      {"the trial cut", {on_descriptor("ftruncate", 1, "EINTR")}, 0, delivered, {"delivered"}},
+      {"cutting at the end-of-file mark", {on_descriptor("ftruncate", 2, "EINTR")}, 0, delivered, {"delivered"}},
+      {"the first copy's first write", {on_descriptor("write", 1, "EINTR")}, 0, delivered, {"delivered"}},
+  };
+  check_rows(rows, true);
 }
 
 }  // namespace
@@ -303,6 +339,8 @@ TEST(DistserverMailInFaults, UndoCutThatFindsTheFileEmptiedLeavesItEmpty) {
   for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
   command.push_back("REQUEST.MSG");
   testkit::Child run(command, options);
+  // Once the file holds what the run wrote before its failing write, the trial cut and the cut
+  // at the mark are behind it: the next ftruncate is the undo's, after its look at the file.
   const std::uint64_t left_by_the_run = kEarlier.size() + kCopy1.size() + kCopy2Lines.size();
   auto deadline = std::chrono::steady_clock::now() + 10s;
   std::error_code error;
@@ -310,8 +348,8 @@ TEST(DistserverMailInFaults, UndoCutThatFindsTheFileEmptiedLeavesItEmpty) {
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
   }
-  // The run looks at the file once more, then comes to its cut and waits there.
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testkit::wait_for_call_entry(run.pid(), SYS_ftruncate, [&] { return run.running(); }))
+      << "the run never came to its undo's cut";
   std::filesystem::resize_file(station.path("MAIL.IN"), 0);
   testkit::RunResult result = run.wait();
   EXPECT_EQ(result.status, 1) << result;

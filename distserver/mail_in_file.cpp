@@ -113,8 +113,8 @@ bool MailInFile::take_end(dos::File& named) {
 }
 
 // The room is made before the first byte, so that a full disk or the file-size limit fails the
-// run with the file untouched: the BBS's importer takes no lock, and a run that has to cut its
-// bytes away again races it. The undo's writing back of an end-of-file mark needs room too.
+// run with the file untouched, with no undo to race the importer. The undo's writing back of an
+// end-of-file mark needs room too.
 bool MailInFile::make_room(std::uint64_t message_bytes) {
   const std::string& path = undo_.path;
   if (!undo_.regular) {

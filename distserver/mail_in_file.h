@@ -1,10 +1,6 @@
-// The BBS's mail-in file while a run appends to it: held under its lock, so that runs of
-// stations that share it never interleave, appended to as DOS's text-mode append does, and
-// given back as the run found it when the run fails, so that the BBS never imports half a
-// message and a retry sends no member a second copy. The BBS's importer takes no lock: the
-// run makes room for all its bytes before the first, so that a full disk or a file-size limit
-// needs no undo, and an undo touches the file only while it is still the file, and the
-// length, that the run left, with a cut that can never lengthen it.
+// The BBS's mail-in file while a run appends to it, under its lock so that the runs of
+// stations that share it never interleave. A run that fails gives it back as it found it: the
+// BBS never imports half a message, and a retry sends no member a second copy.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +25,9 @@ class MailInFile {
   // A run that did not commit gives the file back (see give_back).
   ~MailInFile();
 
-  // Opens the file for appending (created if missing) and waits for its lock. A file that is
-  // one of the run's `own` files does not open. The run's
-  // bytes go over an end-of-file mark near the end, after a line end that an unfinished last
-  // line is given first.
+  // Opens the file for appending (created if missing) and waits for its lock; one of the
+  // run's `own` files does not open. The run's bytes go over an end-of-file mark near the end,
+  // after a line end that an unfinished last line is given first.
   bool open(std::string_view path, const OwnFiles& own);
   // Makes room for the run's `message_bytes` (and a line end that the file's last line needs)
   // before the first is written, and only then cuts at an end-of-file mark. False, with the
@@ -55,8 +50,7 @@ class MailInFile {
 
   // Undoes what a run that did not commit wrote, once: the file as the run found it (absent
   // when the run made it), or with the complete messages after a failure of the spool file.
-  // Each step is taken only while the path still names the run's file and its length is the
-  // one the run left; otherwise the rest is left to the next run, whose line-end rule keeps
+  // What another hand changed meanwhile is left to the next run, whose line-end rule keeps
   // its messages apart.
   const MailInLeft& give_back();
 

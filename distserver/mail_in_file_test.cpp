@@ -18,6 +18,8 @@
 
 #include "test_support.h"
 #include "testkit/fault_injection.h"
+#include "testkit/held_run.h"
+#include "testkit/lock_waiter.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
@@ -143,21 +145,35 @@ TEST(DistserverMailIn, MailInPathNamingTheRunsOwnFileIsAFileThatCannotBeOpened) 
   }
 }
 
+// As a failed run that made the file does, the lock's holder removes the file, then lets go of
+// its lock; another station's run may have made it anew meanwhile. The waiting run appends to
+// the file that the name names then, or makes it.
 TEST(DistserverMailIn, RunWaitingForAMailInFileThatIsRemovedAppendsToTheFileItsNameNames) {
   TESTKIT_POSIX_ONLY("the test holds the lock with flock, which Windows locks do not see");
-  Station station;
-  station.write("MAIL.IN", "");
-  // As a failed run that made the file does: it removes the file, then lets go of its lock;
-  // another station's run has made it anew meanwhile.
-  Descriptor lock(hold_lock(station.path("MAIL.IN")));
-  testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
-  std::this_thread::sleep_for(300ms);
-  station.remove("MAIL.IN");
-  station.write("MAIL.IN", kEarlier);
-  lock.close();
-  testkit::RunResult result = run.wait();
-  EXPECT_EQ(result.status, 0) << result;
-  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier + kMainCopies + kMainAcknowledgement));
+  struct Case {
+    const char* what;
+    bool made_anew;
+    std::string before;  // what stands before the run's messages
+  };
+  const Case cases[] = {
+      {"removed", false, ""},
+      {"removed and made anew", true, kEarlier},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("MAIL.IN", "");
+    Descriptor lock(hold_lock(station.path("MAIL.IN")));
+    testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
+    EXPECT_TRUE(testkit::wait_for_lock_waiter(station.path("MAIL.IN"), [&] { return run.running(); }))
+        << "the run never waited for the mail-in file's lock";
+    station.remove("MAIL.IN");
+    if (c.made_anew) station.write("MAIL.IN", kEarlier);
+    lock.close();
+    testkit::RunResult result = run.wait();
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(visible(station.read("MAIL.IN")), visible(c.before + kMainCopies + kMainAcknowledgement));
+  }
 }
 
 // The run logged one line, and it holds `words`.
@@ -239,6 +255,85 @@ TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterEmptiedInPlace) {
   EXPECT_TRUE(logged_once_with(held.lines, "left: MAIL.IN is " + std::to_string(limit) + " bytes where the run left " +
                                                 std::to_string(kEarlier.size() + limit) +
                                                 ": changed by another hand, nothing more undone"));
+}
+
+// The run makes the mail-in file and is held (strace) before it takes the file's lock; another
+// station's run appends its messages meanwhile. The file is then not this run's own: a run that
+// fails (here on a full disk, before its first byte) leaves it, and says so.
+TEST(DistserverMailIn, MailInFileThatAnotherRunWroteToBeforeTheLockIsNotTheRunsToRemove) {
+  TESTKIT_POSIX_ONLY("a run held under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  testkit::HeldRun run("distserver", {"REQUEST.MSG"}, options, {"MAIL.IN"},
+                       {"openat", 1, "", {"fallocate:error=ENOSPC:when=1"}});
+  ASSERT_TRUE(run.wait_until_held()) << "the run never opened MAIL.IN";
+  ASSERT_TRUE(station.is_file("MAIL.IN")) << "the run's first opening did not make the file";
+  station.write("MAIL.IN", kEarlier);
+  run.release();
+  testkit::RunResult result = run.wait();
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier));
+  EXPECT_TRUE(logged_once_with(log.messages(), "cannot write MAIL.IN: fallocate: No space left on device; left: "
+                                               "MAIL.IN as it was, file.tem kept"));
+}
+
+// The run's close of the mail-in file fails (its messages synced) and the run is held there
+// (strace); meanwhile the importer takes the file away and another station's run makes it anew.
+// The undo must not open the new file in place of the run's: both stay as they are.
+TEST(DistserverMailIn, UndoAfterAFailedCloseLeavesTheFileThatTheNameNamesNow) {
+  TESTKIT_POSIX_ONLY("a run held under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  const std::string other = dos_text("SP LA7Q < LA2C\nfrom another station\n/EX\n");
+  Station station;
+  station.write("MAIL.IN", kEarlier);
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  // The first close on the file is that of the run's look at its end.
+  testkit::HeldRun run("distserver", {"REQUEST.MSG"}, options, {"MAIL.IN", "MAIL.OLD"}, {"close", 2, "EIO"});
+  ASSERT_TRUE(run.wait_until_held()) << "the run never closed MAIL.IN";
+  std::filesystem::rename(station.path("MAIL.IN"), station.path("MAIL.OLD"));
+  station.write("MAIL.IN", other);
+  run.release();
+  testkit::RunResult result = run.wait();
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(other));
+  EXPECT_EQ(visible(station.read("MAIL.OLD")), visible(kEarlier + kMainCopies + kMainAcknowledgement));
+  EXPECT_TRUE(logged_once_with(log.messages(), "cannot close MAIL.IN: close: Input/output error; left: MAIL.IN could "
+                                               "not be opened again after its close failed: changed by another hand"));
+}
+
+// The importer cuts the file, or empties it, after the run has read how it ends (held there by
+// strace) and before the run cuts it at its end-of-file mark: the run's record of the file no
+// longer holds, so the run writes nothing and leaves the file as the importer left it.
+TEST(DistserverMailIn, MailInFileCutAfterTheRunReadItsEndIsLeftAsTheImporterLeftIt) {
+  TESTKIT_POSIX_ONLY("a run held under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  const std::string found = kEarlier + kEndMark + "old tail\r\n";
+  for (const std::uint64_t cut_to : {std::uint64_t{0}, kEarlier.size() + 4}) {
+    SCOPED_TRACE("cut to " + std::to_string(cut_to) + " bytes");
+    Station station;
+    station.write("MAIL.IN", found);
+    testkit::LogSocket log;
+    testkit::RunOptions options = station.options();
+    options.log = &log;
+    testkit::HeldRun run("distserver", {"REQUEST.MSG"}, options, {"MAIL.IN"}, {"read", 1, ""});
+    ASSERT_TRUE(run.wait_until_held()) << "the run never read the end of MAIL.IN";
+    std::filesystem::resize_file(station.path("MAIL.IN"), cut_to);
+    run.release();
+    testkit::RunResult result = run.wait();
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_EQ(visible(station.read("MAIL.IN")), visible(found.substr(0, cut_to)));
+    EXPECT_TRUE(logged_once_with(log.messages(), "cannot write MAIL.IN: another hand cut it while the run opened it; "
+                                                 "left: MAIL.IN was cut by another hand before the run wrote: changed "
+                                                 "by another hand, nothing more undone"));
+  }
 }
 
 // The run's first write to the mail-in file is held (strace) and then fails on a full disk:

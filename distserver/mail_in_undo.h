@@ -1,7 +1,7 @@
 // What a run that did not deliver takes back out of the mail-in file: the record of what it
 // changed, kept while it appends, and the undo from that record. The BBS's importer takes no
-// lock, so each step is taken only while the path still names the file the run wrote to and
-// its length is the one the run left, with a cut that can never lengthen it.
+// lock: each step is taken only while the path still names the file that the run wrote to, at
+// the length the run left it, and no cut can lengthen the file.
 #pragma once
 
 #include <cstdint>

@@ -132,6 +132,7 @@ TEST(DistserverLog, FailureAmongTheCopiesSaysWhatTheMailInFileKeeps) {
     testkit::RunResult (*run)(const Station&, const testkit::RunOptions&);
     std::uint64_t file_size_limit;
     std::vector<std::string> words;
+    std::string mail_in_path = "";  // "": the station's MAIL.IN
   };
   const Case cases[] = {
       {"file.tem cannot be opened again for copy 1", run_without_spool_for_copy_1, 0,
@@ -141,10 +142,17 @@ TEST(DistserverLog, FailureAmongTheCopiesSaysWhatTheMailInFileKeeps) {
       {"the file-size limit",
        [](const Station&, const testkit::RunOptions& o) { return testkit::run("distserver", {"REQUEST.MSG"}, o); },
        100000, {"cannot write MAIL.IN: fallocate: File too large", "left: no MAIL.IN, as before, file.tem kept"}},
+      // A device cannot be cut back: what it took is gone (a device that took nothing, /dev/full,
+      // is left as it was).
+      {"file.tem cannot be opened again for copy 2 to a device", run_without_spool_for_copy_2, 0,
+       {"cannot open file.tem: open: Is a directory",
+        "left: /dev/null, no file but a device or a pipe, has what the run wrote, file.tem kept"},
+       "/dev/null"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Station station;
+    if (!c.mail_in_path.empty()) station.write("INIT.SRV", settings_text("LA1B.#SOR.NOR.EU", c.mail_in_path));
     station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\n") + long_body(1000));
     testkit::LogSocket log;
     testkit::RunOptions options = station.options();

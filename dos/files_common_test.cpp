@@ -314,6 +314,9 @@ TEST(FileName, OneNameWhateverTheCaseOfItsAsciiLetters) {
       {"DXNEWS.DAT", "dxnews.dat", true}, {"Init.Srv", "INIT.SRV", true}, {"file.tem", "file.tem", true},
       {"MAIL.IN", "MAIL.IN2", false},     {"\x82", "\x90", false},  // é and É of code page 437 are two names
       {"[", "{", false},                  {"", "", true},
+      // The ends of the alphabet, and the codes just outside it in both cases.
+      {"AZ", "az", true},                 {"jazz.dat", "JAZZ.DAT", true},
+      {"@", "`", false},                  {"z", "Z", true},
   };
   for (const Case& c : cases) EXPECT_EQ(same_file_name(c.a, c.b), c.same) << c.a << " " << c.b;
 }

@@ -37,16 +37,34 @@ bool read_only(const struct stat& info) { return (info.st_mode & 0222) == 0; }
 
 Status last_error(HostCall operation, std::string_view path = {}) { return error_from_errno(errno, operation, path); }
 
+// An open that a signal interrupted (a FIFO's, a slow file system's) is made again, as the
+// layer's other calls are.
+int open_file(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int truncate_file(int fd, std::uint64_t bytes) {
+  int result;
+  do {
+    result = ::ftruncate(fd, static_cast<off_t>(bytes));
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
 // Opens for appending, and says whether the open made the file: a name that is there is
 // opened as it is, a name that is not is made, so that a run knows what it may remove again.
 int open_appending(const std::string& path, int flags, bool& made) {
   flags |= O_WRONLY | O_APPEND;
-  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+  int fd = open_file(path, flags | O_CREAT | O_EXCL, 0666);
   made = fd >= 0;
   if (fd >= 0 || errno != EEXIST) return fd;
-  fd = ::open(path.c_str(), flags);
+  fd = open_file(path, flags);
   // Gone meanwhile, or a link to nothing: made by this open or not, it cannot tell.
-  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), flags | O_CREAT, 0666);
+  if (fd < 0 && errno == ENOENT) fd = open_file(path, flags | O_CREAT, 0666);
   return fd;
 }
 
@@ -55,30 +73,30 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy, bool& made
   made = false;
   switch (mode) {
     case OpenMode::read:
-      return ::open(path.c_str(), flags | O_RDONLY);
+      return open_file(path, flags | O_RDONLY);
     case OpenMode::inspect: {
       // A look that leaves the access time as it was, where the kernel allows it: only to
       // the file's owner, and to root.
-      int fd = ::open(path.c_str(), flags | O_RDONLY | O_NONBLOCK | O_NOATIME);
+      int fd = open_file(path, flags | O_RDONLY | O_NONBLOCK | O_NOATIME);
       if (fd >= 0 || errno != EPERM) return fd;
-      return ::open(path.c_str(), flags | O_RDONLY | O_NONBLOCK);
+      return open_file(path, flags | O_RDONLY | O_NONBLOCK);
     }
     case OpenMode::append:
       return open_appending(path, flags, made);
     case OpenMode::create:
       break;
   }
-  if (privacy == Privacy::shared) return ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  int fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (privacy == Privacy::shared) return open_file(path, flags | O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  int fd = open_file(path, flags | O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (fd >= 0) {
     ::fchmod(fd, 0600);  // whatever the umask took away from the owner
     return fd;
   }
   if (errno != EEXIST) return -1;
-  fd = ::open(path.c_str(), flags | O_WRONLY | O_TRUNC);
+  fd = open_file(path, flags | O_WRONLY | O_TRUNC);
   // A link to nothing: the opening makes its target, for its owner alone as far as the umask
   // lets (whether this open made it, it cannot tell, so it changes no mode).
-  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 && errno == ENOENT) fd = open_file(path, flags | O_WRONLY | O_CREAT | O_TRUNC, 0600);
   return fd;
 }
 
@@ -94,7 +112,7 @@ Status sync_descriptor(int fd) {
 
 // Syncs what `path` names through a descriptor of its own.
 Status sync_path(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = open_file(path, flags | O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     // A directory that its user may write but not read cannot be opened to be synced: the
     // run goes on with what the host can do, rather than fail on every run.
@@ -155,7 +173,7 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
 Result<std::string> File::create_beside(std::string_view name) {
   handle_.reset();
   auto make = [this](const std::string& path) -> NameTry {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    int fd = open_file(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
       const bool taken = errno == EEXIST;
       return {last_error("open", path), taken};
@@ -219,7 +237,7 @@ Result<FileIdentity> File::identity() {
 
 Status File::truncate(std::uint64_t bytes) {
   if (Status error = check_output()) return error;
-  if (::ftruncate(descriptor(handle_), static_cast<off_t>(bytes)) != 0) return last_error("ftruncate");
+  if (truncate_file(descriptor(handle_), bytes) != 0) return last_error("ftruncate");
   return kOk;
 }
 
@@ -269,7 +287,7 @@ Result<CutBack> File::cut_back(std::uint64_t bytes) {
   int fd = descriptor(handle_);
   FileSizeLimit limit;
   if (bytes > 0 && !limit.lower_to(bytes - 1)) return last_error("setrlimit");
-  if (::ftruncate(fd, static_cast<off_t>(bytes)) == 0) return CutBack::cut;
+  if (truncate_file(fd, bytes) == 0) return CutBack::cut;
   if (errno != EFBIG) return last_error("ftruncate");
   return CutBack::already_shorter;
 }
@@ -438,7 +456,7 @@ Status File::close() {
 Status HeldFile::hold(std::string_view name) {
   std::string path = find_name(name);
   // O_PATH: neither reads nor writes, so a FIFO waits for nothing and a device is not opened.
-  int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  int fd = open_file(path, O_PATH | O_CLOEXEC);
   if (fd < 0) return last_error("open", path);
   handle_.reset(fd);
   return kOk;

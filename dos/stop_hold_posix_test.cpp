@@ -63,9 +63,9 @@ std::pair<std::string, int> run_child(Finish finish, int signal) {
   EXPECT_EQ(read(child.from_child, &c, 1), 1);
   EXPECT_EQ(c, 'h');
   if (signal) {
+    // The hold blocks it: kill() leaves it pending in the child before it returns, so the
+    // child has it before it reads the word to go on.
     EXPECT_EQ(kill(child.pid, signal), 0);
-    // The signal is pending in the child before it goes on.
-    usleep(50000);
   }
   c = 'g';
   EXPECT_EQ(write(child.to_child, &c, 1), 1);

@@ -140,6 +140,15 @@ const BrokenStation kBrokenStations[] = {
      "error    INIT.SRV:18: settings line 14, the mail-in path, names INIT.SRV, the station's own file", 1},
     {"line 14 naming file.tem", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "./FILE.TEM "); },
      "error    INIT.SRV:18: settings line 14, the mail-in path, names file.tem, the station's own file", 1},
+    // Only the station directory's file.tem is the run's own: one of that name elsewhere is a
+    // mail-in file like any other.
+    {"line 14 naming a file.tem in another directory",
+     [](Station& s) {
+       fs::create_directory(s.path("BBS"));
+       s.replace("INIT.SRV", "MAIL.IN ", "BBS/FILE.TEM ");
+     },
+     "ok       INIT.SRV:18: settings line 14, the mail-in path: BBS/FILE.TEM (not there yet: distserver creates it)", 0,
+     false, false, "", "the station's own file"},
     {"fewer than 14 settings lines",
      [](Station& s) { s.write("INIT.SRV", s.read("INIT.SRV").substr(0, s.read("INIT.SRV").find("# Line 14"))); },
      "error    INIT.SRV: has 13 settings lines, comments not counted", 1},

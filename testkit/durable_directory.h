@@ -5,6 +5,9 @@
 // cut keeps the changes not yet synced in the order the run made them, up to any one of them,
 // so that each prefix of them is a state the run must survive (none kept, and all of them,
 // which is what a kill leaves, are the two ends). Modes, owners and times are not modelled.
+// Nor is a reordering within one file: a change keeps its data and the file's length together,
+// where ext4 may write an append's new length first and leave NUL bytes in its place; such a
+// state is never among those checked.
 #pragma once
 
 #include <functional>

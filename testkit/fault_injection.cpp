@@ -40,15 +40,25 @@ std::string call_of(std::string line) {
   return syscall + (descriptor ? "(fd)" : "(name)");
 }
 
+// A call on the file as the trace shows it: "write(fd)" or "openat(name)", and its line.
+struct TracedCall {
+  std::string call;
+  std::string line;
+};
+
 // The position of the fault's call among all the run's calls of that syscall on the file,
 // which is how strace counts; 0 when the run makes no such call.
-int strace_position(const std::vector<std::string>& calls, const InjectedFault& fault) {
+int strace_position(const std::vector<TracedCall>& calls, const InjectedFault& fault) {
   const std::string wanted = fault.syscall + (fault.through_descriptor ? "(fd)" : "(name)");
   int position = 0, found = 0;
-  for (const std::string& call : calls) {
-    if (!call.starts_with(fault.syscall + "(")) continue;
-    ++position;
-    if (call == wanted && ++found == fault.nth) return position;
+  bool counting = fault.after.empty();
+  for (const TracedCall& traced : calls) {
+    const bool landmark = !counting && traced.line.find(fault.after) != std::string::npos;
+    if (traced.call.starts_with(fault.syscall + "(")) {
+      ++position;
+      if (counting && traced.call == wanted && ++found == fault.nth) return position;
+    }
+    counting = counting || landmark;
   }
   return 0;
 }
@@ -62,9 +72,9 @@ std::vector<std::string> strace_command(const RunOptions& options, const std::st
 // The calls of a run with `injected` on the file, in order, each as "write(fd)" or
 // "openat(name)". The trace goes to standard error, a pipe: a file for it would fall under the
 // run's file-size limit.
-std::vector<std::string> traced_calls(const std::string& name, const std::vector<std::string>& args,
-                                      const RunOptions& options, const std::string& path,
-                                      const std::vector<std::string>& injected) {
+std::vector<TracedCall> traced_calls(const std::string& name, const std::vector<std::string>& args,
+                                     const RunOptions& options, const std::string& path,
+                                     const std::vector<std::string>& injected) {
   std::vector<std::string> strace = strace_command(options, path);
   strace.insert(strace.end(), {"-y", "-e", "signal=none"});
   strace.insert(strace.end(), injected.begin(), injected.end());
@@ -72,10 +82,10 @@ std::vector<std::string> traced_calls(const std::string& name, const std::vector
   RunOptions unlogged = traceable(options);
   unlogged.log = nullptr;
   RunResult traced = run_command(under_strace(strace, name, args), unlogged);
-  std::vector<std::string> calls;
+  std::vector<TracedCall> calls;
   std::istringstream lines(traced.err);
   for (std::string line; std::getline(lines, line);) {
-    if (std::string call = call_of(line); !call.empty()) calls.push_back(call);
+    if (std::string call = call_of(line); !call.empty()) calls.push_back({call, line});
   }
   return calls;
 }
@@ -127,13 +137,33 @@ std::vector<FileCall> calls_on_file(const std::string& name, const std::vector<s
                                     const RunOptions& options, const std::string& path, const FaultSetup& setup) {
   setup();
   std::vector<FileCall> calls;
-  for (const std::string& call : traced_calls(name, args, options, path, {})) {
-    std::string syscall = call.substr(0, call.find('('));
+  for (const TracedCall& traced : traced_calls(name, args, options, path, {})) {
+    std::string syscall = traced.call.substr(0, traced.call.find('('));
     int position = 1 + static_cast<int>(std::count_if(calls.begin(), calls.end(),
                                                       [&](const FileCall& c) { return c.syscall == syscall; }));
-    calls.push_back({syscall, position, call});
+    calls.push_back({syscall, position, traced.call});
   }
   return calls;
+}
+
+FileCall call_on_file_doing(const std::string& name, const std::vector<std::string>& args, const RunOptions& options,
+                            const std::string& path, const std::string& syscall, const std::string& words,
+                            const FaultSetup& setup) {
+  setup();
+  std::vector<std::string> strace = strace_command(options, path);
+  strace.insert(strace.end(), {"-e", "trace=" + syscall, "-e", "signal=none"});
+  RunOptions unlogged = traceable(options);
+  unlogged.log = nullptr;
+  RunResult traced = run_command(under_strace(strace, name, args), unlogged);
+  std::istringstream lines(traced.err);
+  int position = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("[pid ")) line.erase(0, line.find(']') + 2);
+    if (!line.starts_with(syscall + "(")) continue;
+    ++position;
+    if (line.find(words) != std::string::npos) return {syscall, position, syscall + "(" + words + ")"};
+  }
+  return {syscall, 0, syscall + "(" + words + "), not made"};
 }
 
 RunResult run_with_failing_call(const std::string& name, const std::vector<std::string>& args,

@@ -19,6 +19,10 @@ struct InjectedFault {
   bool through_descriptor = true;
   int nth = 1;
   std::string error;    // "EIO", "ENOLCK", "EPERM"
+  // Where the count starts: after the run's first call on the file whose traced line holds
+  // these words ("flock(", "O_RDONLY": the lock, the opening for reading), so that a row names
+  // the step it breaks and the calls before that step do not move it; "": the run's start.
+  std::string after = {};
 };
 
 // Puts the files that a run starts from in place; called before every run the helper makes.
@@ -45,6 +49,13 @@ struct FileCall {
 // fails each in turn covers a call that the program gains without a new row.
 std::vector<FileCall> calls_on_file(const std::string& name, const std::vector<std::string>& args,
                                     const RunOptions& options, const std::string& path, const FaultSetup& setup);
+
+// The call of `syscall` on the file that does what `words` say ("TCSETS": the ioctl that sets a
+// line), found in a run without faults: a row named by what its call does, wherever the run's
+// libraries put it among the others. Position 0 when the run makes no such call.
+FileCall call_on_file_doing(const std::string& name, const std::vector<std::string>& args, const RunOptions& options,
+                            const std::string& path, const std::string& syscall, const std::string& words,
+                            const FaultSetup& setup);
 
 // Runs with `call` failing with `error` (strace's name, "EIO").
 RunResult run_with_failing_call(const std::string& name, const std::vector<std::string>& args,

@@ -13,29 +13,37 @@ namespace testkit {
 
 class LogSocket;
 
-struct RunOptions {
-  std::string cwd;                                          // empty: the test's own directory
-  std::vector<std::pair<std::string, std::string>> env;     // added to the environment
-  std::string fake_time;                                    // "2003-01-05 07:04:00": the clock starts there
-                                                            // (libfaketime preloaded) and runs on
-  std::string stdin_data;                                   // fed to standard input, then closed
-  std::string stdout_device;                                // empty: a pipe; else standard output goes
-                                                            // there (a pseudo-terminal's device)
-  std::uint64_t file_size_limit = 0;                        // RLIMIT_FSIZE in bytes, 0 for none; SIGXFSZ
-                                                            // stays at its default action, as a service
-                                                            // manager's limit leaves it
-  LogSocket* log = nullptr;                                 // the run's /dev/log, in a mount namespace of
-                                                            // its own (TESTKIT_NEEDS_LOG_SOCKET); none
-                                                            // otherwise
-  std::vector<int> closed_descriptors;                      // standard descriptors closed at the start, as
-                                                            // a careless parent leaves them
-  std::chrono::milliseconds timeout{20000};                 // the child's group is killed after it; its
-                                                            // output still held 5 s later (by a process
-                                                            // outside the group) fails the test
-  std::vector<std::pair<std::string, std::string>> wine_ports;  // the Windows build under Wine: each
-                                                            // Windows port ("COM12") and the host device
-                                                            // it stands for; empty: COM1 and COM2 stand
-                                                            // for the port table's devices
+// What the program itself is given, as the BBS, a timer or an operator starts it.
+struct ProgramOptions {
+  std::string cwd;                                       // empty: the test's own directory
+  std::vector<std::pair<std::string, std::string>> env;  // added to the environment
+  std::string stdin_data;                                // fed to standard input, then closed
+  // Empty: a pipe; else standard output goes there (a pseudo-terminal's device).
+  std::string stdout_device;
+  // RLIMIT_FSIZE in bytes, 0 for none; SIGXFSZ stays at its default action, as a service
+  // manager's limit leaves it.
+  std::uint64_t file_size_limit = 0;
+  // Standard descriptors closed at the start, as a careless parent leaves them.
+  std::vector<int> closed_descriptors;
+};
+
+// The host around the program, as the test stands it in.
+struct HostOptions {
+  // "2003-01-05 07:04:00": the clock starts there (libfaketime preloaded) and runs on.
+  std::string fake_time;
+  // The run's /dev/log, in a mount namespace of its own (TESTKIT_NEEDS_LOG_SOCKET); none
+  // otherwise.
+  LogSocket* log = nullptr;
+  // The Windows build under Wine: each Windows port ("COM12") and the host device it stands
+  // for; empty: COM1 and COM2 stand for the port table's devices.
+  std::vector<std::pair<std::string, std::string>> wine_ports;
+};
+
+// A run: the program's options, the host's, and the runner's own.
+struct RunOptions : ProgramOptions, HostOptions {
+  // The child's group is killed after it; its output still held 5 s later (by a process
+  // outside the group) fails the test.
+  std::chrono::milliseconds timeout{20000};
 };
 
 struct RunResult {

@@ -1,7 +1,9 @@
 // tncclock as a process, on pseudo-terminals that stand for COM1 and COM2.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,8 @@
 #include <thread>
 
 #include "pseudo_terminal.h"
+#include "dos/serial_posix.h"
+#include "testkit/fault_injection.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
@@ -227,6 +231,50 @@ TEST(Tncclock, AUartThatKeepsSevenBitsEvenParityGetsTheCommand) {
     EXPECT_EQ(result.status, 0) << args << result;
     const std::string port_text(1, args[0]);
     EXPECT_EQ(visible(result.out), visible(switch_on_request(port_text) + done_message(port_text))) << args << result;
+  }
+}
+
+// The host calls the setting failed (tcsetattr, made to fail by strace) on a line that holds
+// every setting asked but one flag: what the line kept is read back, and a line that kept
+// turning the TNC2's carriage returns into line feeds (ICRNL), taking its ^S and ^Q (IXON),
+// changing what is sent (OPOST) or echoing (ECHO) did not open.
+TEST(Tncclock, ALineThatRefusedItsSettingAndKeptAnotherFlagIsRefused) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  struct Case {
+    const char* flag;
+    tcflag_t termios::*field;
+    tcflag_t bits;
+  };
+  const Case cases[] = {
+      {"ICRNL", &termios::c_iflag, ICRNL},
+      {"IXON", &termios::c_iflag, IXON},
+      {"OPOST", &termios::c_oflag, OPOST},
+      {"ECHO", &termios::c_lflag, ECHO},
+  };
+  // A run that is not refused waits for the TNC2's prompt: a short time suffices for the trace.
+  auto short_run = [](testkit::RunOptions options) {
+    options.timeout = 2s;
+    return options;
+  };
+  Station traced;
+  const testkit::FileCall setting = testkit::call_on_file_doing("tncclock", {"1,9600"}, short_run(traced.options()),
+                                                                traced.com1.device(), "ioctl", "TCSETS", [] {});
+  ASSERT_GT(setting.position, 0) << "tncclock never set its line";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flag);
+    Station station;
+    const int line = ::open(station.com1.device().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(line, 0);
+    termios kept{};
+    const bool set = ::tcgetattr(line, &kept) == 0 && dos::line_termios({9600, dos::Parity::even, 1, 7}, kept) &&
+                     (kept.*c.field |= c.bits, ::tcsetattr(line, TCSANOW, &kept) == 0);
+    ::close(line);
+    ASSERT_TRUE(set) << "the line could not be given its settings";
+    testkit::RunResult result = testkit::run_with_failing_call("tncclock", {"1,9600"}, short_run(station.options()),
+                                                               station.com1.device(), setting, "EIO", [] {});
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(visible(result.out), visible(kPortMessage + "1")) << result;
+    EXPECT_EQ(visible(station.com1.receive_all(100ms)), "") << "sent on a line that kept " << c.flag;
   }
 }
 

@@ -14,11 +14,7 @@
 
 namespace {
 
-using passtools_test::kError;
-using passtools_test::kInfo;
-using passtools_test::kSecretLine;
-using passtools_test::kSunday;
-using passtools_test::kWarning;
+using namespace passtools_test;
 
 const std::string kChallenge = "$A+7$C0911";  // positions 10, 7, 12, 9, 11: all in the line
 
@@ -30,8 +26,8 @@ TEST(ReltakLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
 
   const std::string long_name(40, 'x');
   // The station directory follows what the run works on.
-  const std::string in = " in " + passtools_test::station_directory(dir) + ": ";
-  const std::vector<passtools_test::LogCase> cases = {
+  const std::string in = " in " + station_directory(dir) + ": ";
+  const std::vector<LogCase> cases = {
       {{"pw", kChallenge}, 0, kInfo, {"challenge from pw" + in + "answered"}},
       {{}, 1, kWarning, {"challenge" + in + "not answered: a command line of 0 words, not 2"}},
       // the one word may be the challenge itself: no word is logged
@@ -68,16 +64,16 @@ TEST(ReltakLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
   testkit::LogSocket log;
   std::vector<testkit::LogMessage> every_line;
   for (const auto& c : cases) {
-    const auto lines = passtools_test::expect_logged(log, dir, "reltak", c);
+    const auto lines = expect_logged(log, dir, "reltak", c);
     every_line.insert(every_line.end(), lines.begin(), lines.end());
   }
-  const std::string shifted = passtools_test::shifted_on(kSunday, kSecretLine);
+  const std::string shifted = shifted_on(kSunday, kSecretLine);
   const std::string answer = {shifted[9], shifted[6], shifted[11], shifted[8], shifted[10]};
-  const std::string station = passtools_test::station_directory(dir);
-  passtools_test::expect_no_piece_of(every_line, "password line", kSecretLine, station);
-  passtools_test::expect_no_piece_of(every_line, "shifted line", shifted, station);
-  passtools_test::expect_no_piece_of(every_line, "challenge", kChallenge, station);
-  passtools_test::expect_no_piece_of(every_line, "answer", answer, station);
+  const std::string station = station_directory(dir);
+  expect_no_piece_of(every_line, "password line", kSecretLine, station);
+  expect_no_piece_of(every_line, "shifted line", shifted, station);
+  expect_no_piece_of(every_line, "challenge", kChallenge, station);
+  expect_no_piece_of(every_line, "answer", answer, station);
 }
 
 }  // namespace

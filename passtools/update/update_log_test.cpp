@@ -17,11 +17,7 @@
 
 namespace {
 
-using passtools_test::kError;
-using passtools_test::kInfo;
-using passtools_test::kSecretLine;
-using passtools_test::kSunday;
-using passtools_test::kWarning;
+using namespace passtools_test;
 
 TEST(UpdateLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
   TESTKIT_NEEDS_LOG_SOCKET();
@@ -37,9 +33,9 @@ TEST(UpdateLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
   const std::string write_fault = "Runtime error 101 at passtools/update/destination.cpp:";
   const std::string console_fault = "Runtime error 101 at passtools/common/console_line.cpp:";
   // The station directory follows what the run works on.
-  const std::string in = " in " + passtools_test::station_directory(dir) + ": ";
+  const std::string in = " in " + station_directory(dir) + ": ";
   const std::string defaults = "MOTPAS.TXT to MOTDEPASSEDUJOUR.TXT" + in;
-  const std::vector<passtools_test::LogCase> cases = {
+  const std::vector<LogCase> cases = {
       {{"src", "dst"}, 0, kInfo, {"src to dst" + in + "the day's line written"}},
       {{}, 0, kInfo, {defaults + "the day's line written"}},
       {{"none", "dst"}, 1, kError,
@@ -67,12 +63,12 @@ TEST(UpdateLog, EveryRunLogsOneLineOfItsOutcomeAndNoSecret) {
   testkit::LogSocket log;
   std::vector<testkit::LogMessage> every_line;
   for (const auto& c : cases) {
-    const auto lines = passtools_test::expect_logged(log, dir, "update", c);
+    const auto lines = expect_logged(log, dir, "update", c);
     every_line.insert(every_line.end(), lines.begin(), lines.end());
   }
-  const std::string station = passtools_test::station_directory(dir);
-  passtools_test::expect_no_piece_of(every_line, "password line", kSecretLine, station);
-  passtools_test::expect_no_piece_of(every_line, "shifted line", passtools_test::shifted_on(kSunday, kSecretLine),
+  const std::string station = station_directory(dir);
+  expect_no_piece_of(every_line, "password line", kSecretLine, station);
+  expect_no_piece_of(every_line, "shifted line", shifted_on(kSunday, kSecretLine),
                                      station);
 }
 
