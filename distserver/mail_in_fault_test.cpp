@@ -163,8 +163,9 @@ TEST(DistserverMailInFaults, EachFailingCallOnAMailInFileTheRunCreates) {
 }  // namespace
 
 // A shutdown (SIGTERM), a closed terminal (SIGHUP), a break (SIGINT) or a quit (SIGQUIT) that
-// comes while the run appends or undoes waits for the run: the file ends delivered or given
-// back, the run logs it, and then ends as the signal asks.
+// comes while the run appends, undoes or logs waits for the run: the file ends delivered or
+// given back, the run logs it and then ends at once, with the status of what it did, not of
+// the signal: a BBS that took 143 for a failure would send every copy a second time.
 TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog) {
   TESTKIT_NEEDS_FAULT_INJECTION();
   TESTKIT_NEEDS_LOG_SOCKET();
@@ -174,21 +175,28 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
     int status;
     std::string left;
     std::string logged;
+    bool line_ends_so = false;  // nothing after it: the request is not named
   };
   const std::string delivered = "delivered (list dxnews, sender la9xyz): 3 copies and the acknowledgement";
   const std::string given_back = "cannot sync MAIL.IN: fsync: Input/output error; left: MAIL.IN as it was";
   const Case cases[] = {
-      {"a shutdown in the second copy", {"inject=write:signal=SIGTERM:when=3"}, 128 + SIGTERM, kEarlier + kMessages,
+      {"a shutdown in the second copy", {"inject=write:signal=SIGTERM:when=3"}, 0, kEarlier + kMessages,
        delivered + ", 438 bytes appended to MAIL.IN; a stop request (terminate) came meanwhile"},
-      {"a hang-up in the first copy", {"inject=write:signal=SIGHUP:when=1"}, 128 + SIGHUP, kEarlier + kMessages,
+      {"a hang-up in the first copy", {"inject=write:signal=SIGHUP:when=1"}, 0, kEarlier + kMessages,
        "(hang-up) came meanwhile and waited for the run's end"},
-      {"a break in the acknowledgement", {"inject=write:signal=SIGINT:when=7"}, 128 + SIGINT, kEarlier + kMessages,
+      {"a break in the acknowledgement", {"inject=write:signal=SIGINT:when=7"}, 0, kEarlier + kMessages,
        "(interrupt) came meanwhile"},
-      {"a quit while room is made", {"inject=fallocate:signal=SIGQUIT:when=1"}, 128 + SIGQUIT, kEarlier + kMessages,
+      {"a quit while room is made", {"inject=fallocate:signal=SIGQUIT:when=1"}, 0, kEarlier + kMessages,
        "(quit) came meanwhile"},
       {"a shutdown in the undo of a failed sync",
-       {"inject=fsync:error=EIO:when=1", "inject=ftruncate:signal=SIGTERM:when=3"}, 128 + SIGTERM, kFoundWithMark,
+       {"inject=fsync:error=EIO:when=1", "inject=ftruncate:signal=SIGTERM:when=3"}, 1, kFoundWithMark,
        given_back + ", file.tem kept; a stop request (terminate) came meanwhile"},
+      // After the last look: the line says what was done, and the request dies with the run.
+      {"a shutdown while the line is sent", {"inject=sendto:signal=SIGTERM:when=1"}, 0, kEarlier + kMessages,
+       delivered + ", 438 bytes appended to MAIL.IN", true},
+      {"a shutdown while a failed run's line is sent",
+       {"inject=fsync:error=EIO:when=1", "inject=sendto:signal=SIGTERM:when=1"}, 1, kFoundWithMark,
+       given_back + ", file.tem kept", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,7 +206,7 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
     testkit::RunOptions options = station.options();
     options.log = &log;
     std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "MAIL.IN", "-P",
-                                        station.path("MAIL.IN")};
+                                        station.path("MAIL.IN"), "-P", "/dev/log"};
     for (const std::string& injection : c.injections) command.insert(command.end(), {"-e", injection});
     for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
     command.push_back("REQUEST.MSG");
@@ -208,6 +216,9 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
     std::vector<testkit::LogMessage> lines = log.messages();
     ASSERT_EQ(lines.size(), 1u) << result;
     EXPECT_NE(lines[0].text.find(c.logged), std::string::npos) << lines[0].text;
+    if (c.line_ends_so) {
+      EXPECT_TRUE(lines[0].text.ends_with(c.logged)) << lines[0].text;
+    }
   }
 }
 

@@ -170,31 +170,32 @@ bool distribute(Run& run, const std::string& request_path) {
   return true;
 }
 
+// The last look for a stop request, taken just before the line is made: the line says which
+// came, and one that comes after it is dropped with the run, which ends at once anyway.
 std::string stop_text(const Run& run) {
   if (!run.stop_hold || !run.stop_hold->requested()) return "";
   return "; a stop request (" + std::string(stop_request_name(run.stop_hold->which())) +
          ") came meanwhile and waited for the run's end";
 }
 
-void end_if_stop_requested(Run& run) {
-  if (run.stop_hold && run.stop_hold->requested()) run.stop_hold->end_as_requested();
-}
-
+// The status says only whether the copies went, whatever stop request came meanwhile: a BBS
+// that took a signal's status for a failure would send every copy again.
 int deliver(const std::string& request_path, dos::SystemLog& log) {
   Run run;
   run.report.station = dos::station_directory_for_log();
   run.report.request_path = request_path;
-  if (!distribute(run, request_path)) {
-    if (!run.report.mail_in_reached && !run.report.mail_in_path.empty()) {
-      run.report.mail_in.existed = dos::get_attributes(run.report.mail_in_path).ok();
-    }
-    log.write(dos::LogPriority::error, failed_line(run.report, run.failure) + stop_text(run));
-    end_if_stop_requested(run);
-    return kFailed;
+  const bool delivered = distribute(run, request_path);
+  if (!delivered && !run.report.mail_in_reached && !run.report.mail_in_path.empty()) {
+    run.report.mail_in.existed = dos::get_attributes(run.report.mail_in_path).ok();
   }
-  log.write(dos::LogPriority::info, delivered_line(run.report) + stop_text(run));
-  end_if_stop_requested(run);
-  return kDelivered;
+  const std::string stop = stop_text(run);
+  if (delivered) {
+    log.write(dos::LogPriority::info, delivered_line(run.report) + stop);
+  } else {
+    log.write(dos::LogPriority::error, failed_line(run.report, run.failure) + stop);
+  }
+  if (run.stop_hold) run.stop_hold->hold_to_exit();
+  return delivered ? kDelivered : kFailed;
 }
 
 int show_banner(std::size_t arguments, dos::SystemLog& log) {

@@ -200,7 +200,11 @@ void expect_whole(const testkit::TempDir& dir, const Station& station, const std
     EXPECT_EQ(line.find("the day's line"), std::string::npos) << "the old line is in place";
   }
 
-  if (signal) {
+  if (signal && is_new) {
+    // The day's line went: the status says so, and the line names the request that waited.
+    EXPECT_EQ(result.status, 0) << "a line in place with a break's status";
+    EXPECT_NE(line.find("a break or a stop request came meanwhile"), std::string::npos);
+  } else if (signal) {
     EXPECT_EQ(result.status, 255);
     EXPECT_NE(line.find("stopped by a break or a stop request"), std::string::npos);
   } else if (result.status == 0) {
