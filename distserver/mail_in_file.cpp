@@ -4,6 +4,7 @@
 
 #include "dos/file_status.h"
 #include "dos/text_file.h"
+#include "lock_wait_bound.h"
 #include "mail_in_end.h"
 #include "needs.h"
 
@@ -45,10 +46,10 @@ MailInFile::~MailInFile() {
   if (stage_ != Stage::committed) give_back();
 }
 
-bool MailInFile::open(std::string_view path, const OwnFiles& own) {
+bool MailInFile::open(std::string_view path, const OwnFiles& own, std::chrono::milliseconds lock_wait) {
   undo_.path = path;
   dos::File named;
-  if (open_named_file(own, named) && take_end(named)) {
+  if (open_named_file(own, lock_wait, named) && take_end(named)) {
     stage_ = Stage::locked;
     return true;
   }
@@ -61,7 +62,7 @@ bool MailInFile::open(std::string_view path, const OwnFiles& own) {
 
 // A run that made the file and failed removes it again, perhaps while this run waited for
 // its lock: the run appends only to the file that the name still names once it holds it.
-bool MailInFile::open_named_file(const OwnFiles& own, dos::File& named) {
+bool MailInFile::open_named_file(const OwnFiles& own, std::chrono::milliseconds lock_wait, dos::File& named) {
   const std::string& path = undo_.path;
   for (;;) {
     undo_.identified = false;
@@ -79,7 +80,7 @@ bool MailInFile::open_named_file(const OwnFiles& own, dos::File& named) {
     if (std::string_view own_file = own.which(undo_.held); !own_file.empty()) {
       return failed(failure_, path, "open", "it is the run's own " + std::string(own_file));
     }
-    if (dos::Status error = file_.lock()) return failed(failure_, path, "lock", error);
+    if (!lock(lock_wait)) return false;
     dos::Result<dos::FileIdentity> found = open_for_identity(named, path);
     if (found.ok() && *found == undo_.held) return true;
     // Gone, or another file under the name now: start again. Any other failure (a file that
@@ -87,6 +88,18 @@ bool MailInFile::open_named_file(const OwnFiles& own, dos::File& named) {
     if (!found.ok() && !is_gone(found.status())) return failed(failure_, path, "open", found.status());
     file_.close().ignore();  // nothing was written to the file given up
   }
+}
+
+// Waits for the lock within what is left of `lock_wait`, which a try on a file that a failed
+// run removed meanwhile uses up too.
+bool MailInFile::lock(std::chrono::milliseconds& lock_wait) {
+  std::chrono::milliseconds waited{};
+  dos::Status error = file_.lock_within(lock_wait, waited);
+  lock_wait -= std::min(waited, lock_wait);
+  if (error == dos::kLockViolation) {
+    return failed(failure_, undo_.path, "lock", lock_wait_failure(dos::lock_holder(undo_.held), waited));
+  }
+  return !error || failed(failure_, undo_.path, "lock", error);
 }
 
 // The length is taken under the lock: another station's run may append until then. `named`

@@ -7,6 +7,7 @@
 // length, that the run left, with a cut that can never lengthen it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,11 +30,11 @@ class MailInFile {
   // A run that did not commit gives the file back (see give_back).
   ~MailInFile();
 
-  // Opens the file for appending (created if missing) and waits for its lock. A file that is
-  // one of the run's `own` files does not open. The run's
+  // Opens the file for appending (created if missing) and waits for its lock, at most
+  // `lock_wait`. A file that is one of the run's `own` files does not open. The run's
   // bytes go over an end-of-file mark near the end, after a line end that an unfinished last
   // line is given first.
-  bool open(std::string_view path, const OwnFiles& own);
+  bool open(std::string_view path, const OwnFiles& own, std::chrono::milliseconds lock_wait);
   // Makes room for the run's `message_bytes` (and a line end that the file's last line needs)
   // before the first is written, and only then cuts at an end-of-file mark. False, with the
   // file as the run found it, when the file-size limit or the disk refuses them.
@@ -81,7 +82,8 @@ class MailInFile {
     return stage_ == Stage::appending || stage_ == Stage::keeping || stage_ == Stage::failed;
   }
 
-  bool open_named_file(const OwnFiles& own, dos::File& named);
+  bool open_named_file(const OwnFiles& own, std::chrono::milliseconds lock_wait, dos::File& named);
+  bool lock(std::chrono::milliseconds& lock_wait);
   bool take_end(dos::File& named);
   bool cut_at_mark();
   bool flush();

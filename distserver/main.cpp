@@ -1,5 +1,6 @@
 // distserver: the BBS's distribution server. Given a message to a distribution list, it appends
 // a copy for every member and an acknowledgement to the sender to the BBS's mail-in file.
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -19,6 +20,7 @@
 #include "dos/program_info.h"
 #include "dos/system_log.h"
 #include "failure.h"
+#include "lock_wait_bound.h"
 #include "mail_in.h"
 #include "mail_in_file.h"
 #include "own_files.h"
@@ -49,6 +51,7 @@ struct Run {
   std::vector<std::string> members;
   Failure failure;
   RunReport report;
+  std::chrono::milliseconds lock_wait = lock_wait_bound();
   // From the mail-in file's lock to the log line: a shutdown, a hang-up, a break or a quit
   // waits for the run to deliver or give the file back, and to say so.
   std::optional<dos::StopHold> stop_hold;
@@ -58,10 +61,12 @@ struct Run {
 // comes before any file is made. It is the directory's, not INIT.SRV's: an edit of INIT.SRV
 // that puts a new file under its name would give the next run a lock of its own.
 bool lock_station(Run& run, dos::DirectoryLock& lock) {
-  if (dos::Status error = lock.lock(kStationDirectory, kStationLockFile)) {
-    return failed(run.failure, kLockStep.subject, kLockStep.operation, error);
+  std::chrono::milliseconds waited{};
+  dos::Status error = lock.lock(kStationDirectory, kStationLockFile, run.lock_wait, waited);
+  if (error == dos::kLockViolation) {
+    return failed(run.failure, kLockStep.subject, kLockStep.operation, lock_wait_failure(lock.holder(), waited));
   }
-  return true;
+  return !error || failed(run.failure, kLockStep.subject, kLockStep.operation, error);
 }
 
 bool usable_name(Run& run, std::string_view name) {
@@ -135,7 +140,7 @@ bool append_messages(Run& run) {
   MailInFile mail_in(run.failure);
   bool delivered = false;
   try {
-    delivered = mail_in.open(run.settings.mail_in_path, own_files) && hold_stop_requests(run) &&
+    delivered = mail_in.open(run.settings.mail_in_path, own_files, run.lock_wait) && hold_stop_requests(run) &&
                 mail_in.make_room(length) &&
                 append_copies(run, mail_in) && append_acknowledgement(run, mail_in) && mail_in.commit();
   } catch (const std::bad_alloc&) {

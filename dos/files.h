@@ -2,6 +2,7 @@
 // attributes, and a file's date and time.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -107,6 +108,8 @@ class File {
   Status lock();
   // The same lock without waiting: kLockViolation while another holds it.
   Status try_lock();
+  // The same lock, waited for at most `bound` (then kLockViolation); `waited`: how long.
+  Status lock_within(std::chrono::milliseconds bound, std::chrono::milliseconds& waited);
   Result<FileTime> get_time();
   Status set_time(const FileTime& time);
   // Gives this new file the mode and owner of `name`, where the host keeps and allows them.
