@@ -1,10 +1,12 @@
 // The BBS's mail-in file while a run appends to it: held under its lock, so that runs of
 // stations that share it never interleave, appended to as DOS's text-mode append does, and
 // given back as the run found it when the run fails, so that the BBS never imports half a
-// message and a retry sends no member a second copy. The BBS's importer takes no lock: the
-// run makes room for all its bytes before the first, so that a full disk or a file-size limit
-// needs no undo, and an undo touches the file only while it is still the file, and the
-// length, that the run left, with a cut that can never lengthen it.
+// message and a retry sends no member a second copy. An importer that takes the lock (in
+// place, or after renaming the file away) never sees part of a run; one that takes none may:
+// the run makes room for all its bytes before the first, so that a full disk or a file-size
+// limit needs no undo, and an undo touches the file, through the run's own handle wherever its
+// name went, only while its length is the one the run left, with a cut that can never
+// lengthen it.
 #pragma once
 
 #include <chrono>
@@ -56,9 +58,8 @@ class MailInFile {
 
   // Undoes what a run that did not commit wrote, once: the file as the run found it (absent
   // when the run made it), or with the complete messages after a failure of the spool file.
-  // Each step is taken only while the path still names the run's file and its length is the
-  // one the run left; otherwise the rest is left to the next run, whose line-end rule keeps
-  // its messages apart.
+  // Each step is taken only while the file's length is the one the run left; otherwise the
+  // rest is left to the next run, whose line-end rule keeps its messages apart.
   const MailInLeft& give_back();
 
   // The bytes a committed run appended, from where its messages start.

@@ -219,9 +219,10 @@ TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterRenamedAwayAndAnother
   EXPECT_EQ(held.result.status, 1) << held.result;
   ASSERT_TRUE(station.is_file("MAIL.IN")) << "the undo removed the other station's messages";
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
-  EXPECT_EQ(visible(station.read("MAIL.OLD")), visible(kCopy1Overrun.substr(0, kRoomAndTen)));
-  EXPECT_TRUE(logged_once_with(held.lines, "cannot write MAIL.IN: write: File too large; left: MAIL.IN no longer names the "
-                                            "file the run wrote to: changed by another hand, nothing more undone"));
+  // The run still held the renamed file's lock: its bytes were its own to take back.
+  EXPECT_EQ(visible(station.read("MAIL.OLD")), "");
+  EXPECT_TRUE(logged_once_with(held.lines, "cannot write MAIL.IN: write: File too large; left: the file MAIL.IN named, "
+                                            "renamed or removed by another hand since, made by this run and left empty"));
 }
 
 TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterEmptiedInPlace) {
@@ -245,7 +246,8 @@ TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterEmptiedInPlace) {
 // nothing of the run's is in the file, and the undo has only the end-of-file mark to write back,
 // or the empty file it made to remove. Meanwhile the importer empties the file in place, or
 // takes it away (a rename) and another station's run makes it anew. The undo must then leave
-// both files as that other hand left them.
+// the emptied file and the new one as that other hand left them, and put the renamed file,
+// whose lock the run still holds, back as the run found it.
 TEST(DistserverMailIn, UndoOfAFailedFirstWriteLeavesWhatTheImporterDidMeanwhile) {
   TESTKIT_POSIX_ONLY("a write held and failed under strace");
   TESTKIT_NEEDS_FAULT_INJECTION();
@@ -264,10 +266,10 @@ TEST(DistserverMailIn, UndoOfAFailedFirstWriteLeavesWhatTheImporterDidMeanwhile)
   const Case cases[] = {
       {"a file with a mark, emptied in place", true, true, "", "",
        "left: MAIL.IN is 0 bytes where the run left " + std::to_string(kEarlier.size()) + changed},
-      {"a file with a mark, taken away and made anew", true, false, other, kEarlier,
-       "left: MAIL.IN no longer names the file the run wrote to" + changed},
+      {"a file with a mark, taken away and made anew", true, false, other, found,
+       "left: the file MAIL.IN named, renamed or removed by another hand since, put back as it was"},
       {"a file that the run made, taken away and made anew", false, false, other, "",
-       "left: MAIL.IN no longer names the file the run wrote to" + changed},
+       "left: the file MAIL.IN named, renamed or removed by another hand since, made by this run and left empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -489,6 +491,62 @@ TEST(DistserverMailIn, UndoThatCannotCutAnAppendOnlyFileSaysWhatStayed) {
 }
 
 }  // namespace
+
+// A careful importer renames MAIL.IN away, then takes the renamed file's lock before it reads
+// it. A run that fails after the rename (its sync fails) still holds that file's lock: it takes
+// its bytes back through its own handle, and the importer, let in once the run has ended,
+// reads the file as the run found it: no copy of a run that reported failure.
+TEST(DistserverMailIn, RenamingImporterTakesNoByteOfARunThatFailed) {
+  TESTKIT_POSIX_ONLY("a sync held and failed under strace, flock");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  struct Case {
+    const char* what;
+    bool exists;
+    std::string found;
+    std::string before_messages;  // what the file holds before the run's bytes
+    std::string logged;
+  };
+  const std::string moved = "left: the file MAIL.IN named, renamed or removed by another hand since, ";
+  const Case cases[] = {
+      {"a file with an end-of-file mark", true, kEarlier + kEndMark + "old tail\r\n", kEarlier,
+       moved + "put back as it was"},
+      {"a file that the run made", false, "", "", moved + "made by this run and left empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    if (c.exists) station.write("MAIL.IN", c.found);
+    testkit::LogSocket log;
+    testkit::RunOptions options = traceable(station.options());
+    options.log = &log;
+    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    for (const char* name : {"MAIL.IN", "TAKEN"}) command.insert(command.end(), {"-P", name, "-P", station.path(name)});
+    command.insert(command.end(), {"-e", "inject=fsync:error=EIO:delay_enter=400000:when=1"});
+    for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+    command.push_back("REQUEST.MSG");
+    testkit::Child run(command, options);
+    // Every message is written once the file holds them all: the run is in its sync.
+    const std::uint64_t written = c.before_messages.size() + kMessages.size();
+    auto all_written = [&] {
+      struct stat info {};
+      return ::stat(station.path("MAIL.IN").c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) == written;
+    };
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!all_written() && run.running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(all_written()) << "the run never wrote its messages";
+    std::filesystem::rename(station.path("MAIL.IN"), station.path("TAKEN"));
+    Descriptor taken(hold_lock(station.path("TAKEN")));  // waits for the run to let go
+    const std::string imported = station.read("TAKEN");
+    taken.close();
+    testkit::RunResult result = run.wait();
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_EQ(visible(imported), visible(c.found)) << "the importer took bytes of a failed run";
+    EXPECT_TRUE(logged_once_with(log.messages(), "cannot sync MAIL.IN: fsync: Input/output error; " + c.logged));
+  }
+}
 
 // An editor that saves INIT.SRV again and again (a new file put in its place each time) while
 // runs make MAIL.IN anew: the file system may give a new MAIL.IN the number that the old

@@ -5,16 +5,23 @@
 namespace distserver {
 namespace {
 
-// Names what differs, for the log; the rest of the undo is then left alone.
-bool still_ours(const UndoRecord& record, dos::File& file, MailInLeft& left) {
+// Whether the path still names the file the run holds; when it does not, another hand has
+// renamed or removed it since, which the log says.
+bool named_so(const UndoRecord& record, MailInLeft& left) {
   dos::Result<dos::FileIdentity> named = dos::identify(record.path);
-  if (!named.ok() || *named != record.held) {
-    left.changed_by_another(is_gone(named.status()) ? "is gone" : "no longer names the file the run wrote to");
-    return false;
-  }
+  const bool same = named.ok() && *named == record.held;
+  if (!same) left.moved = true;
+  return same;
+}
+
+// The run holds the file's lock: the bytes it wrote are its own to take back, wherever another
+// hand has moved the name, as long as the length is the one it left. Names what differs, for
+// the log; the rest of the undo is then left alone.
+bool length_is_ours(const UndoRecord& record, dos::File& file, MailInLeft& left) {
   dos::Result<std::uint64_t> size = file.size();
   const std::uint64_t length = size.ok() ? *size : 0;
   if (!size.ok() || length != record.length) {
+    named_so(record, left);
     left.changed_by_another("is " + std::to_string(length) + " bytes where the run left " +
                             std::to_string(record.length));
     return false;
@@ -38,10 +45,11 @@ void undo_appending(UndoRecord& record, dos::File& file, bool keep_complete, Mai
     if (record.length != record.append_at) left.state = MailInLeft::State::not_a_file;
     return;
   }
+  named_so(record, left);  // for the log: the undo goes on through the handle either way
   const bool keep = keep_complete && record.complete_length;
   const std::uint64_t target = keep ? *record.complete_length : record.append_at;
   if (record.length != target) {
-    if (!still_ours(record, file, left)) return;
+    if (!length_is_ours(record, file, left)) return;
     dos::Result<dos::CutBack> cut = file.cut_back(target);
     if (!cut.ok()) return undo_failed(record, MailInLeft::State::not_cut, left);
     if (*cut == dos::CutBack::already_shorter) {
@@ -57,7 +65,7 @@ void undo_appending(UndoRecord& record, dos::File& file, bool keep_complete, Mai
     return;
   }
   if (!record.replaced.empty()) {
-    if (!still_ours(record, file, left)) return;
+    if (!length_is_ours(record, file, left)) return;
     std::size_t written = 0;
     dos::Status error = file.write(record.replaced, written);
     record.length += written;
@@ -78,7 +86,9 @@ void remove_made_file(UndoRecord& record, dos::File& file, MailInLeft& left) {
     left.state = MailInLeft::State::made_kept;
     return;
   }
-  if (!still_ours(record, file, left)) return;
+  if (!length_is_ours(record, file, left)) return;
+  // Renamed away: empty, under a name the run does not know; the importer finds nothing in it.
+  if (!named_so(record, left)) return;
   if (dos::remove_file(record.path) != dos::kOk) left.state = MailInLeft::State::not_removed;
 }
 

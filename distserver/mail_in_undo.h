@@ -1,7 +1,8 @@
 // What a run that did not deliver takes back out of the mail-in file: the record of what it
-// changed, kept while it appends, and the undo from that record. The BBS's importer takes no
-// lock, so each step is taken only while the path still names the file the run wrote to and
-// its length is the one the run left, with a cut that can never lengthen it.
+// changed, kept while it appends, and the undo from that record. While the run holds the
+// file's lock its bytes are its own, wherever an importer moved the name: each step is taken
+// through the run's handle, only while the file's length is the one the run left, with a cut
+// that can never lengthen it. Only a made file's removal goes by its name.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,9 @@ struct MailInLeft {
   bool partial = false;          // not_cut: part of one more follows them
   std::uint64_t mark_bytes = 0;  // mark_lost: the end-of-file mark and the bytes after it
   std::string found;             // changed: what the run found ("is 0 bytes where ...")
+  // The path no longer names the file the run held (another hand renamed or removed it): the
+  // undo was done, as far as `state` says, on that file through the run's own handle.
+  bool moved = false;
 
   // Another hand changed the file: what the run found, and nothing more undone.
   void changed_by_another(std::string what) {
@@ -61,7 +65,8 @@ struct UndoRecord {
 // handle on it, or one opened again under the lock.
 void undo_appending(UndoRecord& record, dos::File& file, bool keep_complete, MailInLeft& left);
 
-// Removes an empty file that the run made, and only while the name still names it.
+// Removes an empty file that the run made, and only while the name still names it; one that
+// another hand renamed away stays, empty, under its new name.
 void remove_made_file(UndoRecord& record, dos::File& file, MailInLeft& left);
 
 // The undo could not be done: what stayed, for the log.
