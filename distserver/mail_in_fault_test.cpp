@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -220,6 +225,78 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
       EXPECT_TRUE(lines[0].text.ends_with(c.logged)) << lines[0].text;
     }
   }
+}
+
+// Whether `pid` has its handler for a shutdown in place: from then on a stop request is the
+// run's to log. Before it (the loader, the runtime's start) it is the host's.
+bool takes_stop_requests(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+  }
+  return false;
+}
+
+// A shutdown at a random moment of a run, from its start to past its end: whatever step it
+// falls in (reading the files, waiting for a lock, appending, undoing, logging), the run leaves
+// exactly one line, and the line and the status agree with what is in the mail-in file.
+TEST(DistserverMailInFaults, RunStoppedAtAnyMomentLeavesExactlyOneLine) {
+  TESTKIT_POSIX_ONLY("signals, /proc");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  // A longer body, so that the appending takes a share of the run's time.
+  station.write("REQUEST.MSG", kRequest + long_body(3000));
+  const std::string delivered = [&] {
+    station.write("MAIL.IN", kEarlier);
+    EXPECT_TRUE(station.delivers());
+    return station.read("MAIL.IN");
+  }();
+  // A run, stopped `delay` after it takes stop requests (none: not stopped), and how long it
+  // took from then.
+  auto run_stopped_after = [&](std::optional<std::chrono::microseconds> delay, testkit::LogSocket& log) {
+    station.write("MAIL.IN", kEarlier);
+    testkit::RunOptions options = station.options();
+    options.log = &log;
+    testkit::Child run("distserver", {"REQUEST.MSG"}, options);
+    while (run.running() && !takes_stop_requests(run.pid())) std::this_thread::sleep_for(20us);
+    const auto ready = std::chrono::steady_clock::now();
+    if (delay) {
+      std::this_thread::sleep_until(ready + *delay);
+      run.signal(SIGTERM);
+    }
+    testkit::RunResult result = run.wait();
+    return std::pair{result, std::chrono::steady_clock::now() - ready};
+  };
+  // How long a run takes from there: the moments are spread over it and half as long again.
+  testkit::LogSocket timing_log;
+  const auto took = run_stopped_after(std::nullopt, timing_log).second;
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(took) * 3 / 2;
+  std::mt19937 random(20270104);
+  std::map<std::string, int> outcomes;
+  for (int i = 0; i < 30; ++i) {
+    const auto delay = std::chrono::microseconds(random() % static_cast<unsigned>(span.count() + 1));
+    SCOPED_TRACE("stopped " + std::to_string(delay.count()) + " us after the start");
+    testkit::LogSocket log;
+    const testkit::RunResult result = run_stopped_after(delay, log).first;
+    const std::vector<testkit::LogMessage> lines = log.messages();
+    ASSERT_EQ(lines.size(), 1u) << result;
+    const std::string& line = lines[0].text;
+    const std::string mail_in = station.read("MAIL.IN");
+    if (result.status == 0) {
+      EXPECT_EQ(visible(mail_in), visible(delivered));
+      EXPECT_NE(line.find(" delivered (list dxnews"), std::string::npos) << line;
+      ++outcomes[line.find("(terminate) came meanwhile") != std::string::npos ? "delivered, request held" : "delivered"];
+    } else {
+      EXPECT_EQ(result.status, 128 + SIGTERM) << result;
+      EXPECT_EQ(visible(mail_in), visible(kEarlier));
+      EXPECT_NE(line.find("REQUEST.MSG not delivered: stopped by a shutdown or another stop request before "
+                          "delivering; nothing written"),
+                std::string::npos)
+          << line;
+      ++outcomes["stopped before delivering"];
+    }
+  }
+  for (const auto& [outcome, count] : outcomes) std::cout << "[ stopped runs ] " << outcome << ": " << count << "\n";
 }
 
 // Every call that a run makes on the mail-in file, as a trace of a real run finds them, made to

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/break_log_line.h"
 #include "dos/command_line.h"
 #include "dos/console.h"
 #include "dos/standard_streams.h"
@@ -189,10 +190,16 @@ int deliver(const std::string& request_path, dos::SystemLog& log) {
   Run run;
   run.report.station = dos::station_directory_for_log();
   run.report.request_path = request_path;
+  // Until the mail-in file is held, a stop request ends the run at once (it may wait on a
+  // lock or a FIFO for long), with this line: nothing of it is in the mail-in file yet.
+  dos::BreakLogLine stopped(log, dos::LogPriority::warning, stopped_line(run.report));
+  dos::end_stop_requests_with_line();
   const bool delivered = distribute(run, request_path);
   if (!delivered && !run.report.mail_in_reached && !run.report.mail_in_path.empty()) {
     run.report.mail_in.existed = dos::get_attributes(run.report.mail_in_path).ok();
   }
+  // A run that failed before the mail-in file holds requests off too: one line, then its status.
+  if (!run.stop_hold) run.stop_hold.emplace();
   const std::string stop = stop_text(run);
   if (delivered) {
     log.write(dos::LogPriority::info, delivered_line(run.report) + stop);

@@ -116,6 +116,11 @@ std::string failed_line(const RunReport& report, const Failure& failure) {
   return line.append("; left: ").append(left_text(report));
 }
 
+std::string stopped_line(const RunReport& report) {
+  return station_text(report.station) + shown_name(report.request_path) +
+         " not delivered: stopped by a shutdown or another stop request before delivering; nothing written";
+}
+
 std::string_view stop_request_name(dos::StopRequest request) {
   switch (request) {
     case dos::StopRequest::none: return "none";
