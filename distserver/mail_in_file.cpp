@@ -72,6 +72,7 @@ bool MailInFile::open_named_file(const OwnFiles& own, std::chrono::milliseconds 
     }
     stage_ = Stage::opened;
     undo_.created = file_.made();
+    undo_.made_path = file_.made_name();
     left_.existed = !undo_.created;
     dos::Result<dos::FileIdentity> identity = file_.identity();
     if (!identity.ok()) return failed(failure_, path, "open", identity.status());
@@ -134,13 +135,20 @@ bool MailInFile::make_room(std::uint64_t message_bytes) {
     stage_ = Stage::appending;
     return true;
   }
-  const std::uint64_t end = std::max(undo_.append_at + pending_.size() + message_bytes, undo_.length);
-  if (dos::Status error = file_.reserve(undo_.length, end - undo_.length)) return failed(failure_, path, "write", error);
+  const std::uint64_t run_end = undo_.append_at + pending_.size() + message_bytes;
+  const std::uint64_t found_end = undo_.length;
+  if (run_end > found_end) {
+    if (dos::Status error = file_.reserve(found_end, run_end - found_end)) return failed(failure_, path, "write", error);
+  }
   if (!undo_.replaced.empty() && !cut_at_mark()) return false;
   stage_ = Stage::appending;
   if (undo_.replaced.empty()) return true;
   // The cut gave back the room past the mark; a failure to take it again puts the mark back.
-  if (dos::Status error = file_.reserve(undo_.append_at, end - undo_.append_at)) return write_failed("write", error);
+  if (dos::Status error = file_.reserve(undo_.append_at, run_end - undo_.append_at)) return write_failed("write", error);
+  // Room for the undo to put the rest of a tail longer than the run's bytes back, where the
+  // file-size limit lets it: a file found past the limit takes the run's bytes when they fit
+  // under it (they end the file), though a failed run could put back only what lies under it.
+  if (found_end > run_end) file_.reserve(run_end, found_end - run_end).ignore();
   return true;
 }
 
@@ -150,7 +158,7 @@ bool MailInFile::make_room(std::uint64_t message_bytes) {
 bool MailInFile::cut_at_mark() {
   for (std::uint64_t length : {undo_.length, undo_.append_at}) {
     dos::Result<dos::CutBack> cut = file_.cut_back(length);
-    if (!cut.ok()) return failed(failure_, undo_.path, "write", cut.status());
+    if (!cut.ok()) return cut_failed(cut.status());
     if (*cut == dos::CutBack::already_shorter) {
       left_.changed_by_another("was cut by another hand before the run wrote");
       return failed(failure_, undo_.path, "write", "another hand cut it while the run opened it");
@@ -158,6 +166,17 @@ bool MailInFile::cut_at_mark() {
   }
   undo_.length = undo_.append_at;
   return true;
+}
+
+// A cut that failed may have been made all the same (only raising the file-size limit back
+// failed): the file's length tells, and the undo then puts the mark back.
+bool MailInFile::cut_failed(const dos::Status& error) {
+  dos::Result<std::uint64_t> size = file_.size();
+  if (size.ok() && *size < undo_.length) {
+    undo_.length = *size;
+    stage_ = Stage::failed;
+  }
+  return failed(failure_, undo_.path, "write", error);
 }
 
 // Writing stops for good; the run's bytes that are in the file all go again. Before the run

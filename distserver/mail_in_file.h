@@ -87,6 +87,7 @@ class MailInFile {
   bool lock(std::chrono::milliseconds& lock_wait);
   bool take_end(dos::File& named);
   bool cut_at_mark();
+  bool cut_failed(const dos::Status& error);
   bool flush();
   // Bytes that already have their CR LF line ends.
   void write_bytes(std::string_view bytes);

@@ -548,6 +548,111 @@ TEST(DistserverMailIn, RenamingImporterTakesNoByteOfARunThatFailed) {
   }
 }
 
+// A mail-in file found longer than the file-size limit, with an end-of-file mark under it and
+// a tail past it: the run's messages go over the mark, and where they end under the limit the
+// run delivers (the file ends with them). A run that fails there puts the mark back and what
+// followed it as far as the limit lets, so that the file reads as it did, and says what is
+// missing past the mark.
+TEST(DistserverMailIn, FileFoundPastTheSizeLimitTakesMessagesThatEndUnderIt) {
+  TESTKIT_POSIX_ONLY("a file-size limit");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  constexpr std::uint64_t kLimit = 1024;
+  const std::string text = std::string(900, 'Z') + "\r\n";
+  const std::string tail = kEndMark + std::string(127, 'Q');  // the file ends at 1 030
+  // An empty list: the acknowledgement alone, which ends the file at 1 012.
+  const std::string messages = acknowledgement("cc  :\n");
+  ASSERT_LE(text.size() + messages.size(), kLimit);
+  struct Case {
+    const char* what;
+    std::vector<std::string> injections;
+    int status;
+    std::string left;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"delivered", {}, 0, text + messages, "0 copies and the acknowledgement, 110 bytes appended to MAIL.IN"},
+      {"its sync fails", {"inject=fsync:error=EIO:when=1"}, 1, (text + tail).substr(0, kLimit),
+       "left: MAIL.IN cut back and its end-of-file mark put back, but the last 6 of the 127 bytes after it could "
+       "not be"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("DXNEWS.DAT", "");
+    station.write("MAIL.IN", text + tail);
+    testkit::LogSocket log;
+    testkit::RunOptions options = traceable(station.options());
+    options.log = &log;
+    options.file_size_limit = kLimit;
+    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "MAIL.IN"};
+    for (const std::string& injection : c.injections) command.insert(command.end(), {"-e", injection});
+    for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+    command.push_back("REQUEST.MSG");
+    testkit::RunResult result = testkit::run_command(command, options);
+    EXPECT_EQ(result.status, c.status) << result;
+    EXPECT_EQ(visible(station.read("MAIL.IN")), visible(c.left));
+    EXPECT_TRUE(logged_once_with(log.messages(), c.logged));
+  }
+}
+
+// A mail-in path that is a link to nothing: the run makes the link's target, and a failed run
+// removes that file again, leaving the link as the operator made it.
+TEST(DistserverMailIn, FailedRunRemovesTheFileItMadeThroughALink) {
+  TESTKIT_POSIX_ONLY("symbolic links, a file-size limit");
+  Station station;
+  station.write("INIT.SRV", settings_text("LA1B.#SOR.NOR.EU", "LINK.IN"));
+  station.make_directory("sub");
+  std::filesystem::create_symlink("sub/MAIL.IN", station.path("LINK.IN"));
+  testkit::RunResult result = station.run_with_room(100);
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_FALSE(std::filesystem::exists(station.path("sub/MAIL.IN"))) << "the made file stayed";
+  EXPECT_TRUE(std::filesystem::is_symlink(station.path("LINK.IN"))) << "the operator's link went";
+  // And a run that can deliver makes it there.
+  EXPECT_TRUE(station.delivers());
+  EXPECT_EQ(visible(station.read("sub/MAIL.IN")), visible(kMessages));
+}
+
+// The run lowers its file-size limit for a cut that must never lengthen the file, and raises it
+// again. Where raising it fails, the run fails there and says so, and puts the file back: it
+// does not go on under the lowered limit to fail later with a cause that is not the cause.
+TEST(DistserverMailIn, LimitThatCannotBeRaisedAfterACutFailsTheRunThere) {
+  TESTKIT_POSIX_ONLY("a system call failed under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  const std::string found = kEarlier + kEndMark + "old tail\r\n";
+  station.write("MAIL.IN", found);
+  // The call that raises the limit after the cut at the mark, counted among the run's calls.
+  std::vector<std::string> plain = testkit::program_command("distserver");
+  plain.push_back("REQUEST.MSG");
+  testkit::TracedRun traced = testkit::run_traced(plain, "prlimit64,ftruncate", traceable(station.options()));
+  ASSERT_EQ(traced.error, "");
+  ASSERT_EQ(traced.result.status, 0) << traced.result;
+  int prlimits = 0, cuts = 0, raise_after_cut = 0;
+  for (const testkit::SystemCall& call : traced.calls) {
+    if (call.name == "ftruncate" && testkit::traced_number(call.arguments.at(1)) == kEarlier.size()) ++cuts;
+    if (call.name != "prlimit64") continue;
+    ++prlimits;
+    if (cuts == 1 && !raise_after_cut && call.arguments.at(2) != "NULL") raise_after_cut = prlimits;
+  }
+  ASSERT_GT(raise_after_cut, 0) << "no raise of the limit after the cut at the mark";
+  station.write("MAIL.IN", found);
+  station.remove("file.tem");
+  testkit::LogSocket log;
+  testkit::RunOptions options = traceable(station.options());
+  options.log = &log;
+  std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                      "inject=prlimit64:error=EPERM:when=" + std::to_string(raise_after_cut)};
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  testkit::RunResult result = testkit::run_command(command, options);
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_TRUE(logged_once_with(log.messages(), "cannot write MAIL.IN: setrlimit: Operation not permitted; left: "));
+  std::vector<testkit::LogMessage> lines = log.messages();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text.find("fallocate"), std::string::npos) << lines[0].text;
+}
+
 // An editor that saves INIT.SRV again and again (a new file put in its place each time) while
 // runs make MAIL.IN anew: the file system may give a new MAIL.IN the number that the old
 // INIT.SRV has just freed. The run holds its own files while it compares, so that number is

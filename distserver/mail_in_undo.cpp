@@ -7,8 +7,8 @@ namespace {
 
 // Whether the path still names the file the run holds; when it does not, another hand has
 // renamed or removed it since, which the log says.
-bool named_so(const UndoRecord& record, MailInLeft& left) {
-  dos::Result<dos::FileIdentity> named = dos::identify(record.path);
+bool named_so(const UndoRecord& record, const std::string& path, MailInLeft& left) {
+  dos::Result<dos::FileIdentity> named = dos::identify(path);
   const bool same = named.ok() && *named == record.held;
   if (!same) left.moved = true;
   return same;
@@ -21,7 +21,7 @@ bool length_is_ours(const UndoRecord& record, dos::File& file, MailInLeft& left)
   dos::Result<std::uint64_t> size = file.size();
   const std::uint64_t length = size.ok() ? *size : 0;
   if (!size.ok() || length != record.length) {
-    named_so(record, left);
+    named_so(record, record.path, left);
     left.changed_by_another("is " + std::to_string(length) + " bytes where the run left " +
                             std::to_string(record.length));
     return false;
@@ -45,14 +45,17 @@ void undo_appending(UndoRecord& record, dos::File& file, bool keep_complete, Mai
     if (record.length != record.append_at) left.state = MailInLeft::State::not_a_file;
     return;
   }
-  named_so(record, left);  // for the log: the undo goes on through the handle either way
+  named_so(record, record.path, left);  // for the log: the undo goes on through the handle either way
   const bool keep = keep_complete && record.complete_length;
   const std::uint64_t target = keep ? *record.complete_length : record.append_at;
   if (record.length != target) {
     if (!length_is_ours(record, file, left)) return;
     dos::Result<dos::CutBack> cut = file.cut_back(target);
-    if (!cut.ok()) return undo_failed(record, MailInLeft::State::not_cut, left);
-    if (*cut == dos::CutBack::already_shorter) {
+    if (!cut.ok()) {
+      // Only raising the file-size limit back may have failed, after the cut: the length tells.
+      dos::Result<std::uint64_t> size = file.size();
+      if (!size.ok() || *size != target) return undo_failed(record, MailInLeft::State::not_cut, left);
+    } else if (*cut == dos::CutBack::already_shorter) {
       // Emptied between the look and the cut: the importer may have taken the run's bytes.
       left.changed_by_another("was emptied or cut by another hand as the run cut it back");
       return;
@@ -69,7 +72,11 @@ void undo_appending(UndoRecord& record, dos::File& file, bool keep_complete, Mai
     std::size_t written = 0;
     dos::Status error = file.write(record.replaced, written);
     record.length += written;
-    if (error) return undo_failed(record, MailInLeft::State::mark_lost, left);
+    if (error) {
+      undo_failed(record, MailInLeft::State::mark_lost, left);
+      left.mark_back = written;
+      return;
+    }
   }
   remove_made_file(record, file, left);
 }
@@ -88,8 +95,9 @@ void remove_made_file(UndoRecord& record, dos::File& file, MailInLeft& left) {
   }
   if (!length_is_ours(record, file, left)) return;
   // Renamed away: empty, under a name the run does not know; the importer finds nothing in it.
-  if (!named_so(record, left)) return;
-  if (dos::remove_file(record.path) != dos::kOk) left.state = MailInLeft::State::not_removed;
+  const std::string& made = record.made_path.empty() ? record.path : record.made_path;
+  if (!named_so(record, made, left)) return;
+  if (dos::remove_file(made) != dos::kOk) left.state = MailInLeft::State::not_removed;
 }
 
 }  // namespace distserver

@@ -31,6 +31,7 @@ struct MailInLeft {
   int complete_messages = 0;     // kept_copies, not_cut: the run's complete messages in it
   bool partial = false;          // not_cut: part of one more follows them
   std::uint64_t mark_bytes = 0;  // mark_lost: the end-of-file mark and the bytes after it
+  std::uint64_t mark_back = 0;   // mark_lost: how many of them went back (the limit stops the rest)
   std::string found;             // changed: what the run found ("is 0 bytes where ...")
   // The path no longer names the file the run held (another hand renamed or removed it): the
   // undo was done, as far as `state` says, on that file through the run's own handle.
@@ -49,6 +50,7 @@ struct UndoRecord {
   dos::FileIdentity held;   // the file the run holds under its lock
   bool identified = false;  // `held` was taken
   bool created = false;     // the run made the file: an empty one goes again
+  std::string made_path;    // where it made it: `path`, or the target of a link to nothing
   bool regular = true;      // a file, not a device or a pipe
   std::uint64_t append_at = 0;
   // The file's length as the run has left it, counted from its own writes and cuts.

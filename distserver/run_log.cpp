@@ -72,6 +72,12 @@ std::string mail_in_text(const RunReport& report) {
       return path + " keeps " + copies_text(left.complete_messages) + ", no acknowledgement";
     case MailInLeft::State::not_cut: return path + ": " + stayed_text(report) + " stayed: the undo could not cut the file";
     case MailInLeft::State::mark_lost:
+      if (left.mark_back > 0) {
+        // Its text, to the mark, is as it was: only bytes past the mark are missing.
+        return path + " cut back and its end-of-file mark put back, but the last " +
+               std::to_string(left.mark_bytes - left.mark_back) + " of the " + std::to_string(left.mark_bytes - 1) +
+               " bytes after it could not be";
+      }
       return path + " cut back, but the end-of-file mark and the " + std::to_string(left.mark_bytes - 1) +
              " bytes after it could not be put back";
     case MailInLeft::State::not_removed: return path + " cut back to empty, but this run made it and could not remove it";
