@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -227,12 +228,15 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
   }
 }
 
-// Whether `pid` has its handler for a shutdown in place: from then on a stop request is the
-// run's to log. Before it (the loader, the runtime's start) it is the host's.
-bool takes_stop_requests(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+// Whether `pid` holds a lock (the station's, which a run takes first): from then on the run is
+// under way, whatever the build. The moments before (the loader's) are the host's.
+bool holds_a_lock(int pid) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, type, kind, access;
+    int holder = 0;
+    if (words >> number >> type >> kind >> access >> holder && type != "->" && holder == pid) return true;
   }
   return false;
 }
@@ -251,14 +255,14 @@ TEST(DistserverMailInFaults, RunStoppedAtAnyMomentLeavesExactlyOneLine) {
     EXPECT_TRUE(station.delivers());
     return station.read("MAIL.IN");
   }();
-  // A run, stopped `delay` after it takes stop requests (none: not stopped), and how long it
+  // A run, stopped `delay` after it holds the station's lock (none: not stopped), and how long it
   // took from then.
   auto run_stopped_after = [&](std::optional<std::chrono::microseconds> delay, testkit::LogSocket& log) {
     station.write("MAIL.IN", kEarlier);
     testkit::RunOptions options = station.options();
     options.log = &log;
     testkit::Child run("distserver", {"REQUEST.MSG"}, options);
-    while (run.running() && !takes_stop_requests(run.pid())) std::this_thread::sleep_for(20us);
+    while (run.running() && !holds_a_lock(run.pid())) std::this_thread::sleep_for(20us);
     const auto ready = std::chrono::steady_clock::now();
     if (delay) {
       std::this_thread::sleep_until(ready + *delay);
