@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -211,8 +212,12 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
     testkit::LogSocket log;
     testkit::RunOptions options = station.options();
     options.log = &log;
-    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "MAIL.IN", "-P",
-                                        station.path("MAIL.IN"), "-P", "/dev/log"};
+    // strace knows no path for the connected log socket: a send to it is counted among all the
+    // run's calls, the log line's being its only send, and the run's first sync is MAIL.IN's.
+    const bool at_the_log = std::any_of(c.injections.begin(), c.injections.end(),
+                                        [](const std::string& injection) { return injection.find("sendto") != std::string::npos; });
+    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    if (!at_the_log) command.insert(command.end(), {"-P", "MAIL.IN", "-P", station.path("MAIL.IN")});
     for (const std::string& injection : c.injections) command.insert(command.end(), {"-e", injection});
     for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
     command.push_back("REQUEST.MSG");
