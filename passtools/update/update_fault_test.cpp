@@ -464,6 +464,20 @@ TEST_F(UpdateFaultRun, AStopRequestRemovesTheNewFileAndEndsAsABreak) {
   }
 }
 
+// A request that comes while the line is sent finds the day's line in place: the run ends
+// straight after the line, with the status of what it did. A break's status would tell the
+// caller that no line was written, and a retry rewrite a good file.
+TEST_F(UpdateFaultRun, AStopRequestWhileTheLineIsSentKeepsTheStatusOfTheWork) {
+  for (const char* signal : {"SIGTERM", "SIGINT"}) {
+    SCOPED_TRACE(signal);
+    auto result = run({"sendto:signal=" + std::string(signal) + ":when=1"});
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_TRUE(is_days_line(testkit::read_file(dir_ / "DST"))) << destination();
+    const std::string line = logged_line();
+    EXPECT_NE(line.find("the day's line written"), std::string::npos) << line;
+  }
+}
+
 // What a kill -9 leaves cannot be cleared up by the run: the new file, holding the day's
 // line, but readable by its owner alone while it is being written.
 TEST_F(UpdateFaultRun, ANewFileLeftByAKillIsForItsOwnerAlone) {
