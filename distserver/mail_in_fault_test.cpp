@@ -210,7 +210,7 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
     Station station;
     station.write("MAIL.IN", kFoundWithMark);
     testkit::LogSocket log;
-    testkit::RunOptions options = station.options();
+    testkit::RunOptions options = testkit::traceable(station.options());
     options.log = &log;
     // strace knows no path for the connected log socket: a send to it is counted among all the
     // run's calls, the log line's being its only send, and the run's first sync is MAIL.IN's.
