@@ -479,6 +479,46 @@ TEST(Distserver, RunAppendsToASharedMailInFileOnlyUnderItsLock) {
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(earlier + more + kMainCopies + kMainAcknowledgement));
 }
 
+// A lock that a stuck run holds (stopped, or blocked on a hung disk) is waited for only as
+// long as DISTSERVER_LOCK_WAIT says: the run then gives up with nothing written, and its line
+// names the holder, so that the operator finds the stuck process.
+TEST(Distserver, LockHeldPastTheBoundEndsTheRunNamingItsHolder) {
+  TESTKIT_POSIX_ONLY("the test holds the lock with flock, which Windows locks do not see");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  struct Case {
+    const char* what;
+    const char* locked;  // what the test holds the lock on
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"the station's lock", ".", "cannot lock the station directory: held by process "},
+      {"the mail-in file's lock", "MAIL.IN", "cannot lock MAIL.IN: held by process "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("MAIL.IN", kEarlier);
+    Descriptor lock(hold_lock(station.path(c.locked)));
+    testkit::LogSocket log;
+    testkit::RunOptions options = station.options();
+    options.log = &log;
+    options.env.push_back({"DISTSERVER_LOCK_WAIT", "2"});
+    const auto start = std::chrono::steady_clock::now();
+    testkit::RunResult result = testkit::run("distserver", {"REQUEST.MSG"}, options);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_GE(took, 2s);
+    EXPECT_LT(took, 8s) << "the run waited past its bound";
+    EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier));
+    std::vector<testkit::LogMessage> lines = log.messages();
+    ASSERT_EQ(lines.size(), 1u) << result;
+    const std::string holder = std::to_string(::getpid()) + " (" ;
+    EXPECT_NE(lines[0].text.find(c.failure + holder), std::string::npos) << lines[0].text;
+    EXPECT_NE(lines[0].text.find("through the run's wait of 2."), std::string::npos) << lines[0].text;
+    EXPECT_NE(lines[0].text.find("(DISTSERVER_LOCK_WAIT)"), std::string::npos) << lines[0].text;
+  }
+}
+
 TEST(Distserver, SpoolFileThatCannotBeOpenedAgainKeepsTheCompleteCopies) {
   TESTKIT_POSIX_ONLY("a FIFO as the mail-in file holds the run inside a copy");
   Station station;

@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -199,8 +206,9 @@ TEST(DistserverMailInFaults, InterruptedCallsOnTheMailInFileAreMadeAgain) {
 }  // namespace
 
 // A shutdown (SIGTERM), a closed terminal (SIGHUP), a break (SIGINT) or a quit (SIGQUIT) that
-// comes while the run appends or undoes waits for the run: the file ends delivered or given
-// back, the run logs it, and then ends as the signal asks.
+// comes while the run appends, undoes or logs waits for the run: the file ends delivered or
+// given back, the run logs it and then ends at once, with the status of what it did, not of
+// the signal: a BBS that took 143 for a failure would send every copy a second time.
 TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog) {
   TESTKIT_NEEDS_FAULT_INJECTION();
   TESTKIT_NEEDS_LOG_SOCKET();
@@ -210,31 +218,42 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
     int status;
     std::string left;
     std::string logged;
+    bool line_ends_so = false;  // nothing after it: the request is not named
   };
   const std::string delivered = "delivered (list dxnews, sender la9xyz): 3 copies and the acknowledgement";
   const std::string given_back = "cannot sync MAIL.IN: fsync: Input/output error; left: MAIL.IN as it was";
   const Case cases[] = {
-      {"a shutdown in the second copy", {"inject=write:signal=SIGTERM:when=3"}, 128 + SIGTERM, kEarlier + kMessages,
+      {"a shutdown in the second copy", {"inject=write:signal=SIGTERM:when=3"}, 0, kEarlier + kMessages,
        delivered + ", 438 bytes appended to MAIL.IN; a stop request (terminate) came meanwhile"},
-      {"a hang-up in the first copy", {"inject=write:signal=SIGHUP:when=1"}, 128 + SIGHUP, kEarlier + kMessages,
+      {"a hang-up in the first copy", {"inject=write:signal=SIGHUP:when=1"}, 0, kEarlier + kMessages,
        "(hang-up) came meanwhile and waited for the run's end"},
-      {"a break in the acknowledgement", {"inject=write:signal=SIGINT:when=7"}, 128 + SIGINT, kEarlier + kMessages,
+      {"a break in the acknowledgement", {"inject=write:signal=SIGINT:when=7"}, 0, kEarlier + kMessages,
        "(interrupt) came meanwhile"},
-      {"a quit while room is made", {"inject=fallocate:signal=SIGQUIT:when=1"}, 128 + SIGQUIT, kEarlier + kMessages,
+      {"a quit while room is made", {"inject=fallocate:signal=SIGQUIT:when=1"}, 0, kEarlier + kMessages,
        "(quit) came meanwhile"},
       {"a shutdown in the undo of a failed sync",
-       {"inject=fsync:error=EIO:when=1", "inject=ftruncate:signal=SIGTERM:when=3"}, 128 + SIGTERM, kFoundWithMark,
+       {"inject=fsync:error=EIO:when=1", "inject=ftruncate:signal=SIGTERM:when=3"}, 1, kFoundWithMark,
        given_back + ", file.tem kept; a stop request (terminate) came meanwhile"},
+      // After the last look: the line says what was done, and the request dies with the run.
+      {"a shutdown while the line is sent", {"inject=sendto:signal=SIGTERM:when=1"}, 0, kEarlier + kMessages,
+       delivered + ", 438 bytes appended to MAIL.IN", true},
+      {"a shutdown while a failed run's line is sent",
+       {"inject=fsync:error=EIO:when=1", "inject=sendto:signal=SIGTERM:when=1"}, 1, kFoundWithMark,
+       given_back + ", file.tem kept", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Station station;
     station.write("MAIL.IN", kFoundWithMark);
     testkit::LogSocket log;
-    testkit::RunOptions options = station.options();
+    testkit::RunOptions options = testkit::traceable(station.options());
     options.log = &log;
-    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "MAIL.IN", "-P",
-                                        station.path("MAIL.IN")};
+    // strace knows no path for the connected log socket: a send to it is counted among all the
+    // run's calls, the log line's being its only send, and the run's first sync is MAIL.IN's.
+    const bool at_the_log = std::any_of(c.injections.begin(), c.injections.end(),
+                                        [](const std::string& injection) { return injection.find("sendto") != std::string::npos; });
+    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    if (!at_the_log) command.insert(command.end(), {"-P", "MAIL.IN", "-P", station.path("MAIL.IN")});
     for (const std::string& injection : c.injections) command.insert(command.end(), {"-e", injection});
     for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
     command.push_back("REQUEST.MSG");
@@ -244,7 +263,85 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
     std::vector<testkit::LogMessage> lines = log.messages();
     ASSERT_EQ(lines.size(), 1u) << result;
     EXPECT_NE(lines[0].text.find(c.logged), std::string::npos) << lines[0].text;
+    if (c.line_ends_so) {
+      EXPECT_TRUE(lines[0].text.ends_with(c.logged)) << lines[0].text;
+    }
   }
+}
+
+// Whether `pid` holds a lock (the station's, which a run takes first): from then on the run is
+// under way, whatever the build. The moments before (the loader's) are the host's.
+bool holds_a_lock(int pid) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, type, kind, access;
+    int holder = 0;
+    if (words >> number >> type >> kind >> access >> holder && type != "->" && holder == pid) return true;
+  }
+  return false;
+}
+
+// A shutdown at a random moment of a run, from its start to past its end: whatever step it
+// falls in (reading the files, waiting for a lock, appending, undoing, logging), the run leaves
+// exactly one line, and the line and the status agree with what is in the mail-in file.
+TEST(DistserverMailInFaults, RunStoppedAtAnyMomentLeavesExactlyOneLine) {
+  TESTKIT_POSIX_ONLY("signals, /proc");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  // A longer body, so that the appending takes a share of the run's time.
+  station.write("REQUEST.MSG", kRequest + long_body(3000));
+  const std::string delivered = [&] {
+    station.write("MAIL.IN", kEarlier);
+    EXPECT_TRUE(station.delivers());
+    return station.read("MAIL.IN");
+  }();
+  // A run, stopped `delay` after it holds the station's lock (none: not stopped), and how long it
+  // took from then.
+  auto run_stopped_after = [&](std::optional<std::chrono::microseconds> delay, testkit::LogSocket& log) {
+    station.write("MAIL.IN", kEarlier);
+    testkit::RunOptions options = station.options();
+    options.log = &log;
+    testkit::Child run("distserver", {"REQUEST.MSG"}, options);
+    while (run.running() && !holds_a_lock(run.pid())) std::this_thread::sleep_for(20us);
+    const auto ready = std::chrono::steady_clock::now();
+    if (delay) {
+      std::this_thread::sleep_until(ready + *delay);
+      run.signal(SIGTERM);
+    }
+    testkit::RunResult result = run.wait();
+    return std::pair{result, std::chrono::steady_clock::now() - ready};
+  };
+  // How long a run takes from there: the moments are spread over it and half as long again.
+  testkit::LogSocket timing_log;
+  const auto took = run_stopped_after(std::nullopt, timing_log).second;
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(took) * 3 / 2;
+  std::mt19937 random(20270104);
+  std::map<std::string, int> outcomes;
+  for (int i = 0; i < 30; ++i) {
+    const auto delay = std::chrono::microseconds(random() % static_cast<unsigned>(span.count() + 1));
+    SCOPED_TRACE("stopped " + std::to_string(delay.count()) + " us after the start");
+    testkit::LogSocket log;
+    const testkit::RunResult result = run_stopped_after(delay, log).first;
+    const std::vector<testkit::LogMessage> lines = log.messages();
+    ASSERT_EQ(lines.size(), 1u) << result;
+    const std::string& line = lines[0].text;
+    const std::string mail_in = station.read("MAIL.IN");
+    if (result.status == 0) {
+      EXPECT_EQ(visible(mail_in), visible(delivered));
+      EXPECT_NE(line.find(" delivered (list dxnews"), std::string::npos) << line;
+      ++outcomes[line.find("(terminate) came meanwhile") != std::string::npos ? "delivered, request held" : "delivered"];
+    } else {
+      EXPECT_EQ(result.status, 128 + SIGTERM) << result;
+      EXPECT_EQ(visible(mail_in), visible(kEarlier));
+      EXPECT_NE(line.find("REQUEST.MSG not delivered: stopped by a shutdown or another stop request before "
+                          "delivering; nothing written"),
+                std::string::npos)
+          << line;
+      ++outcomes["stopped before delivering"];
+    }
+  }
+  for (const auto& [outcome, count] : outcomes) std::cout << "[ stopped runs ] " << outcome << ": " << count << "\n";
 }
 
 // Every call that a run makes on the mail-in file, as a trace of a real run finds them, made to

@@ -4,6 +4,7 @@
 
 #include "dos/file_status.h"
 #include "dos/text_file.h"
+#include "lock_wait_bound.h"
 #include "mail_in_end.h"
 #include "needs.h"
 
@@ -45,10 +46,10 @@ MailInFile::~MailInFile() {
   if (stage_ != Stage::committed) give_back();
 }
 
-bool MailInFile::open(std::string_view path, const OwnFiles& own) {
+bool MailInFile::open(std::string_view path, const OwnFiles& own, std::chrono::milliseconds lock_wait) {
   undo_.path = path;
   dos::File named;
-  if (open_named_file(own, named) && take_end(named)) {
+  if (open_named_file(own, lock_wait, named) && take_end(named)) {
     stage_ = Stage::locked;
     return true;
   }
@@ -61,7 +62,7 @@ bool MailInFile::open(std::string_view path, const OwnFiles& own) {
 
 // A run that made the file and failed removes it again, perhaps while this run waited for
 // its lock: the run appends only to the file that the name still names once it holds it.
-bool MailInFile::open_named_file(const OwnFiles& own, dos::File& named) {
+bool MailInFile::open_named_file(const OwnFiles& own, std::chrono::milliseconds lock_wait, dos::File& named) {
   const std::string& path = undo_.path;
   for (;;) {
     undo_.identified = false;
@@ -71,6 +72,7 @@ bool MailInFile::open_named_file(const OwnFiles& own, dos::File& named) {
     }
     stage_ = Stage::opened;
     undo_.created = file_.made();
+    undo_.made_path = file_.made_name();
     left_.existed = !undo_.created;
     dos::Result<dos::FileIdentity> identity = file_.identity();
     if (!identity.ok()) return failed(failure_, path, "open", identity.status());
@@ -79,7 +81,7 @@ bool MailInFile::open_named_file(const OwnFiles& own, dos::File& named) {
     if (std::string_view own_file = own.which(undo_.held); !own_file.empty()) {
       return failed(failure_, path, "open", "it is the run's own " + std::string(own_file));
     }
-    if (dos::Status error = file_.lock()) return failed(failure_, path, "lock", error);
+    if (!lock(lock_wait)) return false;
     dos::Result<dos::FileIdentity> found = open_for_identity(named, path);
     if (found.ok() && *found == undo_.held) return true;
     // Gone, or another file under the name now: start again. Any other failure (a file that
@@ -87,6 +89,18 @@ bool MailInFile::open_named_file(const OwnFiles& own, dos::File& named) {
     if (!found.ok() && !is_gone(found.status())) return failed(failure_, path, "open", found.status());
     file_.close().ignore();  // nothing was written to the file given up
   }
+}
+
+// Waits for the lock within what is left of `lock_wait`, which a try on a file that a failed
+// run removed meanwhile uses up too.
+bool MailInFile::lock(std::chrono::milliseconds& lock_wait) {
+  std::chrono::milliseconds waited{};
+  dos::Status error = file_.lock_within(lock_wait, waited);
+  lock_wait -= std::min(waited, lock_wait);
+  if (error == dos::kLockViolation) {
+    return failed(failure_, undo_.path, "lock", lock_wait_failure(dos::lock_holder(undo_.held), waited));
+  }
+  return !error || failed(failure_, undo_.path, "lock", error);
 }
 
 // The length is taken under the lock: another station's run may append until then. `named`
@@ -121,13 +135,20 @@ bool MailInFile::make_room(std::uint64_t message_bytes) {
     stage_ = Stage::appending;
     return true;
   }
-  const std::uint64_t end = std::max(undo_.append_at + pending_.size() + message_bytes, undo_.length);
-  if (dos::Status error = file_.reserve(undo_.length, end - undo_.length)) return failed(failure_, path, "write", error);
+  const std::uint64_t run_end = undo_.append_at + pending_.size() + message_bytes;
+  const std::uint64_t found_end = undo_.length;
+  if (run_end > found_end) {
+    if (dos::Status error = file_.reserve(found_end, run_end - found_end)) return failed(failure_, path, "write", error);
+  }
   if (!undo_.replaced.empty() && !cut_at_mark()) return false;
   stage_ = Stage::appending;
   if (undo_.replaced.empty()) return true;
   // The cut gave back the room past the mark; a failure to take it again puts the mark back.
-  if (dos::Status error = file_.reserve(undo_.append_at, end - undo_.append_at)) return write_failed("write", error);
+  if (dos::Status error = file_.reserve(undo_.append_at, run_end - undo_.append_at)) return write_failed("write", error);
+  // Room for the undo to put the rest of a tail longer than the run's bytes back, where the
+  // file-size limit lets it: a file found past the limit takes the run's bytes when they fit
+  // under it (they end the file), though a failed run could put back only what lies under it.
+  if (found_end > run_end) file_.reserve(run_end, found_end - run_end).ignore();
   return true;
 }
 
@@ -137,7 +158,7 @@ bool MailInFile::make_room(std::uint64_t message_bytes) {
 bool MailInFile::cut_at_mark() {
   for (std::uint64_t length : {undo_.length, undo_.append_at}) {
     dos::Result<dos::CutBack> cut = file_.cut_back(length);
-    if (!cut.ok()) return failed(failure_, undo_.path, "write", cut.status());
+    if (!cut.ok()) return cut_failed(cut.status());
     if (*cut == dos::CutBack::already_shorter) {
       left_.changed_by_another("was cut by another hand before the run wrote");
       return failed(failure_, undo_.path, "write", "another hand cut it while the run opened it");
@@ -145,6 +166,17 @@ bool MailInFile::cut_at_mark() {
   }
   undo_.length = undo_.append_at;
   return true;
+}
+
+// A cut that failed may have been made all the same (only raising the file-size limit back
+// failed): the file's length tells, and the undo then puts the mark back.
+bool MailInFile::cut_failed(const dos::Status& error) {
+  dos::Result<std::uint64_t> size = file_.size();
+  if (size.ok() && *size < undo_.length) {
+    undo_.length = *size;
+    stage_ = Stage::failed;
+  }
+  return failed(failure_, undo_.path, "write", error);
 }
 
 // Writing stops for good; the run's bytes that are in the file all go again. Before the run

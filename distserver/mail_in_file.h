@@ -3,6 +3,7 @@
 // BBS never imports half a message, and a retry sends no member a second copy.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,10 +26,11 @@ class MailInFile {
   // A run that did not commit gives the file back (see give_back).
   ~MailInFile();
 
-  // Opens the file for appending (created if missing) and waits for its lock; one of the
-  // run's `own` files does not open. The run's bytes go over an end-of-file mark near the end,
-  // after a line end that an unfinished last line is given first.
-  bool open(std::string_view path, const OwnFiles& own);
+  // Opens the file for appending (created if missing) and waits for its lock, at most
+  // `lock_wait`. A file that is one of the run's `own` files does not open. The run's
+  // bytes go over an end-of-file mark near the end, after a line end that an unfinished last
+  // line is given first.
+  bool open(std::string_view path, const OwnFiles& own, std::chrono::milliseconds lock_wait);
   // Makes room for the run's `message_bytes` (and a line end that the file's last line needs)
   // before the first is written, and only then cuts at an end-of-file mark. False, with the
   // file as the run found it, when the file-size limit or the disk refuses them.
@@ -50,8 +52,8 @@ class MailInFile {
 
   // Undoes what a run that did not commit wrote, once: the file as the run found it (absent
   // when the run made it), or with the complete messages after a failure of the spool file.
-  // What another hand changed meanwhile is left to the next run, whose line-end rule keeps
-  // its messages apart.
+  // Each step is taken only while the file's length is the one the run left; otherwise the
+  // rest is left to the next run, whose line-end rule keeps its messages apart.
   const MailInLeft& give_back();
 
   // The bytes a committed run appended, from where its messages start.
@@ -75,9 +77,11 @@ class MailInFile {
     return stage_ == Stage::appending || stage_ == Stage::keeping || stage_ == Stage::failed;
   }
 
-  bool open_named_file(const OwnFiles& own, dos::File& named);
+  bool open_named_file(const OwnFiles& own, std::chrono::milliseconds lock_wait, dos::File& named);
+  bool lock(std::chrono::milliseconds& lock_wait);
   bool take_end(dos::File& named);
   bool cut_at_mark();
+  bool cut_failed(const dos::Status& error);
   bool flush();
   // Bytes that already have their CR LF line ends.
   void write_bytes(std::string_view bytes);

@@ -235,9 +235,10 @@ TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterRenamedAwayAndAnother
   EXPECT_EQ(held.result.status, 1) << held.result;
   ASSERT_TRUE(station.is_file("MAIL.IN")) << "the undo removed the other station's messages";
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
-  EXPECT_EQ(visible(station.read("MAIL.OLD")), visible(kCopy1Overrun.substr(0, kRoomAndTen)));
-  EXPECT_TRUE(logged_once_with(held.lines, "cannot write MAIL.IN: write: File too large; left: MAIL.IN no longer names the "
-                                            "file the run wrote to: changed by another hand, nothing more undone"));
+  // The run still held the renamed file's lock: its bytes were its own to take back.
+  EXPECT_EQ(visible(station.read("MAIL.OLD")), "");
+  EXPECT_TRUE(logged_once_with(held.lines, "cannot write MAIL.IN: write: File too large; left: the file MAIL.IN named, "
+                                            "renamed or removed by another hand since, made by this run and left empty"));
 }
 
 TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterEmptiedInPlace) {
@@ -340,7 +341,8 @@ TEST(DistserverMailIn, MailInFileCutAfterTheRunReadItsEndIsLeftAsTheImporterLeft
 // nothing of the run's is in the file, and the undo has only the end-of-file mark to write back,
 // or the empty file it made to remove. Meanwhile the importer empties the file in place, or
 // takes it away (a rename) and another station's run makes it anew. The undo must then leave
-// both files as that other hand left them.
+// the emptied file and the new one as that other hand left them, and put the renamed file,
+// whose lock the run still holds, back as the run found it.
 TEST(DistserverMailIn, UndoOfAFailedFirstWriteLeavesWhatTheImporterDidMeanwhile) {
   TESTKIT_POSIX_ONLY("a write held and failed under strace");
   TESTKIT_NEEDS_FAULT_INJECTION();
@@ -359,10 +361,10 @@ TEST(DistserverMailIn, UndoOfAFailedFirstWriteLeavesWhatTheImporterDidMeanwhile)
   const Case cases[] = {
       {"a file with a mark, emptied in place", true, true, "", "",
        "left: MAIL.IN is 0 bytes where the run left " + std::to_string(kEarlier.size()) + changed},
-      {"a file with a mark, taken away and made anew", true, false, other, kEarlier,
-       "left: MAIL.IN no longer names the file the run wrote to" + changed},
+      {"a file with a mark, taken away and made anew", true, false, other, found,
+       "left: the file MAIL.IN named, renamed or removed by another hand since, put back as it was"},
       {"a file that the run made, taken away and made anew", false, false, other, "",
-       "left: MAIL.IN no longer names the file the run wrote to" + changed},
+       "left: the file MAIL.IN named, renamed or removed by another hand since, made by this run and left empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -584,6 +586,167 @@ TEST(DistserverMailIn, UndoThatCannotCutAnAppendOnlyFileSaysWhatStayed) {
 }
 
 }  // namespace
+
+// A careful importer renames MAIL.IN away, then takes the renamed file's lock before it reads
+// it. A run that fails after the rename (its sync fails) still holds that file's lock: it takes
+// its bytes back through its own handle, and the importer, let in once the run has ended,
+// reads the file as the run found it: no copy of a run that reported failure.
+TEST(DistserverMailIn, RenamingImporterTakesNoByteOfARunThatFailed) {
+  TESTKIT_POSIX_ONLY("a sync held and failed under strace, flock");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  struct Case {
+    const char* what;
+    bool exists;
+    std::string found;
+    std::string before_messages;  // what the file holds before the run's bytes
+    std::string logged;
+  };
+  const std::string moved = "left: the file MAIL.IN named, renamed or removed by another hand since, ";
+  const Case cases[] = {
+      {"a file with an end-of-file mark", true, kEarlier + kEndMark + "old tail\r\n", kEarlier,
+       moved + "put back as it was"},
+      {"a file that the run made", false, "", "", moved + "made by this run and left empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    if (c.exists) station.write("MAIL.IN", c.found);
+    testkit::LogSocket log;
+    testkit::RunOptions options = traceable(station.options());
+    options.log = &log;
+    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    for (const char* name : {"MAIL.IN", "TAKEN"}) command.insert(command.end(), {"-P", name, "-P", station.path(name)});
+    command.insert(command.end(), {"-e", "inject=fsync:error=EIO:delay_enter=400000:when=1"});
+    for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+    command.push_back("REQUEST.MSG");
+    testkit::Child run(command, options);
+    // Every message is written once the file holds them all: the run is in its sync.
+    const std::uint64_t written = c.before_messages.size() + kMessages.size();
+    auto all_written = [&] {
+      struct stat info {};
+      return ::stat(station.path("MAIL.IN").c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) == written;
+    };
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!all_written() && run.running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(all_written()) << "the run never wrote its messages";
+    std::filesystem::rename(station.path("MAIL.IN"), station.path("TAKEN"));
+    Descriptor taken(hold_lock(station.path("TAKEN")));  // waits for the run to let go
+    const std::string imported = station.read("TAKEN");
+    taken.close();
+    testkit::RunResult result = run.wait();
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_EQ(visible(imported), visible(c.found)) << "the importer took bytes of a failed run";
+    EXPECT_TRUE(logged_once_with(log.messages(), "cannot sync MAIL.IN: fsync: Input/output error; " + c.logged));
+  }
+}
+
+// A mail-in file found longer than the file-size limit, with an end-of-file mark under it and
+// a tail past it: the run's messages go over the mark, and where they end under the limit the
+// run delivers (the file ends with them). A run that fails there puts the mark back and what
+// followed it as far as the limit lets, so that the file reads as it did, and says what is
+// missing past the mark.
+TEST(DistserverMailIn, FileFoundPastTheSizeLimitTakesMessagesThatEndUnderIt) {
+  TESTKIT_POSIX_ONLY("a file-size limit");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  constexpr std::uint64_t kLimit = 1024;
+  const std::string text = std::string(900, 'Z') + "\r\n";
+  const std::string tail = kEndMark + std::string(127, 'Q');  // the file ends at 1 030
+  // An empty list: the acknowledgement alone, which ends the file at 1 012.
+  const std::string messages = acknowledgement("cc  :\n");
+  ASSERT_LE(text.size() + messages.size(), kLimit);
+  struct Case {
+    const char* what;
+    std::vector<std::string> injections;
+    int status;
+    std::string left;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"delivered", {}, 0, text + messages, "0 copies and the acknowledgement, 110 bytes appended to MAIL.IN"},
+      {"its sync fails", {"inject=fsync:error=EIO:when=1"}, 1, (text + tail).substr(0, kLimit),
+       "left: MAIL.IN cut back and its end-of-file mark put back, but the last 6 of the 127 bytes after it could "
+       "not be"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station station;
+    station.write("DXNEWS.DAT", "");
+    station.write("MAIL.IN", text + tail);
+    testkit::LogSocket log;
+    testkit::RunOptions options = traceable(station.options());
+    options.log = &log;
+    options.file_size_limit = kLimit;
+    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "MAIL.IN"};
+    for (const std::string& injection : c.injections) command.insert(command.end(), {"-e", injection});
+    for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+    command.push_back("REQUEST.MSG");
+    testkit::RunResult result = testkit::run_command(command, options);
+    EXPECT_EQ(result.status, c.status) << result;
+    EXPECT_EQ(visible(station.read("MAIL.IN")), visible(c.left));
+    EXPECT_TRUE(logged_once_with(log.messages(), c.logged));
+  }
+}
+
+// A mail-in path that is a link to nothing: the run makes the link's target, and a failed run
+// removes that file again, leaving the link as the operator made it.
+TEST(DistserverMailIn, FailedRunRemovesTheFileItMadeThroughALink) {
+  TESTKIT_POSIX_ONLY("symbolic links, a file-size limit");
+  Station station;
+  station.write("INIT.SRV", settings_text("LA1B.#SOR.NOR.EU", "LINK.IN"));
+  station.make_directory("sub");
+  std::filesystem::create_symlink("sub/MAIL.IN", station.path("LINK.IN"));
+  testkit::RunResult result = station.run_with_room(100);
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_FALSE(std::filesystem::exists(station.path("sub/MAIL.IN"))) << "the made file stayed";
+  EXPECT_TRUE(std::filesystem::is_symlink(station.path("LINK.IN"))) << "the operator's link went";
+  // And a run that can deliver makes it there.
+  EXPECT_TRUE(station.delivers());
+  EXPECT_EQ(visible(station.read("sub/MAIL.IN")), visible(kMessages));
+}
+
+// The run lowers its file-size limit for a cut that must never lengthen the file, and raises it
+// again. Where raising it fails, the run fails there and says so, and puts the file back: it
+// does not go on under the lowered limit to fail later with a cause that is not the cause.
+TEST(DistserverMailIn, LimitThatCannotBeRaisedAfterACutFailsTheRunThere) {
+  TESTKIT_POSIX_ONLY("a system call failed under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  const std::string found = kEarlier + kEndMark + "old tail\r\n";
+  station.write("MAIL.IN", found);
+  // The call that raises the limit after the cut at the mark, counted among the run's calls.
+  std::vector<std::string> plain = testkit::program_command("distserver");
+  plain.push_back("REQUEST.MSG");
+  testkit::TracedRun traced = testkit::run_traced(plain, "prlimit64,ftruncate", traceable(station.options()));
+  ASSERT_EQ(traced.error, "");
+  ASSERT_EQ(traced.result.status, 0) << traced.result;
+  int prlimits = 0, cuts = 0, raise_after_cut = 0;
+  for (const testkit::SystemCall& call : traced.calls) {
+    if (call.name == "ftruncate" && testkit::traced_number(call.arguments.at(1)) == kEarlier.size()) ++cuts;
+    if (call.name != "prlimit64") continue;
+    ++prlimits;
+    if (cuts == 1 && !raise_after_cut && call.arguments.at(2) != "NULL") raise_after_cut = prlimits;
+  }
+  ASSERT_GT(raise_after_cut, 0) << "no raise of the limit after the cut at the mark";
+  station.write("MAIL.IN", found);
+  station.remove("file.tem");
+  testkit::LogSocket log;
+  testkit::RunOptions options = traceable(station.options());
+  options.log = &log;
+  std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                      "inject=prlimit64:error=EPERM:when=" + std::to_string(raise_after_cut)};
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  testkit::RunResult result = testkit::run_command(command, options);
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_TRUE(logged_once_with(log.messages(), "cannot write MAIL.IN: setrlimit: Operation not permitted; left: "));
+  std::vector<testkit::LogMessage> lines = log.messages();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text.find("fallocate"), std::string::npos) << lines[0].text;
+}
 
 // An editor that saves INIT.SRV again and again (a new file put in its place each time) while
 // runs make MAIL.IN anew: the file system may give a new MAIL.IN the number that the old

@@ -5,16 +5,23 @@
 namespace distserver {
 namespace {
 
-// Names what differs, for the log; the rest of the undo is then left alone.
-bool still_ours(const UndoRecord& record, dos::File& file, MailInLeft& left) {
-  dos::Result<dos::FileIdentity> named = dos::identify(record.path);
-  if (!named.ok() || *named != record.held) {
-    left.changed_by_another(is_gone(named.status()) ? "is gone" : "no longer names the file the run wrote to");
-    return false;
-  }
+// Whether the path still names the file the run holds; when it does not, another hand has
+// renamed or removed it since, which the log says.
+bool named_so(const UndoRecord& record, const std::string& path, MailInLeft& left) {
+  dos::Result<dos::FileIdentity> named = dos::identify(path);
+  const bool same = named.ok() && *named == record.held;
+  if (!same) left.moved = true;
+  return same;
+}
+
+// The run holds the file's lock: the bytes it wrote are its own to take back, wherever another
+// hand has moved the name, as long as the length is the one it left. Names what differs, for
+// the log; the rest of the undo is then left alone.
+bool length_is_ours(const UndoRecord& record, dos::File& file, MailInLeft& left) {
   dos::Result<std::uint64_t> size = file.size();
   const std::uint64_t length = size.ok() ? *size : 0;
   if (!size.ok() || length != record.length) {
+    named_so(record, record.path, left);
     left.changed_by_another("is " + std::to_string(length) + " bytes where the run left " +
                             std::to_string(record.length));
     return false;
@@ -38,13 +45,17 @@ void undo_appending(UndoRecord& record, dos::File& file, bool keep_complete, Mai
     if (record.length != record.append_at) left.state = MailInLeft::State::not_a_file;
     return;
   }
+  named_so(record, record.path, left);  // for the log: the undo goes on through the handle either way
   const bool keep = keep_complete && record.complete_length;
   const std::uint64_t target = keep ? *record.complete_length : record.append_at;
   if (record.length != target) {
-    if (!still_ours(record, file, left)) return;
+    if (!length_is_ours(record, file, left)) return;
     dos::Result<dos::CutBack> cut = file.cut_back(target);
-    if (!cut.ok()) return undo_failed(record, MailInLeft::State::not_cut, left);
-    if (*cut == dos::CutBack::already_shorter) {
+    if (!cut.ok()) {
+      // Only raising the file-size limit back may have failed, after the cut: the length tells.
+      dos::Result<std::uint64_t> size = file.size();
+      if (!size.ok() || *size != target) return undo_failed(record, MailInLeft::State::not_cut, left);
+    } else if (*cut == dos::CutBack::already_shorter) {
       // Emptied between the look and the cut: the importer may have taken the run's bytes.
       left.changed_by_another("was emptied or cut by another hand as the run cut it back");
       return;
@@ -57,11 +68,15 @@ void undo_appending(UndoRecord& record, dos::File& file, bool keep_complete, Mai
     return;
   }
   if (!record.replaced.empty()) {
-    if (!still_ours(record, file, left)) return;
+    if (!length_is_ours(record, file, left)) return;
     std::size_t written = 0;
     dos::Status error = file.write(record.replaced, written);
     record.length += written;
-    if (error) return undo_failed(record, MailInLeft::State::mark_lost, left);
+    if (error) {
+      undo_failed(record, MailInLeft::State::mark_lost, left);
+      left.mark_back = written;
+      return;
+    }
   }
   remove_made_file(record, file, left);
 }
@@ -78,8 +93,11 @@ void remove_made_file(UndoRecord& record, dos::File& file, MailInLeft& left) {
     left.state = MailInLeft::State::made_kept;
     return;
   }
-  if (!still_ours(record, file, left)) return;
-  if (dos::remove_file(record.path) != dos::kOk) left.state = MailInLeft::State::not_removed;
+  if (!length_is_ours(record, file, left)) return;
+  // Renamed away: empty, under a name the run does not know; the importer finds nothing in it.
+  const std::string& made = record.made_path.empty() ? record.path : record.made_path;
+  if (!named_so(record, made, left)) return;
+  if (dos::remove_file(made) != dos::kOk) left.state = MailInLeft::State::not_removed;
 }
 
 }  // namespace distserver

@@ -1,7 +1,8 @@
 // What a run that did not deliver takes back out of the mail-in file: the record of what it
-// changed, kept while it appends, and the undo from that record. The BBS's importer takes no
-// lock: each step is taken only while the path still names the file that the run wrote to, at
-// the length the run left it, and no cut can lengthen the file.
+// changed, kept while it appends, and the undo from that record. While the run holds the
+// file's lock its bytes are its own, wherever an importer moved the name: each step is taken
+// through the run's handle, only while the file's length is the one the run left, with a cut
+// that can never lengthen it. Only a made file's removal goes by its name.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,11 @@ struct MailInLeft {
   int complete_messages = 0;     // kept_copies, not_cut: the run's complete messages in it
   bool partial = false;          // not_cut: part of one more follows them
   std::uint64_t mark_bytes = 0;  // mark_lost: the end-of-file mark and the bytes after it
+  std::uint64_t mark_back = 0;   // mark_lost: how many of them went back (the limit stops the rest)
   std::string found;             // changed: what the run found ("is 0 bytes where ...")
+  // The path no longer names the file the run held (another hand renamed or removed it): the
+  // undo was done, as far as `state` says, on that file through the run's own handle.
+  bool moved = false;
 
   // Another hand changed the file: what the run found, and nothing more undone.
   void changed_by_another(std::string what) {
@@ -45,6 +50,7 @@ struct UndoRecord {
   dos::FileIdentity held;   // the file the run holds under its lock
   bool identified = false;  // `held` was taken
   bool created = false;     // the run made the file: an empty one goes again
+  std::string made_path;    // where it made it: `path`, or the target of a link to nothing
   bool regular = true;      // a file, not a device or a pipe
   std::uint64_t append_at = 0;
   // The file's length as the run has left it, counted from its own writes and cuts.
@@ -61,7 +67,8 @@ struct UndoRecord {
 // handle on it, or one opened again under the lock.
 void undo_appending(UndoRecord& record, dos::File& file, bool keep_complete, MailInLeft& left);
 
-// Removes an empty file that the run made, and only while the name still names it.
+// Removes an empty file that the run made, and only while the name still names it; one that
+// another hand renamed away stays, empty, under its new name.
 void remove_made_file(UndoRecord& record, dos::File& file, MailInLeft& left);
 
 // The undo could not be done: what stayed, for the log.

@@ -1,5 +1,6 @@
 // distserver: the BBS's distribution server. Given a message to a distribution list, it appends
 // a copy for every member and an acknowledgement to the sender to the BBS's mail-in file.
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/break_log_line.h"
 #include "dos/command_line.h"
 #include "dos/console.h"
 #include "dos/standard_streams.h"
@@ -19,6 +21,7 @@
 #include "dos/program_info.h"
 #include "dos/system_log.h"
 #include "failure.h"
+#include "lock_wait_bound.h"
 #include "mail_in.h"
 #include "mail_in_file.h"
 #include "own_files.h"
@@ -49,6 +52,7 @@ struct Run {
   std::vector<std::string> members;
   Failure failure;
   RunReport report;
+  std::chrono::milliseconds lock_wait = lock_wait_bound();
   // From the mail-in file's lock to the log line: a shutdown, a hang-up, a break or a quit
   // waits for the run to deliver or give the file back, and to say so.
   std::optional<dos::StopHold> stop_hold;
@@ -58,10 +62,12 @@ struct Run {
 // comes before any file is made. It is the directory's, not INIT.SRV's: an edit of INIT.SRV
 // that puts a new file under its name would give the next run a lock of its own.
 bool lock_station(Run& run, dos::DirectoryLock& lock) {
-  if (dos::Status error = lock.lock(kStationDirectory, kStationLockFile)) {
-    return failed(run.failure, kLockStep.subject, kLockStep.operation, error);
+  std::chrono::milliseconds waited{};
+  dos::Status error = lock.lock(kStationDirectory, kStationLockFile, run.lock_wait, waited);
+  if (error == dos::kLockViolation) {
+    return failed(run.failure, kLockStep.subject, kLockStep.operation, lock_wait_failure(lock.holder(), waited));
   }
-  return true;
+  return !error || failed(run.failure, kLockStep.subject, kLockStep.operation, error);
 }
 
 bool usable_name(Run& run, std::string_view name) {
@@ -135,7 +141,7 @@ bool append_messages(Run& run) {
   MailInFile mail_in(run.failure);
   bool delivered = false;
   try {
-    delivered = mail_in.open(run.settings.mail_in_path, own_files) && hold_stop_requests(run) &&
+    delivered = mail_in.open(run.settings.mail_in_path, own_files, run.lock_wait) && hold_stop_requests(run) &&
                 mail_in.make_room(length) &&
                 append_copies(run, mail_in) && append_acknowledgement(run, mail_in) && mail_in.commit();
   } catch (const std::bad_alloc&) {
@@ -170,31 +176,38 @@ bool distribute(Run& run, const std::string& request_path) {
   return true;
 }
 
+// The last look for a stop request, taken just before the line is made: the line says which
+// came, and one that comes after it is dropped with the run, which ends at once anyway.
 std::string stop_text(const Run& run) {
   if (!run.stop_hold || !run.stop_hold->requested()) return "";
   return "; a stop request (" + std::string(stop_request_name(run.stop_hold->which())) +
          ") came meanwhile and waited for the run's end";
 }
 
-void end_if_stop_requested(Run& run) {
-  if (run.stop_hold && run.stop_hold->requested()) run.stop_hold->end_as_requested();
-}
-
+// The status says only whether the copies went, whatever stop request came meanwhile: a BBS
+// that took a signal's status for a failure would send every copy again.
 int deliver(const std::string& request_path, dos::SystemLog& log) {
   Run run;
   run.report.station = dos::station_directory_for_log();
   run.report.request_path = request_path;
-  if (!distribute(run, request_path)) {
-    if (!run.report.mail_in_reached && !run.report.mail_in_path.empty()) {
-      run.report.mail_in.existed = dos::get_attributes(run.report.mail_in_path).ok();
-    }
-    log.write(dos::LogPriority::error, failed_line(run.report, run.failure) + stop_text(run));
-    end_if_stop_requested(run);
-    return kFailed;
+  // Until the mail-in file is held, a stop request ends the run at once (it may wait on a
+  // lock or a FIFO for long), with this line: nothing of it is in the mail-in file yet.
+  dos::BreakLogLine stopped(log, dos::LogPriority::warning, stopped_line(run.report));
+  dos::end_stop_requests_with_line();
+  const bool delivered = distribute(run, request_path);
+  if (!delivered && !run.report.mail_in_reached && !run.report.mail_in_path.empty()) {
+    run.report.mail_in.existed = dos::get_attributes(run.report.mail_in_path).ok();
   }
-  log.write(dos::LogPriority::info, delivered_line(run.report) + stop_text(run));
-  end_if_stop_requested(run);
-  return kDelivered;
+  // A run that failed before the mail-in file holds requests off too: one line, then its status.
+  if (!run.stop_hold) run.stop_hold.emplace();
+  const std::string stop = stop_text(run);
+  if (delivered) {
+    log.write(dos::LogPriority::info, delivered_line(run.report) + stop);
+  } else {
+    log.write(dos::LogPriority::error, failed_line(run.report, run.failure) + stop);
+  }
+  if (run.stop_hold) run.stop_hold->hold_to_exit();
+  return delivered ? kDelivered : kFailed;
 }
 
 int show_banner(std::size_t arguments, dos::SystemLog& log) {

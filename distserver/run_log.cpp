@@ -27,6 +27,8 @@ std::string addressing_text(const RunReport& report) {
   return " (list " + shown_name(report.list_name) + ", sender " + shown_name(report.sender) + ")";
 }
 
+std::string mail_in_text(const RunReport& report);
+
 // The run's complete messages that a failed undo leaves in the mail-in file.
 std::string stayed_text(const RunReport& report) {
   const MailInLeft& left = report.mail_in;
@@ -38,17 +40,44 @@ std::string stayed_text(const RunReport& report) {
   return text.empty() ? "nothing of the run's" : text;
 }
 
+// The file that the mail-in path named while the run held it, renamed or removed by another
+// hand since: what the undo did to it through the run's own handle.
+std::string moved_text(const RunReport& report) {
+  const MailInLeft& left = report.mail_in;
+  std::string text = "the file " + shown_name(report.mail_in_path) + " named, renamed or removed by another hand since, ";
+  switch (left.state) {
+    case MailInLeft::State::as_found: return text + (left.existed ? "put back as it was" : "made by this run and left empty");
+    case MailInLeft::State::kept_copies:
+      return text + "keeps " + copies_text(left.complete_messages) + ", no acknowledgement";
+    case MailInLeft::State::changed: return text + left.found + ": changed by another hand, nothing more undone";
+    default: break;
+  }
+  // The other states come from steps taken through the handle alike.
+  MailInLeft named = left;
+  named.moved = false;
+  RunReport as_named = report;
+  as_named.mail_in = named;
+  return text + "then: " + mail_in_text(as_named);
+}
+
 // What a failed run left in the mail-in file, exactly: the operator retries only a run whose
 // copies are not there.
 std::string mail_in_text(const RunReport& report) {
   const std::string path = shown_name(report.mail_in_path);
   const MailInLeft& left = report.mail_in;
+  if (left.moved) return moved_text(report);
   switch (left.state) {
     case MailInLeft::State::as_found: return left.existed ? path + " as it was" : "no " + path + ", as before";
     case MailInLeft::State::kept_copies:
       return path + " keeps " + copies_text(left.complete_messages) + ", no acknowledgement";
     case MailInLeft::State::not_cut: return path + ": " + stayed_text(report) + " stayed: the undo could not cut the file";
     case MailInLeft::State::mark_lost:
+      if (left.mark_back > 0) {
+        // Its text, to the mark, is as it was: only bytes past the mark are missing.
+        return path + " cut back and its end-of-file mark put back, but the last " +
+               std::to_string(left.mark_bytes - left.mark_back) + " of the " + std::to_string(left.mark_bytes - 1) +
+               " bytes after it could not be";
+      }
       return path + " cut back, but the end-of-file mark and the " + std::to_string(left.mark_bytes - 1) +
              " bytes after it could not be put back";
     case MailInLeft::State::not_removed: return path + " cut back to empty, but this run made it and could not remove it";
@@ -91,6 +120,11 @@ std::string failed_line(const RunReport& report, const Failure& failure) {
   line.append(" ").append(shown_name(failure.file));
   if (!failure.reason.empty()) line.append(": ").append(shown_name(failure.reason));
   return line.append("; left: ").append(left_text(report));
+}
+
+std::string stopped_line(const RunReport& report) {
+  return station_text(report.station) + shown_name(report.request_path) +
+         " not delivered: stopped by a shutdown or another stop request before delivering; nothing written";
 }
 
 std::string_view stop_request_name(dos::StopRequest request) {

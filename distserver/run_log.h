@@ -30,6 +30,8 @@ struct RunReport {
 
 std::string delivered_line(const RunReport& report);
 std::string failed_line(const RunReport& report, const Failure& failure);
+// The line of a run that a stop request ends before it holds the mail-in file.
+std::string stopped_line(const RunReport& report);
 // A stop request as the log names it: "terminate", "hang-up", "interrupt", "quit".
 std::string_view stop_request_name(dos::StopRequest request);
 

@@ -1,6 +1,7 @@
 #include "directory_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
@@ -28,12 +29,23 @@ Status lock_directory(std::string_view directory, bool wait, Handle& held) {
 
 }  // namespace
 
-Status DirectoryLock::lock(std::string_view directory, std::string_view) {
-  return lock_directory(directory, true, directory_);
+Status DirectoryLock::lock(std::string_view directory, std::string_view, std::chrono::milliseconds bound,
+                           std::chrono::milliseconds& waited) {
+  Result<Handle> opened = open_directory(directory);
+  if (!opened.ok()) return opened.status();
+  directory_ = std::move(opened).value();
+  const int fd = static_cast<int>(directory_.get());
+  return wait_for_lock([fd] { return lock_descriptor(fd, false); }, bound, waited);
 }
 
 Status DirectoryLock::try_lock(std::string_view directory, std::string_view) {
   return lock_directory(directory, false, directory_);
+}
+
+std::optional<LockHolder> DirectoryLock::holder() {
+  struct stat info {};
+  if (!directory_.is_open() || ::fstat(static_cast<int>(directory_.get()), &info) != 0) return std::nullopt;
+  return lock_holder({static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
 }
 
 }  // namespace dos

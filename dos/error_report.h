@@ -47,6 +47,12 @@ inline constexpr int kBreakStatus = 255;
 // program as a break does: for a program that leaves nothing half done when it ends at once.
 void end_stop_requests_as_break();
 
+// Makes every request to stop (a shutdown, a closed terminal, a break, a quit) send the line
+// that a BreakLogLine holds, then end the program as the request would have without it: by
+// that signal on POSIX, with the console's break status on Windows. For a program that has
+// nothing half done while no StopHold holds the requests off.
+void end_stop_requests_with_line();
+
 // A reader gone or a file-size limit fails the write like any other failure, instead of
 // killing the run in the middle of a file.
 void ignore_write_signals();

@@ -20,7 +20,27 @@ void end_as_break_on(int signal) {
   sigaction(signal, &action, nullptr);
 }
 
+// The line, then the signal's own default action: raised while the handler blocks it, it
+// ends the program as the handler returns.
+void end_by_signal_after_line(int signal) {
+  send_break_log_line();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  ::raise(signal);
+}
+
 }  // namespace
+
+void end_stop_requests_with_line() {
+  struct sigaction action {};
+  action.sa_handler = end_by_signal_after_line;
+  sigemptyset(&action.sa_mask);
+  // One line, whichever requests come together.
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&action.sa_mask, signal);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(signal, &action, nullptr);
+}
 
 void install_break_handler() { end_as_break_on(SIGINT); }
 

@@ -22,7 +22,17 @@ BOOL WINAPI end_on_stop(DWORD event) {
   return TRUE;
 }
 
+// Every console event that asks the program to stop: the line, then the console's own break
+// status.
+BOOL WINAPI end_after_line(DWORD) {
+  send_break_log_line();
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  return TRUE;
+}
+
 }  // namespace
+
+void end_stop_requests_with_line() { SetConsoleCtrlHandler(end_after_line, TRUE); }
 
 void install_break_handler() { SetConsoleCtrlHandler(end_on_break, TRUE); }
 

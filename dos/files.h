@@ -2,6 +2,7 @@
 // attributes, and a file's date and time.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -93,6 +94,9 @@ class File {
   bool is_open() const { return handle_.is_open(); }
   // Whether the last open for appending made the file: no file stood under the name.
   bool made() const { return made_; }
+  // The name the last open for appending made the file under: the name given, or, where that
+  // is a symbolic link to nothing, the link's target. Empty when it made none.
+  const std::string& made_name() const { return made_name_; }
 
   // Reads up to buffer.size() bytes: the number read, 0 at the end of the file.
   Result<std::size_t> read(std::span<char> buffer);
@@ -110,7 +114,9 @@ class File {
   // Cuts the file back to `bytes`.
   Status truncate(std::uint64_t bytes);
   // The same, but never lengthening the file: one that is shorter than `bytes` at the moment
-  // of the cut (another hand emptied it) is left as it is, and the value says so. On Windows
+  // of the cut (another hand emptied it) is left as it is, and the value says so. A failure
+  // may come after the cut (the file-size limit that it lowered cannot be raised back): the
+  // file's length then tells whether it was made. On Windows
   // the length is looked at just before the cut, which narrows the race but cannot close it.
   Result<CutBack> cut_back(std::uint64_t bytes);
   // Makes room for `bytes` more from `offset` (the file's end) before they are written, without
@@ -121,6 +127,8 @@ class File {
   Status lock();
   // The same lock without waiting: kLockViolation while another holds it.
   Status try_lock();
+  // The same lock, waited for at most `bound` (then kLockViolation); `waited`: how long.
+  Status lock_within(std::chrono::milliseconds bound, std::chrono::milliseconds& waited);
   Result<FileTime> get_time();
   Status set_time(const FileTime& time);
   // Gives this new file the owner, mode, access list and extended attributes of `name`, as
@@ -139,6 +147,7 @@ class File {
   Handle handle_;
   OpenMode mode_ = OpenMode::read;
   bool made_ = false;
+  std::string made_name_;
 };
 
 // A file held without reading or writing it, for its identity: while it is held, the host

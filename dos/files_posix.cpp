@@ -55,22 +55,45 @@ int truncate_file(int fd, std::uint64_t bytes) {
   return result;
 }
 
-// Opens for appending, and says whether the open made the file: a name that is there is
-// opened as it is, a name that is not is made, so that a run knows what it may remove again.
-int open_appending(const std::string& path, int flags, bool& made) {
+// Where the chain of symbolic links that starts at `path` ends: the first name that is no
+// link (missing, for a link to nothing), relative names taken from their link's directory.
+std::string end_of_links(std::string path) {
+  constexpr int kMostLinks = 40;  // as the kernel follows them
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    char target[4096];
+    ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (length < 0) return path;
+    std::string next(target, static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (!next.empty() && next.front() != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    path = std::move(next);
+  }
+  return path;
+}
+
+// Opens for appending, and says where the open made the file (empty: it did not): a name that
+// is there is opened as it is, a name that is not is made, so that a run knows what it may
+// remove again; a link to nothing makes its target, which is then what the run may remove.
+int open_appending(const std::string& path, int flags, std::string& made_at) {
   flags |= O_WRONLY | O_APPEND;
+  made_at.clear();
   int fd = open_file(path, flags | O_CREAT | O_EXCL, 0666);
-  made = fd >= 0;
+  if (fd >= 0) made_at = path;
   if (fd >= 0 || errno != EEXIST) return fd;
   fd = open_file(path, flags);
-  // Gone meanwhile, or a link to nothing: made by this open or not, it cannot tell.
-  if (fd < 0 && errno == ENOENT) fd = open_file(path, flags | O_CREAT, 0666);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  // A link to nothing, or a name gone meanwhile: its target made here is this open's own.
+  const std::string target = end_of_links(path);
+  fd = open_file(target, flags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0) made_at = target;
+  // Made by another hand meanwhile: opened as it is.
+  if (fd < 0 && errno == EEXIST) fd = open_file(path, flags);
   return fd;
 }
 
-int open_for(const std::string& path, OpenMode mode, Privacy privacy, bool& made) {
+int open_for(const std::string& path, OpenMode mode, Privacy privacy, std::string& made_at) {
   int flags = O_CLOEXEC | O_NOCTTY;
-  made = false;
+  made_at.clear();
   switch (mode) {
     case OpenMode::read:
       return open_file(path, flags | O_RDONLY);
@@ -82,7 +105,7 @@ int open_for(const std::string& path, OpenMode mode, Privacy privacy, bool& made
       return open_file(path, flags | O_RDONLY | O_NONBLOCK);
     }
     case OpenMode::append:
-      return open_appending(path, flags, made);
+      return open_appending(path, flags, made_at);
     case OpenMode::create:
       break;
   }
@@ -156,8 +179,8 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
       return error_from_errno(EACCES, "open");
     }
   }
-  bool made = false;
-  int fd = open_for(path, mode, privacy, made);
+  std::string made_at;
+  int fd = open_for(path, mode, privacy, made_at);
   if (fd < 0) return last_error("open", path);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && (S_ISDIR(info.st_mode) || (mode == OpenMode::inspect && !S_ISREG(info.st_mode)))) {
@@ -166,7 +189,8 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   }
   handle_.reset(fd);
   mode_ = mode;
-  made_ = made;
+  made_ = !made_at.empty();
+  made_name_ = std::move(made_at);
   return kOk;
 }
 
@@ -257,8 +281,15 @@ class FileSizeLimit {
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
   ~FileSizeLimit() {
-    if (lowered_) ::setrlimit(RLIMIT_FSIZE, &limit_);
+    restore();
     ::sigaction(SIGXFSZ, &signal_, nullptr);
+  }
+  // Raises a lowered limit back; false when the host refuses (the hard limit was lowered
+  // meanwhile), and the process then works under the lowered one.
+  bool restore() {
+    if (!lowered_) return true;
+    lowered_ = ::setrlimit(RLIMIT_FSIZE, &limit_) != 0;
+    return !lowered_;
   }
   // Whether a file may reach `bytes` under the limit.
   bool allows(std::uint64_t bytes) const { return limit_.rlim_cur == RLIM_INFINITY || bytes <= limit_.rlim_cur; }
@@ -287,8 +318,12 @@ Result<CutBack> File::cut_back(std::uint64_t bytes) {
   int fd = descriptor(handle_);
   FileSizeLimit limit;
   if (bytes > 0 && !limit.lower_to(bytes - 1)) return last_error("setrlimit");
-  if (truncate_file(fd, bytes) == 0) return CutBack::cut;
-  if (errno != EFBIG) return last_error("ftruncate");
+  const bool cut = truncate_file(fd, bytes) == 0;
+  const int cut_error = errno;
+  // Every later write of the run would fail under the lowered limit, and say so wrongly.
+  if (!limit.restore()) return last_error("setrlimit");
+  if (cut) return CutBack::cut;
+  if (cut_error != EFBIG) return error_from_errno(cut_error, "ftruncate");
   return CutBack::already_shorter;
 }
 

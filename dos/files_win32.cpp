@@ -148,6 +148,7 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   handle_.reset(reinterpret_cast<std::intptr_t>(handle));
   mode_ = mode;
   made_ = made;
+  made_name_ = made ? std::string(name) : std::string();
   return kOk;
 }
 

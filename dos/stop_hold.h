@@ -26,8 +26,14 @@ class StopHold {
   // the console's break status on Windows. Without a request it ends as an interrupt would.
   [[noreturn]] void end_as_requested();
 
+  // The program has done its work and said so: from here the hold lasts until it ends, by the
+  // status of what it did. A request that comes now is dropped, as the program ends at once
+  // anyway; one seen before is the program's to have said in its line.
+  void hold_to_exit() { to_exit_ = true; }
+
  private:
   mutable StopRequest seen_ = StopRequest::none;
+  bool to_exit_ = false;
 };
 
 }  // namespace dos

@@ -48,7 +48,9 @@ StopHold::StopHold() {
   sigprocmask(SIG_BLOCK, &set, &mask_before_hold());
 }
 
-StopHold::~StopHold() { sigprocmask(SIG_SETMASK, &mask_before_hold(), nullptr); }
+StopHold::~StopHold() {
+  if (!to_exit_) sigprocmask(SIG_SETMASK, &mask_before_hold(), nullptr);
+}
 
 StopRequest StopHold::which() const {
   // A request taken here is the hold's: the program's handler would never see it.

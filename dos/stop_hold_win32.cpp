@@ -44,6 +44,9 @@ StopHold::StopHold() {
 }
 
 StopHold::~StopHold() {
+  // The handler stays until the program ends: the console's own handling would end it by the
+  // break's status rather than by what it did.
+  if (to_exit_) return;
   SetConsoleCtrlHandler(hold_stop, FALSE);
   const bool unseen = seen_ == StopRequest::none;
   // A request that came after the last look: the console's own handling would have ended the

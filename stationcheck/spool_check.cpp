@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "distserver/lock_wait_bound.h"
 #include "distserver/needs.h"
 #include "distserver/station.h"
 #include "dos/directory_lock.h"
@@ -38,13 +39,35 @@ std::string age_text(std::int64_t seconds) {
   return counted(static_cast<std::size_t>(seconds), "second", "seconds");
 }
 
+// A holder that has run longer than a run waits for the lock holds it longer too: every run
+// that comes meanwhile gives up, and the BBS hears status 1 from each.
+void report_lock_holder(const std::optional<dos::LockHolder>& holder, Findings& findings) {
+  const std::string settings(distserver::kSettingsFile);
+  const std::string held = "a distserver run holds the station's lock now";
+  if (!holder) {
+    findings.warning(settings, held + ": file.tem and the mail-in file may change while this check reads them");
+    return;
+  }
+  const std::chrono::seconds bound = distserver::lock_wait_bound();
+  const std::string who = dos::holder_text(*holder);
+  if (holder->running && *holder->running > bound) {
+    findings.error(settings, "the station's lock is held by " + who + ", which has run for " +
+                                 age_text(holder->running->count()) + ", longer than the " +
+                                 counted(static_cast<std::size_t>(bound.count()), "second", "seconds") +
+                                 " a distserver run waits for it (" + std::string(distserver::kLockWaitVariable) +
+                                 "): every run gives up while it holds it");
+    return;
+  }
+  findings.warning(settings, held + " (" + who + "): file.tem and the mail-in file may change while this check "
+                                           "reads them");
+}
+
 bool check_station_lock(Findings& findings) {
   const std::string settings(distserver::kSettingsFile);
   dos::DirectoryLock lock;
   dos::Status error = lock.try_lock(distserver::kStationDirectory, distserver::kStationLockFile);
   if (error == dos::kLockViolation) {
-    findings.warning(settings, "a distserver run holds the station's lock now: file.tem and the mail-in file may "
-                               "change while this check reads them");
+    report_lock_holder(lock.holder(), findings);
     return true;
   }
   if (error) {

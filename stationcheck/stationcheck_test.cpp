@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "passtools/daily_shift/daily_shift.h"
@@ -477,9 +478,34 @@ TEST(Stationcheck, RunHoldingTheLockIsReportedAndItsSpoolFileIsNoLeftover) {
   testkit::RunResult result = station.check();
   ::close(held);
   EXPECT_EQ(result.status, 0) << result;
-  EXPECT_NE(result.out.find("\nwarning  INIT.SRV: a distserver run holds the station's lock now"), std::string::npos)
+  EXPECT_NE(result.out.find("\nwarning  INIT.SRV: a distserver run holds the station's lock now (process " +
+                            std::to_string(::getpid()) + " ("),
+            std::string::npos)
       << result;
   EXPECT_NE(result.out.find("\nok       file.tem: the spool file of the run in progress (12 bytes"), std::string::npos)
+      << result;
+}
+
+// A holder that has run longer than distserver waits for the lock stops every run: an error
+// that names it, read against the same bound the runs take from DISTSERVER_LOCK_WAIT.
+TEST(Stationcheck, LockHeldLongerThanTheRunsWaitIsAnErrorNamingItsHolder) {
+  TESTKIT_POSIX_ONLY("flock, which Windows' locks do not see, and /proc/locks");
+  Station station;
+  int held = ::open(station.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  // This process is the holder: it has run for a second or more once the check looks.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  testkit::RunOptions options = station.options();
+  options.env.push_back({"DISTSERVER_LOCK_WAIT", "0"});
+  testkit::RunResult result = station.check(options);
+  ::close(held);
+  EXPECT_NE(result.status, 0) << result;
+  EXPECT_NE(result.out.find("INIT.SRV: the station's lock is held by process " + std::to_string(::getpid()) + " ("),
+            std::string::npos)
+      << result;
+  EXPECT_NE(result.out.find("longer than the 0 seconds a distserver run waits for it (DISTSERVER_LOCK_WAIT)"),
+            std::string::npos)
       << result;
 }
 

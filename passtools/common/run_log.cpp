@@ -61,12 +61,13 @@ void RunLog::runtime_error(const dos::RuntimeError& error, std::string_view fail
 std::string RunLog::line() const { return dos::in_station_directory(subject_, station_) + ": " + outcome_; }
 
 void RunLog::write() {
-  // Held, so that a stop can neither cut the line nor send the break's line beside it. One
-  // that comes now finds the run done: it ends as it would have.
+  // Held to the program's end, so that a stop can neither cut the line nor send the break's
+  // line beside it, nor turn the status of a run that did its work into a break's: the run
+  // ends straight after the line anyway.
   dos::StopHold hold;
+  hold.hold_to_exit();
   break_line_.reset();
   log_.write(priority_, line());
-  static_cast<void>(hold.requested());
 }
 
 int run_logged(std::string_view program, const std::function<int(RunLog&)>& body) {

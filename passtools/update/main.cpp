@@ -124,10 +124,12 @@ int run(const std::vector<std::string>& words, passtools::RunLog& log) {
     say_left_behind();  // before the report, which the log adds
     throw;
   }
+  // The line is in place: the status says so, whatever request came meanwhile, which the run
+  // then honours by ending at once.
   if (status == 0 && hold.requested()) {
-    log.outcome(LogPriority::warning, "the day's line written, then stopped by a break or a stop request");
-    return dos::kBreakStatus;
+    log.add(LogPriority::warning, "a break or a stop request came meanwhile and waited for the run's end");
   }
+  hold.hold_to_exit();
   return status;
 }
 

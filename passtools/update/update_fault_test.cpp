@@ -200,7 +200,11 @@ void expect_whole(const testkit::TempDir& dir, const Station& station, const std
     EXPECT_EQ(line.find("the day's line"), std::string::npos) << "the old line is in place";
   }
 
-  if (signal) {
+  if (signal && is_new) {
+    // The day's line went: the status says so, and the line names the request that waited.
+    EXPECT_EQ(result.status, 0) << "a line in place with a break's status";
+    EXPECT_NE(line.find("a break or a stop request came meanwhile"), std::string::npos);
+  } else if (signal) {
     EXPECT_EQ(result.status, 255);
     EXPECT_NE(line.find("stopped by a break or a stop request"), std::string::npos);
   } else if (result.status == 0) {
@@ -457,6 +461,20 @@ TEST_F(UpdateFaultRun, AStopRequestRemovesTheNewFileAndEndsAsABreak) {
     EXPECT_NE(line.find("stopped by a break or a stop request before the destination was replaced"),
               std::string::npos)
         << line;
+  }
+}
+
+// A request that comes while the line is sent finds the day's line in place: the run ends
+// straight after the line, with the status of what it did. A break's status would tell the
+// caller that no line was written, and a retry rewrite a good file.
+TEST_F(UpdateFaultRun, AStopRequestWhileTheLineIsSentKeepsTheStatusOfTheWork) {
+  for (const char* signal : {"SIGTERM", "SIGINT"}) {
+    SCOPED_TRACE(signal);
+    auto result = run({"sendto:signal=" + std::string(signal) + ":when=1"});
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_TRUE(is_days_line(testkit::read_file(dir_ / "DST"))) << destination();
+    const std::string line = logged_line();
+    EXPECT_NE(line.find("the day's line written"), std::string::npos) << line;
   }
 }
 
