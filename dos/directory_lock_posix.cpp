@@ -35,7 +35,7 @@ Status DirectoryLock::lock(std::string_view directory, std::string_view, std::ch
   if (!opened.ok()) return opened.status();
   directory_ = std::move(opened).value();
   const int fd = static_cast<int>(directory_.get());
-  return wait_for_lock([fd] { return lock_descriptor(fd, false); }, bound, waited);
+  return lock_descriptor_within(fd, bound, waited);
 }
 
 Status DirectoryLock::try_lock(std::string_view directory, std::string_view) {

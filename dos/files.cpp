@@ -4,16 +4,11 @@
 #include <vector>
 
 #include "error_codes.h"
-#include "lock_wait.h"
 #include "new_file.h"
 
 namespace dos {
 
 Status File::check_open() const { return is_open() ? kOk : kFileNotOpen; }
-
-Status File::lock_within(std::chrono::milliseconds bound, std::chrono::milliseconds& waited) {
-  return wait_for_lock([this] { return try_lock(); }, bound, waited);
-}
 
 namespace {
 

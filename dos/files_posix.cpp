@@ -354,6 +354,11 @@ Status File::try_lock() {
   return lock_descriptor(descriptor(handle_), false);
 }
 
+Status File::lock_within(std::chrono::milliseconds bound, std::chrono::milliseconds& waited) {
+  if (Status error = check_open()) return error;
+  return lock_descriptor_within(descriptor(handle_), bound, waited);
+}
+
 Result<FileTime> File::get_time() {
   if (Status error = check_open()) return error;
   struct stat info {};

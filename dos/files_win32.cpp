@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "error_codes.h"
+#include "lock_wait.h"
 #include "host_win32.h"
 #include "new_file.h"
 
@@ -260,6 +261,11 @@ Status File::try_lock() {
   if (Status error = check_open()) return error;
   // Refused at once with ERROR_LOCK_VIOLATION, which is DOS's own number 33.
   return lock_byte(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY);
+}
+
+// LockFileEx waits without a bound: the lock is tried again until the bound has passed.
+Status File::lock_within(std::chrono::milliseconds bound, std::chrono::milliseconds& waited) {
+  return wait_for_lock([this] { return try_lock(); }, bound, waited);
 }
 
 Result<FileTime> File::get_time() {
