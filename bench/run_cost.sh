@@ -9,7 +9,7 @@
 #   body      a 10 MB body to 80 members, against cat appending (>>) the body 80 times + sync
 #   directory a run with MAIL.IN removed first (as after an import), in a station directory
 #             with 100 000 other files, against the same run in one without them
-#   check     stationcheck in those two station directories
+#   check     stationcheck in those two station directories, which hold update's destination
 # As root the runs take place in a private mount namespace whose /dev/log is a socket of the
 # bench's own, so that each run's log line goes where a system log's would; otherwise there is
 # no /dev/log and the log lines go nowhere (said so).
@@ -136,8 +136,11 @@ if wanted body; then
     "cat >> + sync" "@$work/body cat $bodies>>CAT.IN ; @$work/body sync CAT.IN"
 fi
 if wanted directory || wanted check; then
-  cp -r examples/station "$work/few"
-  cp -r examples/station "$work/many"
+  # Both hold update's destination, as a station does after update's first night.
+  for station in few many; do
+    cp -r examples/station "$work/$station"
+    printf 'XXXXXXXX\r\n' > "$work/$station/MOTDEPASSEDUJOUR.TXT"
+  done
   (cd "$work/many" && seq -f 'M%06g.MSG' 1 100000 | xargs touch)
 fi
 if wanted directory; then

@@ -1,5 +1,6 @@
 #include "list_check.h"
 
+#include <algorithm>
 #include <map>
 #include <system_error>
 
@@ -29,6 +30,7 @@ std::vector<std::string> list_files(const StationNames& station) {
   for (const StationEntry& entry : station.entries) {
     if (ends_with_list_suffix(entry.name) && !entry.directory) names.push_back(entry.name);
   }
+  std::ranges::sort(names);
   return names;
 }
 

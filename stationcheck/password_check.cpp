@@ -1,10 +1,12 @@
 #include "password_check.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
@@ -140,9 +142,12 @@ void check_left_over_files(const std::string& destination, const StationNames& s
       elsewhere.entries.push_back({entry.path().filename().string()});
     }
   }
+  std::vector<std::string> left_over;
   for (const StationEntry& entry : (directory == "." ? station : elsewhere).entries) {
-    const std::string& leaf = entry.name;
-    if (!dos::is_replacement_name(leaf)) continue;
+    if (dos::is_replacement_name(entry.name)) left_over.push_back(entry.name);
+  }
+  std::ranges::sort(left_over);
+  for (const std::string& leaf : left_over) {
     const std::filesystem::path path = std::filesystem::path(directory) / leaf;
     std::error_code no_time;
     auto written = std::filesystem::last_write_time(path, no_time);

@@ -1,6 +1,5 @@
 #include "station_names.h"
 
-#include <algorithm>
 #include <filesystem>
 
 namespace stationcheck {
@@ -12,7 +11,6 @@ StationNames read_station_names() {
     station.entries.push_back({entry.path().filename().string(), entry.is_directory(kind_unknown)});
   }
   if (station.error) station.entries.clear();
-  std::ranges::sort(station.entries, {}, &StationEntry::name);
   return station;
 }
 

@@ -14,7 +14,7 @@ struct StationEntry {
 };
 
 struct StationNames {
-  std::vector<StationEntry> entries;  // in byte order of their names, as find_name meets them
+  std::vector<StationEntry> entries;  // in the directory's order: a check sorts what it takes
   std::error_code error;              // why the directory could not be read; no entries then
 };
 
