@@ -107,10 +107,6 @@ Status sync_path(const std::string& path, int flags) {
   return error;
 }
 
-}  // namespace
-
-namespace {
-
 // What a name's other spellings cost to look up, against reading its directory; measured on
 // ext4: a lookup of a name that is not there costs about what reading three entries does,
 // opening and reading a directory about what reading 90 does, and an entry with a short name
