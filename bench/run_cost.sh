@@ -88,6 +88,8 @@ take_copies() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+# Every longer run starts on a disk with nothing left to write (the setup's sync): otherwise a
+# run pays for the writeback of the hundreds of megabytes that the one before it left.
 # Prints one row per reference: the work, distserver's median, the reference's, the ratio.
 #   measure WORK ROUNDS SETUP DISTSERVER-COMMAND NAME REFERENCE [NAME REFERENCE...]
 measure() {
@@ -123,7 +125,7 @@ if wanted members; then
   for members in 10000 100000; do
     make_station "$work/m$members" "$members" 1024
     take_copies "$work/m$members"
-    measure "members: $members, 1 KB body" "$(few $((members / 100)))" "rm -f $work/m$members/MAIL.IN $work/m$members/CAT.IN" \
+    measure "members: $members, 1 KB body" "$(few $((members / 100)))" "rm -f $work/m$members/MAIL.IN $work/m$members/CAT.IN; sync" \
       "@$work/m$members $bin/distserver REQUEST.MSG" \
       "cat + sync" "@$work/m$members cat COPIES >CAT.IN ; @$work/m$members sync CAT.IN"
   done
@@ -131,7 +133,7 @@ fi
 if wanted body; then
   make_station "$work/body" 80 10485760
   bodies=$(for _ in $(seq 1 80); do printf 'body '; done)
-  measure "body: 10 MB to 80 members" "$(few 60)" "rm -f $work/body/MAIL.IN $work/body/CAT.IN" \
+  measure "body: 10 MB to 80 members" "$(few 60)" "rm -f $work/body/MAIL.IN $work/body/CAT.IN; sync" \
     "@$work/body $bin/distserver REQUEST.MSG" \
     "cat >> + sync" "@$work/body cat $bodies>>CAT.IN ; @$work/body sync CAT.IN"
 fi
