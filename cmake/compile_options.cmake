@@ -14,6 +14,15 @@ add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
 # Set by a toolchain file whose programs are linked statically (arm-linux-gnueabi.cmake).
 if(STATION_STATIC_PROGRAMS)
   add_link_options(-static)
+elseif(NOT WIN32 AND NOT SANITIZE AND NOT FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # The BBS starts distserver once for every message: loading and relocating libstdc++, libm
+  # and libgcc_s cost a run as much again as a C program's whole start. Linked into the
+  # programs (only what they use), the C++ runtime starts as C does; the C library stays
+  # shared, so a preloaded clock still reaches them. The sanitizers' runtime needs the shared one.
+  option(STATIC_CXX_RUNTIME "Link the C++ runtime that the programs use into them" ON)
+  if(STATIC_CXX_RUNTIME)
+    add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-static-libstdc++;-static-libgcc;LINKER:--gc-sections,-O1,--as-needed>")
+  endif()
 endif()
 if(SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -15,6 +15,8 @@ namespace {
 // of the time they take in 64 KB blocks; 1 and 2 MB gain nothing more, 4 MB lose (the block no
 // longer stays in the processor's cache).
 constexpr std::size_t kCopyBlock = 512 * 1024;
+// A small body's block: a page, not half a megabyte allocated and zeroed for a few lines.
+constexpr std::size_t kSmallestCopyBlock = 4096;
 // Text (send lines, subjects, the acknowledgement) goes out in writes of this much at most.
 constexpr std::size_t kTextBlock = 64 * 1024;
 
@@ -224,7 +226,12 @@ void MailInFile::write_bytes(std::string_view bytes) {
 }
 
 bool MailInFile::copy_from(dos::File& source, std::string_view source_name, bool& line_open) {
-  block_.resize(kCopyBlock);
+  if (block_.empty()) {
+    // Sized once, by the first copy's source: every copy reads the same spool file.
+    dos::Result<std::uint64_t> size = source.size();
+    const std::uint64_t bytes = size.ok() ? *size : kCopyBlock;
+    block_.resize(static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes, kSmallestCopyBlock, kCopyBlock)));
+  }
   for (;;) {
     dos::Result<std::size_t> got = source.read(block_);
     if (!got.ok()) {

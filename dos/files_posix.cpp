@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "error_codes.h"
 #include "host_posix.h"
@@ -147,6 +148,68 @@ Status sync_path(const std::string& path, int flags) {
   return error;
 }
 
+// What a name's other spellings cost to look up, against reading its directory; measured on
+// ext4: a lookup of a name that is not there costs about what reading three entries does,
+// opening and reading a directory about what reading 90 does, and an entry with a short name
+// takes about 32 bytes of the directory's size (tmpfs counts 20 for any name).
+constexpr std::uint64_t kLookupCost = 3;
+constexpr std::uint64_t kReadingCost = 90;
+constexpr std::uint64_t kEntryBytes = 32;
+// Past this many letters a name has too many spellings to look up one by one.
+constexpr std::size_t kMostLettersLookedUp = 24;
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Where the ASCII letters of `name` stand.
+std::vector<std::size_t> letter_places(std::string_view name) {
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (is_ascii_letter(name[i])) places.push_back(i);
+  }
+  return places;
+}
+
+// Whether looking up each spelling of a name with `letters` letters costs less than reading
+// a directory of `directory_bytes`: a station directory of thousands of files is read by no run.
+bool spellings_cost_less(std::size_t letters, std::uint64_t directory_bytes) {
+  if (letters > kMostLettersLookedUp) return false;
+  return ((std::uint64_t{1} << letters) - 1) * kLookupCost <= directory_bytes / kEntryBytes + kReadingCost;
+}
+
+// The first spelling of `last` in byte order that names an entry of the directory `start`
+// leads to. Capitals sort before small letters, so counting up with the first letter as the
+// highest bit, 1 for a small letter, meets the spellings in byte order, and the first found is
+// the one a reading of the directory would choose.
+std::optional<std::string> first_spelling_found(const std::string& start, std::string_view last) {
+  const std::vector<std::size_t> places = letter_places(last);
+  const std::uint64_t spellings = std::uint64_t{1} << places.size();
+  std::string path = start + std::string(last);
+  for (std::uint64_t spelling = 0; spelling < spellings; ++spelling) {
+    for (std::size_t j = 0; j < places.size(); ++j) {
+      const bool small = (spelling >> (places.size() - 1 - j)) & 1;
+      char& c = path[start.size() + places[j]];
+      c = static_cast<char>(small ? (c | 0x20) : (c & ~0x20));
+    }
+    if (path.compare(start.size(), std::string::npos, last) == 0) continue;  // looked up already
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) return path.substr(start.size());
+  }
+  return std::nullopt;
+}
+
+// The first entry of `directory` in byte order that is `last` without regard to case.
+std::optional<std::string> first_entry_matching(const std::string& directory, std::string_view last) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return std::nullopt;
+  std::optional<std::string> found;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (same_file_name(name, last) && (!found || name < *found)) found = std::string(name);
+  }
+  ::closedir(dir);
+  return found;
+}
+
 }  // namespace
 
 std::string find_name(std::string_view path) {
@@ -156,16 +219,14 @@ std::string find_name(std::string_view path) {
   auto slash = path.rfind('/');
   std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
   std::string directory = directory_of(path);
-  DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return as_written;
-  std::optional<std::string> found;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (same_file_name(name, last) && (!found || name < *found)) found = std::string(name);
-  }
-  ::closedir(dir);
+  if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return as_written;
+  const std::string start = slash == std::string_view::npos ? "" : std::string(path.substr(0, slash + 1));
+  std::optional<std::string> found =
+      spellings_cost_less(letter_places(last).size(), static_cast<std::uint64_t>(info.st_size))
+          ? first_spelling_found(start, last)
+          : first_entry_matching(directory, last);
   if (!found) return as_written;
-  return slash == std::string_view::npos ? *found : std::string(path.substr(0, slash + 1)) + *found;
+  return start + *found;
 }
 
 Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {

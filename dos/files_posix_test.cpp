@@ -42,20 +42,29 @@ std::ptrdiff_t open_descriptors() {
   return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
 }
 
+// In a directory of a few files a missing name is looked for by reading the directory, in one
+// of thousands by looking up each spelling of the name: the answers are the same.
 TEST(FindName, ExactNameWinsThenTheFirstMatchIgnoringCase) {
-  TempDir dir;
-  for (const char* name : {"DXLIST.DAT", "init.srv", "mixed.TXT", "Mixed.Txt", "exact", "EXACT"}) {
-    write_file(dir / name, "");
+  for (int other_files : {0, 3000}) {
+    SCOPED_TRACE(std::to_string(other_files) + " other files");
+    TempDir dir;
+    for (const char* name : {"DXLIST.DAT", "init.srv", "mixed.TXT", "Mixed.Txt", "exact", "EXACT", "file.tem", "FILE.tem"}) {
+      write_file(dir / name, "");
+    }
+    for (int i = 0; i < other_files; ++i) write_file(dir / ("M" + std::to_string(100000 + i) + ".MSG"), "");
+    mkdir((dir / "sub").c_str(), 0755);
+    symlink("nowhere", (dir / "Link.To.Nothing").c_str());
+    struct Case {
+      std::string asked, found;
+    } cases[] = {
+        {"DXLIST.DAT", "DXLIST.DAT"},  {"dxlist.dat", "DXLIST.DAT"}, {"INIT.SRV", "init.srv"},
+        {"MIXED.txt", "Mixed.Txt"},    {"exact", "exact"},           {"EXACT", "EXACT"},
+        {"Exact", "EXACT"},            {"missing", "missing"},       {"SUB/x", "SUB/x"},
+        {"File.Tem", "FILE.tem"},      {"FILE.TEM", "FILE.tem"},     {"MAIL.IN", "MAIL.IN"},
+        {"link.to.nothing", "Link.To.Nothing"},                      {"sub/NONE", "sub/NONE"},
+    };
+    for (auto& c : cases) EXPECT_EQ(find_name(dir / c.asked), dir / c.found) << c.asked;
   }
-  mkdir((dir / "sub").c_str(), 0755);
-  struct Case {
-    std::string asked, found;
-  } cases[] = {
-      {"DXLIST.DAT", "DXLIST.DAT"},  {"dxlist.dat", "DXLIST.DAT"}, {"INIT.SRV", "init.srv"},
-      {"MIXED.txt", "Mixed.Txt"},    {"exact", "exact"},           {"EXACT", "EXACT"},
-      {"Exact", "EXACT"},            {"missing", "missing"},       {"SUB/x", "SUB/x"},
-  };
-  for (auto& c : cases) EXPECT_EQ(find_name(dir / c.asked), dir / c.found) << c.asked;
 }
 
 TEST(File, NamesAreFoundWithoutRegardToCaseWhenOpeningAndCreating) {

@@ -1,7 +1,6 @@
 #include "list_check.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <system_error>
 
@@ -13,6 +12,7 @@
 #include "dos/text_file.h"
 #include "need_check.h"
 #include "station_file.h"
+#include "station_names.h"
 
 namespace stationcheck {
 namespace {
@@ -25,12 +25,10 @@ bool ends_with_list_suffix(std::string_view name) {
 }
 
 // The list files of the station directory, in byte order, as find_name meets them.
-std::vector<std::string> list_files(std::error_code& error) {
+std::vector<std::string> list_files(const StationNames& station) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-    std::string name = entry.path().filename().string();
-    std::error_code kind_unknown;  // a link that leads nowhere is a list file that fails
-    if (ends_with_list_suffix(name) && !entry.is_directory(kind_unknown)) names.push_back(name);
+  for (const StationEntry& entry : station.entries) {
+    if (ends_with_list_suffix(entry.name) && !entry.directory) names.push_back(entry.name);
   }
   std::ranges::sort(names);
   return names;
@@ -109,9 +107,9 @@ std::optional<ListReading> check_list(const std::string& list_name, const std::s
   return *list;
 }
 
-void check_lists(Findings& findings) {
-  std::error_code error;
-  const std::vector<std::string> names = list_files(error);
+void check_lists(const StationNames& station, Findings& findings) {
+  const std::error_code& error = station.error;
+  const std::vector<std::string> names = list_files(station);
   if (error) {
     findings.warning(std::string("*").append(distserver::kListSuffix),
                      "the station directory cannot be listed by this user (" + error.message() +

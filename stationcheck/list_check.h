@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "finding.h"
+#include "station_names.h"
 
 namespace stationcheck {
 
@@ -22,7 +23,7 @@ void judge_list(const std::string& file, const ListReading& list, Findings& find
 // such a request fails, or reaches no list.
 std::optional<ListReading> check_list(const std::string& list_name, const std::string& file, Findings& findings);
 
-// Checks every list file of the current directory.
-void check_lists(Findings& findings);
+// Checks every list file of the current directory, `station`.
+void check_lists(const StationNames& station, Findings& findings);
 
 }  // namespace stationcheck

@@ -1,10 +1,12 @@
 #include "password_check.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
@@ -136,20 +138,29 @@ void check_destination(const std::string& name, const std::string& source_name,
 
 // A new file of update's that a killed run left beside the destination: the day's line of
 // its night, readable by its owner, until someone removes it.
-void check_left_over_files(const std::string& destination, Findings& findings) {
+void check_left_over_files(const std::string& destination, const StationNames& station, Findings& findings) {
   const std::string directory = directory_part(destination);
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    const std::string leaf = entry.path().filename().string();
-    if (!dos::is_replacement_name(leaf)) continue;
+  StationNames elsewhere;
+  if (directory != ".") {
+    for (const auto& entry : std::filesystem::directory_iterator(directory, elsewhere.error)) {
+      elsewhere.entries.push_back({entry.path().filename().string()});
+    }
+  }
+  std::vector<std::string> left_over;
+  for (const StationEntry& entry : (directory == "." ? station : elsewhere).entries) {
+    if (dos::is_replacement_name(entry.name)) left_over.push_back(entry.name);
+  }
+  std::ranges::sort(left_over);
+  for (const std::string& leaf : left_over) {
+    const std::filesystem::path path = std::filesystem::path(directory) / leaf;
     std::error_code no_time;
-    auto written = std::filesystem::last_write_time(entry.path(), no_time);
+    auto written = std::filesystem::last_write_time(path, no_time);
     std::string age;
     if (!no_time) {
       auto since = std::chrono::system_clock::now() - std::chrono::file_clock::to_sys(written);
       age = ", written " + age_text(std::chrono::duration_cast<std::chrono::seconds>(since).count()) + " ago";
     }
-    const std::string shown = directory == "." ? leaf : entry.path().string();
+    const std::string shown = directory == "." ? leaf : path.string();
     findings.warning(shown, "left behind by an update run that was killed" + age +
                                 ": it holds that night's day's password; remove it");
   }
@@ -157,12 +168,12 @@ void check_left_over_files(const std::string& destination, Findings& findings) {
 
 }  // namespace
 
-void check_password_files(const std::string& user, Findings& findings) {
+void check_password_files(const std::string& user, const StationNames& station, Findings& findings) {
   const UpdateNames names = update_names(user, findings);
   auto source = check_source(names.source, findings);
   if (!names.destination.empty()) {
     check_destination(names.destination, names.source, source, findings);
-    check_left_over_files(names.destination, findings);
+    check_left_over_files(names.destination, station, findings);
   }
   if (daily_shift::uses_public_key()) {
     findings.warning("reltak, update",

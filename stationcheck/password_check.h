@@ -7,6 +7,7 @@
 #include <string>
 
 #include "finding.h"
+#include "station_names.h"
 
 namespace stationcheck {
 
@@ -17,7 +18,8 @@ struct PasswordLine {
   bool longer = false;
 };
 
-// `user`: the user whose timer settings file names update's files.
-void check_password_files(const std::string& user, Findings& findings);
+// `user`: the user whose timer settings file names update's files; `station`: the station
+// directory's entries.
+void check_password_files(const std::string& user, const StationNames& station, Findings& findings);
 
 }  // namespace stationcheck

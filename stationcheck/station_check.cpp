@@ -13,6 +13,7 @@
 #include "room_check.h"
 #include "settings_check.h"
 #include "spool_check.h"
+#include "station_names.h"
 
 namespace stationcheck {
 namespace {
@@ -65,11 +66,12 @@ Findings check_station(const dos::HostUser& user, bool user_named, const std::ve
   auto mail_in = check_settings(findings);
   if (mail_in) check_mail_in(*mail_in, findings);
   bool run_in_progress = usable && check_station_lock(findings);
-  if (usable) check_lists(findings);
+  const StationNames station = read_station_names();
+  if (usable) check_lists(station, findings);
   if (!check_spool_file(run_in_progress, findings) && usable) name_the_mend(directory, findings);
   check_room(mail_in ? mail_in->path : std::string(), findings);
   check_requests(requests, mail_in, findings);
-  check_password_files(user.name, findings);
+  check_password_files(user.name, station, findings);
   check_ports(findings);
   return findings;
 }
