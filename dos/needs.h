@@ -26,6 +26,9 @@ struct Step {
   Need need;
   // The run takes a read-only mark off first, where the host lets its user (FileStatus::may_change_marks).
   bool clears_read_only = false;
+  // Once written, the file is opened again for reading (to give it a date): a file this user
+  // may write but not read fails there.
+  bool reads_back = false;
 };
 
 // The room a program's run needs on a file system it writes to, where what it will write is
@@ -35,6 +38,8 @@ struct Room {
   std::uint64_t least;
   std::uint64_t low;
   std::uint64_t files_low;
+  // The new files (inodes) a run that makes one needs, below which it fails.
+  std::uint64_t files_least = 1;
 };
 
 }  // namespace dos

@@ -37,6 +37,7 @@ std::vector<std::string> list_files(std::error_code& error) {
 }
 
 dos::Result<ListReading> read_list(const std::string& file_name) {
+  if (reads_as_empty(file_name)) return ListReading{};
   dos::Result<dos::File> opened = open_station_file(file_name);
   if (!opened.ok()) return opened.status();
   dos::TextReader reader(*opened);
@@ -109,7 +110,7 @@ std::optional<ListReading> check_list(const std::string& list_name, const std::s
   return *list;
 }
 
-void check_lists(Findings& findings) {
+void check_lists(Findings& findings, const std::optional<std::vector<std::string>>& requested) {
   std::error_code error;
   const std::vector<std::string> names = list_files(error);
   if (error) {
@@ -124,7 +125,13 @@ void check_lists(Findings& findings) {
     return;
   }
   for (const std::string& name : names) {
-    check_list(name.substr(0, name.size() - distserver::kListSuffix.size()), name, findings);
+    const bool asked = !requested || std::ranges::find(*requested, dos::find_name(name)) != requested->end();
+    Findings found;
+    check_list(name.substr(0, name.size() - distserver::kListSuffix.size()), name, found);
+    for (const Finding& finding : found.all()) {
+      findings.add(finding.level == Level::error && !asked ? Level::warning : finding.level, finding.file,
+                   finding.text, finding.line);
+    }
   }
   check_case_twins(names, findings);
 }

@@ -22,7 +22,9 @@ void judge_list(const std::string& file, const ListReading& list, Findings& find
 // such a request fails, or reaches no list.
 std::optional<ListReading> check_list(const std::string& list_name, const std::string& file, Findings& findings);
 
-// Checks every list file of the current directory.
-void check_lists(Findings& findings);
+// Checks every list file of the current directory. `requested`: the list files that the
+// requests at hand name, when there are any; a fault of another list fails no run of theirs,
+// and is a warning.
+void check_lists(Findings& findings, const std::optional<std::vector<std::string>>& requested = std::nullopt);
 
 }  // namespace stationcheck

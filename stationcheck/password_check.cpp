@@ -24,6 +24,7 @@ namespace {
 constexpr std::string_view kNotFound = "update answers \"sourcename non trouve\"";
 // One byte past the 255 that the tools take tells whether the line goes on.
 dos::Result<PasswordLine> read_password_line(const std::string& name) {
+  if (reads_as_empty(name)) return PasswordLine{};
   dos::Result<dos::File> file = open_station_file(name);
   if (!file.ok()) return file.status();
   dos::Result<std::string> line = dos::read_first_line(*file);
@@ -84,7 +85,7 @@ std::optional<PasswordLine> check_source(const std::string& name, Findings& find
 bool check_destination_rights(const std::string& name, Findings& findings) {
   const std::string fails = std::string(kNotFound) + " and the day's password stays as it was";
   const dos::EntryKind kind = dos::entry_kind(name);
-  switch (update::way_for(kind)) {
+  switch (update::way_for(kind, dos::keeps_every_name(name))) {
     case update::Way::refuse:
       findings.error(name, std::string(update::refused_kind_words(kind)) + ", which update refuses: " + fails);
       return false;
@@ -146,8 +147,10 @@ void check_left_over_files(const std::string& destination, Findings& findings) {
       age = ", written " + age_text(std::chrono::duration_cast<std::chrono::seconds>(since).count()) + " ago";
     }
     const std::string shown = directory == "." ? leaf : entry.path().string();
+    const bool kept = dos::keeps_every_name(shown);
     findings.warning(shown, "left behind by an update run that was killed" + age +
-                                ": it holds that night's day's password; remove it");
+                                ": it holds that night's day's password; remove it" +
+                                (kept ? " (its directory is append-only: chattr -a it first)" : ""));
   }
 }
 

@@ -59,8 +59,15 @@ bool check_spool_file(bool run_in_progress, Findings& findings) {
   const Verdict spool = judge(distserver::kSpoolStep, kSpool, "every distserver run");
   const std::string found = dos::find_name(kSpool);
   if (!report(spool, found, kEveryRunFails, findings)) return spool.exists;
+  // A directory that keeps every name keeps file.tem after every run, which cannot remove it.
+  const bool kept = dos::keeps_every_name(found);
   if (!spool.exists) {
-    findings.ok(kSpool, "none left behind");
+    if (kept) {
+      findings.warning(kSpool, "the station directory is append-only (chattr +a): every distserver run leaves "
+                               "file.tem behind, holding its request's body, as no run can remove it");
+    } else {
+      findings.ok(kSpool, "none left behind");
+    }
     return true;
   }
   if (std::string refused = cannot_create_in(distserver::kStationDirectory.data()); !refused.empty()) {
@@ -79,6 +86,9 @@ bool check_spool_file(bool run_in_progress, Findings& findings) {
       counted(*size, "byte", "bytes") + ", written " + age_text(seconds_since(*modified)) + " ago";
   if (run_in_progress) {
     findings.ok(found, "the spool file of the run in progress (" + what + ")");
+  } else if (kept) {
+    findings.warning(found, "left behind (" + what + "), as by every run: the station directory is append-only "
+                            "(chattr +a), so no run can remove it; the next run empties it");
   } else {
     findings.warning(found, "left behind by a distserver run that failed or was killed (" + what +
                                 "); the next run empties it; " +

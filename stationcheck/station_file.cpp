@@ -23,6 +23,11 @@ std::string not_a_file_text(dos::FileKind kind, std::string_view programs, bool 
   return "not a regular file: " + who + " cannot use it";
 }
 
+bool reads_as_empty(std::string_view name) {
+  const dos::Result<dos::FileStatus> status = dos::file_status(name);
+  return status.ok() && status->reads_empty;
+}
+
 dos::Result<dos::File> open_station_file(std::string_view name) {
   dos::Result<dos::FileStatus> status = dos::file_status(name);
   if (!status.ok()) return status.status();

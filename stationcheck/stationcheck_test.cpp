@@ -659,12 +659,13 @@ TEST(Stationcheck, QuietGivesOnlyTheWarningsAndErrors) {
 }
 
 // A request message read as distserver would read it: the list it addresses, whether another
-// list file stands beside it or not.
+// list file stands beside it or not. A fault of its list is one error, said once.
 TEST(Stationcheck, RequestMessagesAreReadAsDistserverReadsThem) {
   struct Case {
     std::string message;
     int status;
     std::vector<std::string> lines;
+    std::size_t errors = 0;
   };
   const Case cases[] = {
       {"SP DXNEWS < LA9XYZ\r\nDX news\r\nR:030105/0704Z @:LA1B\r\nHello\r\n", 0,
@@ -673,8 +674,9 @@ TEST(Stationcheck, RequestMessagesAreReadAsDistserverReadsThem) {
         "ok       DXNEWS.DAT: 6 members: LA1AB LA2C LA9XYZ LA3D LA4E LA5F"}},
       {"SP NOLIST < LA9XYZ\r\nDX news\r\nHello\r\n", 1,
        {"error    NOLIST.DAT: missing: a request to this list ends with status 1",
-        "error    NEWS.MSG: addressed to the list \"NOLIST\", which no run can read: distserver ends with status 1 "
-        "on this request"}},
+        "ok       NEWS.MSG: addressed to the list \"NOLIST\", which no run can read: distserver ends with status 1 "
+        "on this request"},
+       1},
       {"SP DXNEWS\r\nDX news\r\n", 0,
        {"warning  NEWS.MSG: its addressing line names no sender (the fourth word): the acknowledgement is sent to "
         "no one"}},
@@ -686,6 +688,7 @@ TEST(Stationcheck, RequestMessagesAreReadAsDistserverReadsThem) {
     testkit::RunResult result = station.check(station.options(), {".", "NEWS.MSG"});
     EXPECT_EQ(result.status, c.status) << result;
     for (const std::string& line : c.lines) EXPECT_NE(result.out.find("\n" + line + "\n"), std::string::npos) << line << "\n" << result;
+    EXPECT_EQ(lines_at(result.out, "error").size(), c.errors) << result;
   }
   Station station;
   testkit::RunResult missing = station.check(station.options(), {".", "GONE.MSG"});

@@ -92,7 +92,7 @@ WriteResult write_in_place(const std::string& name, std::string_view line, const
 WriteResult write_anew(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time,
                        const dos::StopHold& hold, std::string& left_behind) {
   const dos::EntryKind kind = dos::entry_kind(name);
-  switch (way_for(kind)) {
+  switch (way_for(kind, dos::keeps_every_name(name))) {
     case Way::refuse: return {Written::refused, {}, kind};
     case Way::in_place: return write_in_place(name, line, time);
     case Way::replace: break;
