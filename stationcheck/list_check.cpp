@@ -1,14 +1,14 @@
 #include "list_check.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
-#include <system_error>
 
 #include "distserver/member_list.h"
 #include "distserver/needs.h"
 #include "distserver/station.h"
+#include "dos/directory.h"
 #include "dos/error_codes.h"
+#include "dos/file_status.h"
 #include "dos/files.h"
 #include "dos/text_file.h"
 #include "need_check.h"
@@ -25,12 +25,15 @@ bool ends_with_list_suffix(std::string_view name) {
 }
 
 // The list files of the station directory, in byte order, as find_name meets them.
-std::vector<std::string> list_files(std::error_code& error) {
+dos::Result<std::vector<std::string>> list_files() {
+  dos::Result<std::vector<std::string>> entries = dos::directory_names(distserver::kStationDirectory);
+  if (!entries.ok()) return entries.status();
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-    std::string name = entry.path().filename().string();
-    std::error_code kind_unknown;  // a link that leads nowhere is a list file that fails
-    if (ends_with_list_suffix(name) && !entry.is_directory(kind_unknown)) names.push_back(name);
+  for (std::string& name : *entries) {
+    if (!ends_with_list_suffix(name)) continue;
+    // A link that leads nowhere is a list file that fails.
+    const dos::Result<dos::FileStatus> status = dos::file_status(name);
+    if (!status.ok() || status->kind != dos::FileKind::directory) names.push_back(std::move(name));
   }
   std::ranges::sort(names);
   return names;
@@ -111,14 +114,14 @@ std::optional<ListReading> check_list(const std::string& list_name, const std::s
 }
 
 void check_lists(Findings& findings, const std::optional<std::vector<std::string>>& requested) {
-  std::error_code error;
-  const std::vector<std::string> names = list_files(error);
-  if (error) {
+  const dos::Result<std::vector<std::string>> listed = list_files();
+  if (!listed.ok()) {
     findings.warning(std::string("*").append(distserver::kListSuffix),
-                     "the station directory cannot be listed by this user (" + error.message() +
+                     "the station directory cannot be listed by this user (" + error_words(listed.status()) +
                          "): its list files are not checked");
     return;
   }
+  const std::vector<std::string>& names = *listed;
   if (names.empty()) {
     findings.error(std::string("*").append(distserver::kListSuffix),
                    "no list file in the station directory: every distserver run ends with status 1");

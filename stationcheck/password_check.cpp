@@ -2,10 +2,9 @@
 
 #include <array>
 #include <chrono>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
+#include "dos/directory.h"
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
 #include "dos/files.h"
@@ -135,18 +134,17 @@ void check_destination(const std::string& name, const std::string& source_name,
 // its night, readable by its owner, until someone removes it.
 void check_left_over_files(const std::string& destination, Findings& findings) {
   const std::string directory = directory_part(destination);
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    const std::string leaf = entry.path().filename().string();
+  const dos::Result<std::vector<std::string>> names = dos::directory_names(directory);
+  if (!names.ok()) return;
+  for (const std::string& leaf : *names) {
     if (!dos::is_replacement_name(leaf)) continue;
-    std::error_code no_time;
-    auto written = std::filesystem::last_write_time(entry.path(), no_time);
+    const bool separated = directory.ends_with('/') || directory.ends_with('\\');
+    const std::string shown = directory == "." ? leaf : directory + (separated ? "" : "/") + leaf;
+    dos::File file;
+    const bool opened = !file.open(shown, dos::OpenMode::inspect);
+    const dos::Result<dos::FileTime> written = opened ? file.get_time() : dos::Result<dos::FileTime>(dos::kAccessDenied);
     std::string age;
-    if (!no_time) {
-      auto since = std::chrono::system_clock::now() - std::chrono::file_clock::to_sys(written);
-      age = ", written " + age_text(std::chrono::duration_cast<std::chrono::seconds>(since).count()) + " ago";
-    }
-    const std::string shown = directory == "." ? leaf : entry.path().string();
+    if (written.ok()) age = ", written " + age_text(seconds_since(*written)) + " ago";
     const bool kept = dos::keeps_every_name(shown);
     findings.warning(shown, "left behind by an update run that was killed" + age +
                                 ": it holds that night's day's password; remove it" +

@@ -18,12 +18,12 @@ namespace {
 const std::string kSpool(distserver::kSpoolFile);
 constexpr std::string_view kEveryRunFails = "every distserver run ends with status 1";
 
+}  // namespace
+
 std::int64_t seconds_since(const dos::FileTime& time) {
   auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   return now.count() - time.seconds;
 }
-
-}  // namespace
 
 std::string age_text(std::int64_t seconds) {
   struct Unit {

@@ -1,9 +1,8 @@
 #include "station_check.h"
 
-#include <filesystem>
-#include <system_error>
 
 #include "distserver/needs.h"
+#include "dos/directory.h"
 #include "list_check.h"
 #include "mail_in_check.h"
 #include "need_check.h"
@@ -25,9 +24,8 @@ void check_judged_user(const dos::HostUser& user, bool user_named, Findings& fin
 }
 
 std::string here() {
-  std::error_code error;
-  std::string path = std::filesystem::current_path(error).string();
-  return error ? std::string(".") : path;
+  dos::Result<std::string> path = dos::current_directory();
+  return path.ok() ? *path : std::string(".");
 }
 
 // Who has the station directory, and the one line that gives it to the judged user.
