@@ -297,6 +297,15 @@ const Row kRows[] = {
      {}},
     {"the password source a symbolic link to the null device",
      [](Scene& c) { make_symlink(c.station, "/dev/null", "MOTPAS.TXT"); }, {}},
+    // file.tem left behind is emptied and written where it stands, and each copy read back.
+    {"file.tem left behind, root's and write-only (0602): the copies cannot be read back",
+     [](Scene& c) { write_root_file(c.station, "file.tem", "left\r\n", fs::perms(0602)); }, {Program::distserver}},
+    {"file.tem left behind, root's and write-only (0602), the list empty: no copy is read back",
+     [](Scene& c) {
+       write_root_file(c.station, "file.tem", "left\r\n", fs::perms(0602));
+       c.station.write("DXNEWS.DAT", "");
+     },
+     {}},
     // A fault said once.
     {"the list file a symbolic link that loops, said once", [](Scene& c) { make_symlink(c.station, "DXNEWS.DAT", "DXNEWS.DAT"); },
      {Program::distserver}, true, "DXNEWS.DAT: a symbolic link that loops", 1},

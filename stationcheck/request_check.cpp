@@ -1,5 +1,7 @@
 #include "request_check.h"
 
+#include <algorithm>
+
 #include "distserver/mail_in.h"
 #include "distserver/member_list.h"
 #include "distserver/needs.h"
@@ -11,6 +13,7 @@
 #include "list_check.h"
 #include "need_check.h"
 #include "room_check.h"
+#include "spool_check.h"
 #include "station_file.h"
 
 namespace stationcheck {
@@ -65,9 +68,13 @@ void check_request(const std::string& path, const std::optional<MailInSetting>& 
                      std::string(kRunFails));
     return;
   }
-  const std::uint64_t copies =
+  const auto copies = std::ranges::count_if(list->members, [&](const std::string& member) {
+    return distserver::gets_copy(member, request);
+  });
+  check_copies_read_back(path, static_cast<std::size_t>(copies), findings);
+  const std::uint64_t bytes =
       settings ? distserver::messages_length(request, settings->bbs_call, list->members) : 0;
-  check_run_room(request.body_bytes, settings ? settings->path : std::string(), copies,
+  check_run_room(request.body_bytes, settings ? settings->path : std::string(), bytes,
                  "distserver's run on this request (its body in file.tem, its copies in the mail-in file)", findings);
 }
 

@@ -64,7 +64,7 @@ Findings check_station(const dos::HostUser& user, bool user_named, const std::ve
   if (mail_in) check_mail_in(*mail_in, findings);
   bool run_in_progress = usable && check_station_lock(findings);
   if (usable) check_lists(findings, requested_list_files(requests));
-  if (!check_spool_file(run_in_progress, findings) && usable) name_the_mend(directory, findings);
+  if (!check_spool_file(run_in_progress, !requests.empty(), findings) && usable) name_the_mend(directory, findings);
   check_room(mail_in ? mail_in->path : std::string(), !requests.empty(), findings);
   check_requests(requests, mail_in, findings);
   check_password_files(user.name, findings);
