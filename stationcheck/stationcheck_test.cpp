@@ -25,6 +25,7 @@
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
+#include "testkit/wine_event_log.h"
 #include "tools/tnc2sim/pseudo_terminal.h"
 
 namespace {
@@ -294,6 +295,27 @@ void expect_finding(const BrokenStation& broken, const Station& station, const t
   if (!broken.never.empty()) {
     EXPECT_EQ(result.out.find(broken.never), std::string::npos) << result;
   }
+}
+
+// A station directory named with letters above ASCII ("Station Åsæ ü") is entered by the name
+// it is given and shown by it. On Windows the name goes through the platform layer's code page
+// 437, as the programs take it; to a pipe each such letter shows as one "?" there, and each
+// byte of the host's UTF-8 name as one on Linux.
+TEST(Stationcheck, AStationDirectoryNamedWithLettersAboveAsciiIsEnteredAndShown) {
+  Station station;
+  const std::string name = "Station \xC3\x85s\xC3\xA6 \xC3\xBC";
+  const std::string dir = station.path(name);
+  fs::create_directory(dir);
+  fs::copy(STATIONCHECK_EXAMPLE_STATION, dir, fs::copy_options::recursive);
+  const std::string given = testkit::windows_programs() ? testkit::wine_directory(dir) : dir;
+  std::vector<std::string> args = as_root_by_choice();
+  args.push_back(given);
+  const testkit::RunResult result = station.check(station.options(), args);
+  EXPECT_EQ(result.out.find("not a directory that can be entered"), std::string::npos) << result;
+  const std::string shown = testkit::windows_programs() ? "\\Station ?s? ?, checked as user " : "/Station ??s?? ??, checked as user ";
+  EXPECT_TRUE(result.out.starts_with("Station ")) << result;
+  EXPECT_NE(result.out.substr(0, result.out.find('\n')).find(shown), std::string::npos) << result;
+  EXPECT_NE(result.out.find("ok       INIT.SRV:3: settings line 1, the BBS call: LA1B"), std::string::npos) << result;
 }
 
 TEST(Stationcheck, BrokenStationsGiveTheirFindingAndChangeNothing) {
