@@ -11,7 +11,7 @@ namespace distserver {
 bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view bbs_call,
                  const Request& request, Failure& failure) {
   dos::File spool;
-  if (dos::Status error = spool.open(kSpoolFile, dos::OpenMode::read)) {
+  if (dos::Status error = dos::open_for(spool, kSpoolFile, kCopyStep)) {
     mail_in.keep_complete_messages();
     return failed(failure, kCopyStep.subject, kCopyStep.operation, error);
   }

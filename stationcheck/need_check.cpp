@@ -74,7 +74,7 @@ Verdict may(dos::Answer answer, std::string_view doing) {
 
 // Whether the file's read-only mark refuses the opening that the step makes.
 bool mark_refuses(const dos::Step& step, const std::string& path) {
-  const dos::OpenMode opening = step.need == dos::Need::append_and_read ? dos::OpenMode::append : dos::OpenMode::create;
+  const dos::OpenMode opening = dos::opening_of(step.need);
   dos::Result<std::uint8_t> attributes = dos::get_attributes(path);
   return attributes.ok() && dos::mark_refuses(opening, *attributes);
 }

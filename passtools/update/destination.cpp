@@ -108,7 +108,7 @@ WriteResult write_anew(const std::string& name, std::string_view line, const std
 
 dos::Status write_destination(const std::string& name, std::string_view line) {
   dos::File file;
-  if (dos::Status error = file.open(name, dos::OpenMode::create, dos::Privacy::owner_only)) return error;
+  if (dos::Status error = dos::open_for(file, name, kInPlaceStep, dos::Privacy::owner_only)) return error;
   dos::must(file.write(line_bytes(line)));
   dos::must(file.close());
   return dos::kOk;
