@@ -146,9 +146,13 @@ void check_left_over_files(const std::string& destination, Findings& findings) {
     std::string age;
     if (written.ok()) age = ", written " + age_text(seconds_since(*written)) + " ago";
     const bool kept = dos::keeps_every_name(shown);
-    findings.warning(shown, "left behind by an update run that was killed" + age +
-                                ": it holds that night's day's password; remove it" +
-                                (kept ? " (its directory is append-only: chattr -a it first)" : ""));
+    // In a directory that keeps every name, an update of an earlier version that ended well left
+    // its new file there too.
+    const std::string who = kept ? "left behind by an update run that was killed, or that could not remove it from "
+                                   "this append-only directory (chattr +a)"
+                                 : "left behind by an update run that was killed";
+    findings.warning(shown, who + age + ": it holds that night's day's password; remove it" +
+                                (kept ? " (after chattr -a on its directory)" : ""));
   }
 }
 
