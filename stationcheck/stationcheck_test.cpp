@@ -19,12 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "dos/console.h"
 #include "passtools/daily_shift/daily_shift.h"
 #include "stationcheck/test_station.h"
 #include "testkit/fault_injection.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
+#include "testkit/visible.h"
 #include "testkit/wine_event_log.h"
 #include "tools/tnc2sim/pseudo_terminal.h"
 
@@ -316,6 +318,18 @@ TEST(Stationcheck, AStationDirectoryNamedWithLettersAboveAsciiIsEnteredAndShown)
   EXPECT_TRUE(result.out.starts_with("Station ")) << result;
   EXPECT_NE(result.out.substr(0, result.out.find('\n')).find(shown), std::string::npos) << result;
   EXPECT_NE(result.out.find("ok       INIT.SRV:3: settings line 1, the BBS call: LA1B"), std::string::npos) << result;
+
+  // On a UTF-8 terminal the letters show as they are: the name's own on Windows, the host's
+  // bytes read as code page 437 on Linux, as every program shows a station's names there.
+  tnc2sim::PseudoTerminal screen(tnc2sim::Start::cooked);
+  testkit::RunOptions on_screen = station.options();
+  on_screen.env.emplace_back("LC_ALL", "C.UTF-8");
+  on_screen.stdout_device = screen.device();
+  testkit::Child run("stationcheck", args, on_screen);
+  EXPECT_EQ(run.wait().status, 0);
+  const std::string shown_right = testkit::windows_programs() ? name : dos::cp437_to_utf8(name);
+  const std::string screen_text = screen.receive_all(300ms);
+  EXPECT_NE(screen_text.find(shown_right + ", checked as user "), std::string::npos) << testkit::visible(screen_text);
 }
 
 TEST(Stationcheck, BrokenStationsGiveTheirFindingAndChangeNothing) {
