@@ -68,7 +68,7 @@ bool MailInFile::open_named_file(const OwnFiles& own, std::chrono::milliseconds 
   const std::string& path = undo_.path;
   for (;;) {
     undo_.identified = false;
-    if (dos::Status error = file_.open(path, dos::OpenMode::append)) {
+    if (dos::Status error = dos::open_for(file_, path, kMailInStep)) {
       left_.existed = dos::get_attributes(path).ok();  // for the log
       return failed(failure_, path, kMailInStep.operation, error);
     }
@@ -275,7 +275,7 @@ void MailInFile::give_back_after_failed_close() {
   dos::Result<dos::FileIdentity> named = dos::identify(undo_.path);
   if (!named.ok() || *named != undo_.held) {
     left_.changed_by_another("could not be opened again after its close failed");
-  } else if (again.open(undo_.path, dos::OpenMode::append) != dos::kOk || again.try_lock() != dos::kOk) {
+  } else if (dos::open_for(again, undo_.path, kMailInStep) != dos::kOk || again.try_lock() != dos::kOk) {
     undo_failed(undo_, MailInLeft::State::not_cut, left_);
   } else {
     undo_appending(undo_, again, /*keep_complete=*/false, left_);

@@ -76,7 +76,7 @@ bool usable_name(Run& run, std::string_view name) {
 
 bool take_settings(Run& run) {
   dos::File file;
-  if (dos::Status error = file.open(kSettingsFile, dos::OpenMode::read)) {
+  if (dos::Status error = dos::open_for(file, kSettingsFile, kSettingsStep)) {
     return failed(run.failure, kSettingsStep.subject, kSettingsStep.operation, error);
   }
   if (!read_settings(file, run.settings, run.failure)) return false;

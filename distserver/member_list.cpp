@@ -61,7 +61,7 @@ bool read_member_list(std::string_view list_name, std::vector<std::string>& memb
   if (!dos::host_can_name(list_name)) return failed(failure, name, "open", std::string(dos::kUnnamableReason));
   if (!is_plain_file_name(list_name)) return failed(failure, name, "open", "not a file of the station directory");
   dos::File list;
-  if (dos::Status error = list.open(name, dos::OpenMode::read)) return failed(failure, name, kListStep.operation, error);
+  if (dos::Status error = dos::open_for(list, name, kListStep)) return failed(failure, name, kListStep.operation, error);
   dos::TextReader reader(list);
   MemberWords words;
   std::string chunk;

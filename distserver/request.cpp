@@ -64,12 +64,12 @@ MessageShape read_message(dos::TextReader& reader, Request& request,
 
 Spooled spool_request(std::string_view path, Request& request, Failure& failure) {
   dos::File spool;
-  if (dos::Status error = spool.open(kSpoolFile, dos::OpenMode::create)) {
+  if (dos::Status error = dos::open_for(spool, kSpoolFile, kSpoolStep)) {
     failed(failure, kSpoolStep.subject, kSpoolStep.operation, error);
     return Spooled::not_made;
   }
   dos::File message;
-  if (dos::Status error = message.open(path, dos::OpenMode::read)) {
+  if (dos::Status error = dos::open_for(message, path, kRequestStep)) {
     failed(failure, path, kRequestStep.operation, error);
     return Spooled::unfinished;
   }

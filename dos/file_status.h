@@ -33,6 +33,16 @@ struct FileStatus {
   // Whether its directory lets that user put another file in its place: a sticky directory
   // (/tmp) lets only the owner of the file or of the directory do it.
   Answer may_replace = Answer::cannot_tell;
+  // Marks of the file system's own that refuse root too (Linux's chattr +a and +i): an
+  // append-only file takes appending alone (no emptying, no cut, no rename over it), and an
+  // append-only directory keeps every name it is given; an immutable one takes no change.
+  bool append_only = false;
+  bool immutable = false;
+  // A device that reads as an empty file, as the null device does.
+  bool reads_empty = false;
+  // Its length, and the bytes its blocks take: an append within the last block needs no room.
+  std::uint64_t length = 0;
+  std::uint64_t allocated = 0;
 };
 
 // What `name`, as find_name finds it, stands for; kFileNotFound or kPathNotFound if nothing.
@@ -54,6 +64,9 @@ std::string access_mend(std::string_view name);
 struct FreeSpace {
   std::uint64_t bytes = 0;
   std::optional<std::uint64_t> files;  // new files (inodes); none where the host has no such limit
+  std::uint64_t block = 4096;          // the unit its room is taken in
+  // Which file system it is: two names on one share its room. None where the host cannot tell.
+  std::optional<std::uint64_t> file_system;
 };
 Result<FreeSpace> free_space(std::string_view name);
 

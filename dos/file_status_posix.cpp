@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -99,6 +100,9 @@ Result<FreeSpace> free_space(std::string_view name) {
   space.bytes = static_cast<std::uint64_t>(root ? info.f_bfree : info.f_bavail) * info.f_frsize;
   // A file system that counts no inodes (some report 0 of 0) sets no such limit.
   if (info.f_files > 0) space.files = static_cast<std::uint64_t>(root ? info.f_ffree : info.f_favail);
+  if (info.f_frsize > 0) space.block = info.f_frsize;
+  struct stat where {};
+  if (::stat(path.c_str(), &where) == 0) space.file_system = static_cast<std::uint64_t>(where.st_dev);
   return space;
 }
 
@@ -114,6 +118,15 @@ Result<FileStatus> file_status(std::string_view name) {
   if (status.kind == FileKind::directory) status.may_enter = may(path, X_OK);
   status.may_change_marks = answer(may_change_mode(::geteuid(), info));
   status.others_may_read = answer((info.st_mode & (S_IRGRP | S_IROTH)) != 0);
+  status.length = static_cast<std::uint64_t>(info.st_size);
+  status.allocated = static_cast<std::uint64_t>(info.st_blocks) * 512;
+  // Linux's null device: major 1, minor 3.
+  status.reads_empty = S_ISCHR(info.st_mode) && ::major(info.st_rdev) == 1 && ::minor(info.st_rdev) == 3;
+  struct statx marks {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, 0, &marks) == 0) {
+    status.append_only = (marks.stx_attributes & marks.stx_attributes_mask & STATX_ATTR_APPEND) != 0;
+    status.immutable = (marks.stx_attributes & marks.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
+  }
   struct stat directory {};
   if (::stat(directory_of(path).c_str(), &directory) == 0) {
     status.may_replace = answer(may_replace(::geteuid(), directory, info));

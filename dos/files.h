@@ -191,6 +191,10 @@ enum class EntryKind {
   unreachable,  // its directory is missing, or the host will not tell
 };
 EntryKind entry_kind(std::string_view name);
+// Whether the directory that holds `name` keeps every name made in it (an append-only
+// directory, Linux's chattr +a): a file made there beside another can never be removed, nor
+// put in another's place.
+bool keeps_every_name(std::string_view name);
 // Puts `replacement`, closed, from create_beside(name), in the place of `name` in one
 // step: `name` is the old file or the new one, whole, at every moment. sync_entry(name) then
 // makes the step durable.

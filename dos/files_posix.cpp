@@ -625,6 +625,13 @@ EntryKind entry_kind(std::string_view name) {
   return info.st_nlink == 1 ? EntryKind::lone_file : EntryKind::shared_file;
 }
 
+bool keeps_every_name(std::string_view name) {
+  struct statx marks {};
+  const std::string directory = directory_of(find_name(name));
+  if (::statx(AT_FDCWD, directory.c_str(), 0, 0, &marks) != 0) return false;
+  return (marks.stx_attributes & marks.stx_attributes_mask & STATX_ATTR_APPEND) != 0;
+}
+
 Status replace_file(std::string_view replacement, std::string_view name) {
   std::string from(replacement), to = find_name(name);
   if (::rename(from.c_str(), to.c_str()) != 0) return last_error("rename", to);

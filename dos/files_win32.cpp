@@ -375,6 +375,9 @@ Status sync_file(std::string_view name) {
   return error;
 }
 
+// Windows keeps no such mark on a directory.
+bool keeps_every_name(std::string_view) { return false; }
+
 EntryKind entry_kind(std::string_view name) {
   std::wstring path = wide_from_cp437(name);
   auto attributes = attributes_of(path);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "files.h"
+
 namespace dos {
 
 enum class Need {
@@ -26,7 +28,31 @@ struct Step {
   Need need;
   // The run takes a read-only mark off first, where the host lets its user (FileStatus::may_change_marks).
   bool clears_read_only = false;
+  // Once written, the file is opened again for reading (to give it a date): a file this user
+  // may write but not read fails there.
+  bool reads_back = false;
 };
+
+// The opening a step's need makes of its file. The programs open their station files by their
+// steps (open_for), and a check of the station judges the same opening: the read-only mark
+// refuses create and append alike. The lock, the new file beside another and a serial port are
+// taken by their own calls, not by an opening of this kind.
+constexpr OpenMode opening_of(Need need) {
+  switch (need) {
+    case Need::create_or_empty: return OpenMode::create;
+    case Need::append_and_read: return OpenMode::append;
+    case Need::read:
+    case Need::open_directory:
+    case Need::replace_beside:
+    case Need::read_write_device: break;
+  }
+  return OpenMode::read;
+}
+
+// Opens `name` in `file` as `step` needs it.
+inline Status open_for(File& file, std::string_view name, const Step& step, Privacy privacy = Privacy::shared) {
+  return file.open(name, opening_of(step.need), privacy);
+}
 
 // The room a program's run needs on a file system it writes to, where what it will write is
 // not known beforehand (no request at hand): below `least` bytes every run fails; below `low`
@@ -35,6 +61,8 @@ struct Room {
   std::uint64_t least;
   std::uint64_t low;
   std::uint64_t files_low;
+  // The new files (inodes) a run that makes one needs, below which it fails.
+  std::uint64_t files_least = 1;
 };
 
 }  // namespace dos

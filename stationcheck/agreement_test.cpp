@@ -2,200 +2,67 @@
 // both ways, by the real runs of distserver, update (started as its timer starts it) and
 // tncclock as the station's user, and by stationcheck --user that user. The check says error
 // exactly when a run fails; a new rule in a program shows here as a failing row.
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sched.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "stationcheck/test_station.h"
-#include "tncclock/messages.h"
-#include "tools/tnc2sim/pseudo_terminal.h"
+#include "stationcheck/agreement_scene.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using stationcheck_test::kStationGroup;
-using stationcheck_test::kStationUser;
-using stationcheck_test::Station;
+using namespace stationcheck_test;
 
-enum class Program { distserver, update, tncclock };
+constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 
-const std::string kRequest = "REQUEST.MSG";
+// Two settings lines put in before settings line 14, or its first word made `length` long.
+void add_two_settings_lines(Scene& c) { c.station.replace("INIT.SRV", "Sysop: LA1B\r\n", "5\r\n6\r\nSysop: LA1B\r\n"); }
+void long_mail_in_word(Scene& c, const std::string& word) {
+  c.station.replace("INIT.SRV", "MAIL.IN          imported", word + " imported");
+  c.runs_into_nowhere = true;
+}
 
-std::string program_name(Program program) {
-  switch (program) {
-    case Program::distserver: return "distserver";
-    case Program::update: return "update";
-    case Program::tncclock: return "tncclock";
+// The day's password file on a file system of its own, so that update takes no room of the
+// station's while distserver's room is measured.
+void day_file_apart(Scene& c) {
+  ASSERT_TRUE(c.mount_small_disk("day", "size=1m")) << "a tmpfs of this test's own";
+  c.day_password_file = "day/JOUR.TXT";
+}
+
+// The station on a small disk of its own, the mail-in file and file.tem yet to be made, with
+// `blocks` blocks and every new file left, or (blocks < 0) room and `files` new files left.
+void station_nearly_full(Scene& c, int blocks, std::uint64_t files) {
+  ASSERT_TRUE(c.station_on_small_disk(blocks >= 0 ? "size=256k" : "size=1m,nr_inodes=64"))
+      << "a tmpfs of this test's own";
+  day_file_apart(c);
+  // The timer's settings take their block and file before the room is measured out.
+  c.station.timer_settings(kStationUser, "STATION_DIRECTORY=\n");
+  if (blocks >= 0) {
+    fill(c.station, "filler");
+    leave_room(c.station, "filler", static_cast<std::uintmax_t>(blocks));
+  } else {
+    leave_files(c.station, ".", files);
   }
-  return "";
 }
 
-constexpr Program kPrograms[] = {Program::distserver, Program::update, Program::tncclock};
-
-// The programs as the station's user runs them: copied out of the build, which may lie in a
-// directory closed to that user (a clone under /root), into one every user may enter.
-class Programs {
- public:
-  std::vector<std::string> command(const std::string& name) {
-    std::vector<std::string> command = testkit::program_command(name);
-    if (testkit::windows_programs()) return command;
-    for (std::string& word : command) {
-      if (fs::path(word).filename() != name) continue;
-      const std::string copy = scratch_ / name;
-      if (!fs::exists(copy)) fs::copy_file(word, copy);
-      word = copy;
-    }
-    return command;
+// Every update run's new file is gone, or in the destination's place.
+void no_new_file_left(Scene& c) {
+  for (const auto& entry : fs::directory_iterator(c.station.dir())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("~")) << entry.path();
   }
-  // The same command run as the station's user, with that user's group alone.
-  std::vector<std::string> as_station_user(const std::string& name) {
-    std::vector<std::string> unprivileged;
-    if (!testkit::windows_programs()) {
-      unprivileged = {"setpriv", "--reuid=" + kStationUser, "--regid=" + kStationGroup, "--clear-groups"};
-    }
-    for (std::string& word : command(name)) unprivileged.push_back(word);
-    return unprivileged;
-  }
-
- private:
-  struct Scratch {
-    Scratch() { fs::permissions(dir.path(), fs::perms(0755)); }
-    testkit::TempDir dir;
-    std::string operator/(const std::string& name) const { return dir / name; }
-  } scratch_;
-};
-
-// A station given to its user, with the timer's settings for that user and a TNC2 on COM1.
-struct Scene {
-  Scene() {
-    station.give_to_station_user();
-    station.ports(com1.device(), station.path("no-com2"));
-    ::chmod(com1.device().c_str(), 0666);
-    station_directory = station.dir();
-  }
-  ~Scene() {
-    for (const std::string& mount : mounts) ::umount2(mount.c_str(), MNT_DETACH);
-  }
-
-  // A file system of its own at `name` in the station, `options` as tmpfs takes them: a full
-  // disk that costs nothing. The mount lives in this test's own mount namespace.
-  bool mount_small_disk(const std::string& name, const std::string& options) {
-    static const bool private_mounts = ::unshare(CLONE_NEWNS) == 0 &&
-                                       ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    const std::string path = station.path(name);
-    fs::create_directory(path);
-    if (!private_mounts || ::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
-    mounts.push_back(path);
-    station.own(path, kStationUser);
-    return true;
-  }
-
-  Station station;
-  tnc2sim::PseudoTerminal com1;
-  // What the timer's settings file gives update: its unit runs
-  // env --chdir=${STATION_DIRECTORY} update ${PASSWORD_FILE} ${DAY_PASSWORD_FILE}.
-  std::string station_directory;
-  std::string password_file = "MOTPAS.TXT";
-  std::string day_password_file = "MOTDEPASSEDUJOUR.TXT";
-  std::vector<std::string> mounts;
-  bool runs_into_nowhere = false;
-};
-
-struct Runs {
-  testkit::RunResult check;
-  std::map<Program, testkit::RunResult> program;
-};
-
-testkit::RunResult run_tncclock(Programs& programs, Scene& scene) {
-  std::vector<std::string> command = programs.as_station_user("tncclock");
-  command.push_back("1,9600");
-  testkit::Child child(command, scene.station.options());
-  // The TNC2 answers the run's carriage return with its prompt.
-  if (scene.com1.receive(1, 5s) == "\r") scene.com1.send("\r\ncmd:");
-  return child.wait();
 }
 
-Runs run_both_ways(Programs& programs, Scene& scene) {
-  scene.station.timer_settings(kStationUser, "STATION_DIRECTORY=" + scene.station_directory + "\nPASSWORD_FILE=" +
-                                                 scene.password_file + "\nDAY_PASSWORD_FILE=" +
-                                                 scene.day_password_file + "\n");
-  Runs runs;
-  // First the check, which changes nothing, given the request that distserver is given; then
-  // the runs, which do.
-  std::vector<std::string> check = programs.command("stationcheck");
-  if (!testkit::windows_programs()) check.insert(check.end(), {"--user", kStationUser});
-  check.insert(check.end(), {".", kRequest});
-  runs.check = testkit::run_command(check, scene.station.options());
-
-  std::vector<std::string> distserver = programs.as_station_user("distserver");
-  distserver.push_back(kRequest);
-  runs.program[Program::distserver] = testkit::run_command(distserver, scene.station.options());
-
-  std::vector<std::string> update = programs.as_station_user("update");
-  const std::size_t unprivileged = update.size() - programs.command("update").size();
-  update.insert(update.begin() + static_cast<std::ptrdiff_t>(unprivileged), {"env", "--chdir=" + scene.station_directory});
-  update.insert(update.end(), {scene.password_file, scene.day_password_file});
-  runs.program[Program::update] = testkit::run_command(update, scene.station.options());
-
-  if (!testkit::windows_programs()) runs.program[Program::tncclock] = run_tncclock(programs, scene);
-  return runs;
-}
-
-// tncclock ends with status 0 on every path: a refused port shows in its message alone.
-bool failed(Program program, const testkit::RunResult& result) {
-  if (program == Program::tncclock) return result.out.find(tncclock::kPortMessage) != std::string::npos;
-  return result.status != 0;
-}
-
-void make_symlink(Station& s, const std::string& target, const std::string& name) {
-  fs::remove(s.path(name));
-  fs::create_symlink(target, s.path(name));
-}
-
-void write_root_file(Station& s, const std::string& name, const std::string& bytes, fs::perms mode) {
-  s.write(name, bytes);
-  s.own(s.path(name), "root");
-  fs::permissions(s.path(name), mode);
-}
-
-// Fills a small disk of the station to its last block.
-void fill(Station& s, const std::string& name) {
-  std::string block(4096, 'x');
-  std::FILE* file = std::fopen(s.path(name).c_str(), "w");
-  ASSERT_NE(file, nullptr) << name;
-  while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
-  }
-  std::fclose(file);
-}
-
-// The day's password file, the station user's, alone on a small disk.
-void day_file_on_small_disk(Scene& c, const std::string& options) {
-  ASSERT_TRUE(c.mount_small_disk("disk", options)) << "a tmpfs of this test's own";
-  c.day_password_file = "disk/JOUR.TXT";
-  c.station.write(c.day_password_file, "x\r\n");
-  c.station.own(c.station.path(c.day_password_file), kStationUser);
-}
-
-// The day's password file, read-only and `owner`'s, a second name of JOUR.TXT.
-void read_only_hard_link(Scene& c, const std::string& owner) {
-  c.station.write("JOUR.TXT", "x\r\n");
-  c.station.own(c.station.path("JOUR.TXT"), owner);
-  fs::permissions(c.station.path("JOUR.TXT"), fs::perms(0444));
-  fs::remove(c.station.path("MOTDEPASSEDUJOUR.TXT"));
-  fs::create_hard_link(c.station.path("JOUR.TXT"), c.station.path("MOTDEPASSEDUJOUR.TXT"));
+bool marked(Scene& c, const std::string& name, int flag) {
+  const bool set = c.mark(name, flag);
+  EXPECT_TRUE(set) << name << ": chattr needs a file system that keeps such marks (ext4)";
+  return set;
 }
 
 struct Row {
@@ -203,6 +70,9 @@ struct Row {
   std::function<void(Scene&)> state;
   std::set<Program> failing;  // the runs that fail in that state
   bool posix_only = true;     // another user, file modes, links, mounts
+  std::string said = "";      // what the check says of it, where its words are the finding
+  std::size_t errors = kAnyNumber;  // the error lines it prints, where a fault must be said once
+  std::function<void(Scene&)> afterwards = nullptr;  // what the runs must have left
 };
 
 const Row kRows[] = {
@@ -329,6 +199,116 @@ const Row kRows[] = {
     {"timer's STATION_DIRECTORY empty", [](Scene& c) { c.station_directory.clear(); }, {Program::update}},
     {"timer's STATION_DIRECTORY a file",
      [](Scene& c) { c.station_directory = c.station.path("INIT.SRV"); }, {Program::update}},
+    // The file system's own marks, which refuse root too.
+    {"day's password file immutable (chattr +i)",
+     [](Scene& c) {
+       c.station.write("MOTDEPASSEDUJOUR.TXT", "x\r\n");
+       c.station.own(c.station.path("MOTDEPASSEDUJOUR.TXT"), kStationUser);
+       marked(c, "MOTDEPASSEDUJOUR.TXT", FS_IMMUTABLE_FL);
+     },
+     {Program::update}},
+    {"day's password file append-only (chattr +a)",
+     [](Scene& c) {
+       c.station.write("MOTDEPASSEDUJOUR.TXT", "x\r\n");
+       c.station.own(c.station.path("MOTDEPASSEDUJOUR.TXT"), kStationUser);
+       marked(c, "MOTDEPASSEDUJOUR.TXT", FS_APPEND_FL);
+     },
+     {Program::update}},
+    {"file.tem append-only (chattr +a)",
+     [](Scene& c) {
+       c.station.write("file.tem", "");
+       c.station.own(c.station.path("file.tem"), kStationUser);
+       marked(c, "file.tem", FS_APPEND_FL);
+     },
+     {Program::distserver}},
+    {"mail-in file append-only, an end-of-file mark in its last 128 bytes: the cut back to it is refused",
+     [](Scene& c) {
+       c.station.write("MAIL.IN", "SP LA1AB < LA1B\r\nOld\r\nOld body\r\n\x1a");
+       c.station.own(c.station.path("MAIL.IN"), kStationUser);
+       marked(c, "MAIL.IN", FS_APPEND_FL);
+     },
+     {Program::distserver}},
+    {"mail-in file append-only, without an end-of-file mark",
+     [](Scene& c) {
+       c.station.write("MAIL.IN", "SP LA1AB < LA1B\r\nOld\r\nOld body\r\n");
+       c.station.own(c.station.path("MAIL.IN"), kStationUser);
+       marked(c, "MAIL.IN", FS_APPEND_FL);
+     },
+     {}},
+    {"station directory append-only (chattr +a): file.tem stays, and update leaves no new file",
+     [](Scene& c) {
+       c.station.write("MOTDEPASSEDUJOUR.TXT", "x\r\n");
+       c.station.own(c.station.path("MOTDEPASSEDUJOUR.TXT"), kStationUser);
+       marked(c, ".", FS_APPEND_FL);
+     },
+     {}, true, "every distserver run leaves file.tem behind", kAnyNumber, no_new_file_left},
+    {"station directory append-only, no day's password file yet",
+     [](Scene& c) { marked(c, ".", FS_APPEND_FL); }, {}, true, "", kAnyNumber, no_new_file_left},
+    // Room, measured where the runs write.
+    {"mail-in file a symbolic link into a full file system",
+     [](Scene& c) {
+       ASSERT_TRUE(c.mount_small_disk("disk", "size=64k")) << "a tmpfs of this test's own";
+       fill(c.station, "disk/filler");
+       make_symlink(c.station, "disk/MAIL.IN", "MAIL.IN");
+     },
+     {Program::distserver}},
+    {"file.tem and the mail-in file to be made on one file system with one block left",
+     [](Scene& c) { station_nearly_full(c, 1, 0); }, {Program::distserver}},
+    {"file.tem and the mail-in file to be made on one file system with two blocks left",
+     [](Scene& c) { station_nearly_full(c, 2, 0); }, {}},
+    {"file.tem and the mail-in file to be made on one file system with one new file left",
+     [](Scene& c) { station_nearly_full(c, -1, 1); }, {Program::distserver}},
+    {"file.tem and the mail-in file to be made on one file system with two new files left",
+     [](Scene& c) { station_nearly_full(c, -1, 2); }, {}},
+    {"a full disk, the copies fitting in the mail-in file's last block",
+     [](Scene& c) {
+       ASSERT_TRUE(c.mount_small_disk("disk", "size=64k")) << "a tmpfs of this test's own";
+       c.station.replace("INIT.SRV", "MAIL.IN ", "disk/MAIL.IN ");
+       c.station.write("disk/MAIL.IN", "x\r\n");
+       c.station.own(c.station.path("disk/MAIL.IN"), kStationUser);
+       fill(c.station, "disk/filler");
+     },
+     {}},
+    {"day's password file on a disk with one new file left: none for the new file's hidden mark",
+     [](Scene& c) { day_file_on_small_disk(c, "size=1m,nr_inodes=3"); }, {Program::update}},
+    {"day's password file write-only (0200) in a directory that refuses a new file",
+     [](Scene& c) {
+       fs::create_directory(c.station.path("day"));
+       c.day_password_file = "day/JOUR.TXT";
+       c.station.write(c.day_password_file, "x\r\n");
+       c.station.own(c.station.path(c.day_password_file), kStationUser);
+       fs::permissions(c.station.path(c.day_password_file), fs::perms(0200));
+     },
+     {Program::update}},
+    // Settings lines.
+    {"two settings lines added before line 14, lines 13 and 15 both plain settings",
+     add_two_settings_lines, {}, false, "two lines have probably been added before settings line 14"},
+    {"settings line 14 of 100 characters, its first word with it",
+     [](Scene& c) { long_mail_in_word(c, std::string(90, 'X') + "MAIL.IN"); }, {}, false,
+     "is longer than 78 characters, its first word with it"},
+    {"settings line 14 of 300 characters, its first word with it",
+     [](Scene& c) { long_mail_in_word(c, "MAIL.IN" + std::string(300, 'Y')); }, {}, false,
+     "is longer than 78 characters, its first word with it"},
+    // What fails no run.
+    {"a list file that no request names a FIFO",
+     [](Scene& c) { ASSERT_EQ(::mkfifo(c.station.path("OTHER.DAT").c_str(), 0644), 0); }, {}, true,
+     "OTHER.DAT: a FIFO"},
+    {"the list file a symbolic link to the null device", [](Scene& c) { make_symlink(c.station, "/dev/null", "DXNEWS.DAT"); },
+     {}},
+    {"the password source a symbolic link to the null device",
+     [](Scene& c) { make_symlink(c.station, "/dev/null", "MOTPAS.TXT"); }, {}},
+    // file.tem left behind is emptied and written where it stands, and each copy read back.
+    {"file.tem left behind, root's and write-only (0602): the copies cannot be read back",
+     [](Scene& c) { write_root_file(c.station, "file.tem", "left\r\n", fs::perms(0602)); }, {Program::distserver}},
+    {"file.tem left behind, root's and write-only (0602), the list empty: no copy is read back",
+     [](Scene& c) {
+       write_root_file(c.station, "file.tem", "left\r\n", fs::perms(0602));
+       c.station.write("DXNEWS.DAT", "");
+     },
+     {}},
+    // A fault said once.
+    {"the list file a symbolic link that loops, said once", [](Scene& c) { make_symlink(c.station, "DXNEWS.DAT", "DXNEWS.DAT"); },
+     {Program::distserver}, true, "DXNEWS.DAT: a symbolic link that loops", 1},
     // tncclock
     {"COM1's device closed to the station user", [](Scene& c) { ::chmod(c.com1.device().c_str(), 0600); },
      {Program::tncclock}},
@@ -357,6 +337,17 @@ TEST(Agreement, TheCheckSaysErrorExactlyWhenARunFails) {
       EXPECT_EQ(fails, row.failing.contains(program)) << program_name(program) << "\n" << shown(runs);
     }
     EXPECT_EQ(runs.check.status, any_failed || scene.runs_into_nowhere ? 1 : 0) << shown(runs);
+    if (!row.said.empty()) {
+      EXPECT_NE(runs.check.out.find(row.said), std::string::npos) << shown(runs);
+    }
+    if (row.errors != kAnyNumber) {
+      std::size_t errors = 0;
+      for (std::size_t at = runs.check.out.find("\nerror "); at != std::string::npos; at = runs.check.out.find("\nerror ", at + 1)) {
+        ++errors;
+      }
+      EXPECT_EQ(errors, row.errors) << shown(runs);
+    }
+    if (row.afterwards) row.afterwards(scene);
   }
 }
 

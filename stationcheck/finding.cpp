@@ -22,7 +22,17 @@ constexpr std::size_t kLevelColumn = 9;
 }  // namespace
 
 void Findings::add(Level level, std::string file, std::string text, int line) {
-  all_.push_back({level, std::move(file), line, std::move(text)});
+  // Two checks that meet one fault (a list file, and the request to it) say it once.
+  Finding finding{level, std::move(file), line, std::move(text)};
+  auto same = [&](const Finding& said) {
+    return said.level == finding.level && said.line == finding.line && said.file == finding.file &&
+           said.text == finding.text;
+  };
+  if (std::ranges::none_of(all_, same)) all_.push_back(std::move(finding));
+}
+
+void Findings::add_all(const Findings& other) {
+  for (const Finding& finding : other.all()) add(finding.level, finding.file, finding.text, finding.line);
 }
 
 int Findings::count(Level level) const {

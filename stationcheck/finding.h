@@ -28,6 +28,7 @@ class Findings {
     add(Level::error, std::move(file), std::move(text), line);
   }
   void add(Level level, std::string file, std::string text, int line = 0);
+  void add_all(const Findings& other);
 
   const std::vector<Finding>& all() const { return all_; }
   int count(Level level) const;

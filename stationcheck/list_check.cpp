@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <map>
-#include <system_error>
 
 #include "distserver/member_list.h"
 #include "distserver/needs.h"
 #include "distserver/station.h"
+#include "dos/directory.h"
 #include "dos/error_codes.h"
+#include "dos/file_status.h"
 #include "dos/files.h"
 #include "dos/text_file.h"
 #include "need_check.h"
@@ -27,14 +28,19 @@ bool ends_with_list_suffix(std::string_view name) {
 // The list files of the station directory, in byte order, as find_name meets them.
 std::vector<std::string> list_files(const StationNames& station) {
   std::vector<std::string> names;
-  for (const StationEntry& entry : station.entries) {
-    if (ends_with_list_suffix(entry.name) && !entry.directory) names.push_back(entry.name);
+  if (!station.ok()) return names;
+  for (const std::string& name : *station) {
+    if (!ends_with_list_suffix(name)) continue;
+    // A link that leads nowhere is a list file that fails.
+    const dos::Result<dos::FileStatus> status = dos::file_status(name);
+    if (!status.ok() || status->kind != dos::FileKind::directory) names.push_back(name);
   }
   std::ranges::sort(names);
   return names;
 }
 
 dos::Result<ListReading> read_list(const std::string& file_name) {
+  if (reads_as_empty(file_name)) return ListReading{};
   dos::Result<dos::File> opened = open_station_file(file_name);
   if (!opened.ok()) return opened.status();
   dos::TextReader reader(*opened);
@@ -107,22 +113,27 @@ std::optional<ListReading> check_list(const std::string& list_name, const std::s
   return *list;
 }
 
-void check_lists(const StationNames& station, Findings& findings) {
-  const std::error_code& error = station.error;
-  const std::vector<std::string> names = list_files(station);
-  if (error) {
+void check_lists(const StationNames& station, Findings& findings, const std::optional<std::vector<std::string>>& requested) {
+  if (!station.ok()) {
     findings.warning(std::string("*").append(distserver::kListSuffix),
-                     "the station directory cannot be listed by this user (" + error.message() +
+                     "the station directory cannot be listed by this user (" + error_words(station.status()) +
                          "): its list files are not checked");
     return;
   }
+  const std::vector<std::string> names = list_files(station);
   if (names.empty()) {
     findings.error(std::string("*").append(distserver::kListSuffix),
                    "no list file in the station directory: every distserver run ends with status 1");
     return;
   }
   for (const std::string& name : names) {
-    check_list(name.substr(0, name.size() - distserver::kListSuffix.size()), name, findings);
+    const bool asked = !requested || std::ranges::find(*requested, dos::find_name(name)) != requested->end();
+    Findings found;
+    check_list(name.substr(0, name.size() - distserver::kListSuffix.size()), name, found);
+    for (const Finding& finding : found.all()) {
+      findings.add(finding.level == Level::error && !asked ? Level::warning : finding.level, finding.file,
+                   finding.text, finding.line);
+    }
   }
   check_case_twins(names, findings);
 }

@@ -23,7 +23,10 @@ void judge_list(const std::string& file, const ListReading& list, Findings& find
 // such a request fails, or reaches no list.
 std::optional<ListReading> check_list(const std::string& list_name, const std::string& file, Findings& findings);
 
-// Checks every list file of the current directory, `station`.
-void check_lists(const StationNames& station, Findings& findings);
+// Checks every list file of the current directory, whose names are `station`. `requested`: the
+// list files that the requests at hand name, when there are any; a fault of another list fails
+// no run of theirs, and is a warning.
+void check_lists(const StationNames& station, Findings& findings,
+                 const std::optional<std::vector<std::string>>& requested = std::nullopt);
 
 }  // namespace stationcheck

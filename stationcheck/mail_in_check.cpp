@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "distserver/mail_in_end.h"
 #include "distserver/needs.h"
@@ -82,27 +83,34 @@ void show_lines_around(const MailInSetting& setting, Findings& findings) {
 // above line 14, the commonest slip in INIT.SRV. True when said.
 bool check_shift(const MailInSetting& setting, Findings& findings) {
   const std::string settings(distserver::kSettingsFile);
-  auto moved = [](const SettingWord& neighbour) {
-    return neighbour.settings_line > distserver::SettingsLines::kMailInLine ? "added before" : "lost from before";
+  auto moved = [](const SettingWord& neighbour, std::string_view how = "") {
+    const int by = neighbour.settings_line - distserver::SettingsLines::kMailInLine;
+    const std::string lines = by == 1 || by == -1 ? "a line has " : "two lines have ";
+    return lines + std::string(how) + (by > 0 ? "been added before" : "been lost from before");
   };
   const std::string counts = " settings line 14 (a blank line counts; only a line that begins with \"#\" does not)";
+  // The nearest lines first: one line added or lost is likelier than two.
+  std::vector<SettingWord> nearest = setting.neighbours;
+  std::ranges::stable_sort(nearest, {}, [](const SettingWord& line) {
+    return std::abs(line.settings_line - distserver::SettingsLines::kMailInLine);
+  });
   bool said = false;
-  for (const SettingWord& neighbour : setting.neighbours) {
+  for (const SettingWord& neighbour : nearest) {
     if (!is_existing_file(neighbour.word) || !distserver::own_file_named(neighbour.word).empty()) continue;
     findings.warning(settings,
                      "settings line " + std::to_string(neighbour.settings_line) + " names " + neighbour.word +
-                         ", which exists: if that is the mail-in file, a line has been " + moved(neighbour) + counts,
+                         ", which exists: if that is the mail-in file, " + moved(neighbour) + counts,
                      neighbour.file_line);
     said = true;
   }
   if (said || looks_like_file_name(setting.path)) return said;
-  for (const SettingWord& neighbour : setting.neighbours) {
+  for (const SettingWord& neighbour : nearest) {
     if (!looks_like_file_name(neighbour.word)) continue;
     findings.warning(settings,
                      std::string(kMailInSetting) + ", is " + in_quotes(setting.path) +
                          ", which does not look like a file name, while settings line " +
                          std::to_string(neighbour.settings_line) + " gives " + in_quotes(neighbour.word) +
-                         ", which does: a line has probably been " + moved(neighbour) + counts +
+                         ", which does: " + moved(neighbour, "probably ") + counts +
                          ", and distserver would start a mail-in file " + in_quotes(setting.path) +
                          " that the BBS never imports",
                      setting.file_line);
@@ -141,6 +149,8 @@ void check_file(const std::string& path, const std::string& shown, Findings& fin
     findings.error(shown, "cannot be read (" + error_words(content.status()) + ")");
     return;
   }
+  const dos::Result<dos::FileStatus> status = dos::file_status(path);
+  content->append_only = status.ok() && status->append_only;
   judge_mail_in_content(shown, *content, findings);
 }
 
@@ -166,7 +176,11 @@ std::string foreign_path_reason(std::string_view path, bool host_uses_drive_lett
 void judge_mail_in_content(const std::string& file, const MailInContent& content, Findings& findings) {
   const distserver::MailInEnd end = distserver::find_mail_in_end(content.tail, content.length);
   const std::string size = counted(content.length, "byte", "bytes");
-  if (content.first_mark && *content.first_mark < end.append_at) {
+  if (end.append_at < content.length && content.append_only) {
+    findings.error(file, size + "; an end-of-file mark (Ctrl-Z) at byte " + std::to_string(end.append_at) +
+                             ", near its end, which every run cuts away before it appends, and the file is "
+                             "append-only (chattr +a), which refuses the cut: every distserver run ends with status 1");
+  } else if (content.first_mark && *content.first_mark < end.append_at) {
     findings.warning(file, size + "; an end-of-file mark (Ctrl-Z) at byte " + std::to_string(*content.first_mark) +
                                ", far from its end: the BBS stops reading there, and the runs append after it, "
                                "so it never imports their messages");
@@ -191,6 +205,15 @@ void judge_mail_in_content(const std::string& file, const MailInContent& content
 void check_mail_in(const MailInSetting& setting, Findings& findings) {
   const std::string& path = setting.path;
   const std::string settings(distserver::kSettingsFile);
+  if (setting.cut) {
+    findings.error(settings,
+                   std::string(kMailInSetting) + ", is longer than " + std::to_string(distserver::kChunkMax - 1) +
+                       " characters, its first word with it: distserver takes only the first " +
+                       std::to_string(distserver::kChunkMax) + ", " + in_quotes(path) +
+                       ", and appends to that file, which the BBS never imports",
+                   setting.file_line);
+    return;
+  }
   if (!check_place(path, setting, findings)) {
     // A word that is no mail-in path here is often the line above or below it.
     show_lines_around(setting, findings);

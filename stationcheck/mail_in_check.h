@@ -28,6 +28,7 @@ struct MailInContent {
   std::optional<std::uint64_t> first_mark;  // the first Ctrl-Z anywhere in the file
   std::optional<std::uint64_t> first_nul;   // the first NUL byte, which no message holds
   std::string tail;                         // its last bytes, as distserver reads them
+  bool append_only = false;                 // chattr +a: it refuses the cut back to a mark
 };
 
 void judge_mail_in_content(const std::string& file, const MailInContent& content, Findings& findings);

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "dos/command_line.h"
 #include "dos/console.h"
+#include "dos/directory.h"
 #include "dos/host_user.h"
 #include "dos/program_info.h"
 #include "dos/standard_streams.h"
+#include "dos/station_directory.h"
 #include "dos/system_log.h"
 #include "finding.h"
 #include "printable.h"
@@ -91,13 +91,13 @@ void log_summary(const std::string& directory, const Findings& findings) {
 
 int check(const Request& asked, bool user_named) {
   Report report;
-  std::error_code error;
-  if (!asked.directory.empty()) std::filesystem::current_path(asked.directory, error);
-  if (error) {
-    report.line(finding_line({Level::error, asked.directory, 0, "not a directory that can be entered (" + error.message() + ")"}));
+  const dos::Status entered = asked.directory.empty() ? dos::Status() : dos::enter_directory(asked.directory);
+  if (entered) {
+    report.line(finding_line(
+        {Level::error, asked.directory, 0, "not a directory that can be entered (" + error_words(entered) + ")"}));
     return kError;
   }
-  const std::string here = std::filesystem::current_path().string();
+  const std::string here = dos::station_directory_for_log();
   const dos::HostUser user = dos::current_user();
   if (!asked.quiet) report.line(station_heading(here, user));
   Findings findings = check_station(user, user_named, asked.messages);
@@ -111,17 +111,16 @@ int check(const Request& asked, bool user_named) {
 
 // A request's path as distserver, started in the station directory, would be given it.
 std::string from_station(const std::string& path, const std::string& directory) {
-  std::filesystem::path given(path);
-  if (given.is_absolute()) return path;
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(given, error);
-  if (error) return path;
-  std::filesystem::path station =
-      directory.empty() ? std::filesystem::current_path(error) : std::filesystem::absolute(directory, error);
-  if (error) return absolute.string();
-  std::filesystem::path relative = absolute.lexically_relative(station);
-  const bool outside = relative.empty() || *relative.begin() == "..";
-  return outside ? absolute.string() : relative.string();
+  const dos::Result<std::string> absolute = dos::full_path(path);
+  if (!absolute.ok()) return path;
+  const dos::Result<std::string> station = dos::full_path(directory.empty() ? "." : directory);
+  if (!station.ok()) return *absolute;
+  const std::string& inside = *station;
+  const bool separated = inside.ends_with('/') || inside.ends_with('\\');
+  const std::size_t start = inside.size() + (separated ? 0 : 1);
+  const bool within = absolute->size() > start && absolute->starts_with(inside) &&
+                      (separated || (*absolute)[inside.size()] == '/' || (*absolute)[inside.size()] == '\\');
+  return within ? absolute->substr(start) : *absolute;
 }
 
 int run(std::vector<std::string> args) {

@@ -74,9 +74,18 @@ Verdict may(dos::Answer answer, std::string_view doing) {
 
 // Whether the file's read-only mark refuses the opening that the step makes.
 bool mark_refuses(const dos::Step& step, const std::string& path) {
-  const dos::OpenMode opening = step.need == dos::Need::append_and_read ? dos::OpenMode::append : dos::OpenMode::create;
+  const dos::OpenMode opening = dos::opening_of(step.need);
   dos::Result<std::uint8_t> attributes = dos::get_attributes(path);
   return attributes.ok() && dos::mark_refuses(opening, *attributes);
+}
+
+// The file system's own marks, which no user's rights get past: only chattr -i or -a does.
+Verdict judge_marks(const dos::Step& step, const dos::FileStatus& status) {
+  if (status.immutable) return refused("immutable (chattr +i): nobody may write it");
+  if (status.append_only && step.need == dos::Need::create_or_empty) {
+    return refused("append-only (chattr +a): it cannot be emptied, as the run's writing of it begins");
+  }
+  return {};
 }
 
 Verdict judge_writing(const dos::Step& step, const std::string& path, const dos::FileStatus& status,
@@ -86,6 +95,7 @@ Verdict judge_writing(const dos::Step& step, const std::string& path, const dos:
     case dos::FileKind::device: return may(status.may_write, "write");
     default: return not_a_file(status.kind, program, true);
   }
+  if (Verdict verdict = judge_marks(step, status); verdict.met != dos::Answer::yes) return verdict;
   if (mark_refuses(step, path)) {
     // Once the mark is off, its owner may write it.
     if (!step.clears_read_only) return refused("read-only");
@@ -108,9 +118,19 @@ Verdict judge_existing(const dos::Step& step, const std::string& path, const dos
       if (Verdict verdict = may(status.may_read, "read"); verdict.met != dos::Answer::yes) return verdict;
       return may(status.may_enter, "enter");
     case dos::Need::read:
+      // The null device reads as an empty file, and a run takes it as one.
+      if (status.reads_empty) return may(status.may_read, "read");
       if (status.kind != dos::FileKind::regular) return not_a_file(status.kind, program, false);
       return may(status.may_read, "read");
-    case dos::Need::create_or_empty: return judge_writing(step, path, status, program);
+    case dos::Need::create_or_empty: {
+      Verdict verdict = judge_writing(step, path, status, program);
+      if (verdict.met != dos::Answer::yes || !step.reads_back || status.kind != dos::FileKind::regular) return verdict;
+      if (status.may_read != dos::Answer::no) return verdict;
+      verdict = refused("this user may write it but not read it, and " + std::string(program) +
+                        " opens it again for reading once written: the run ends with the run-time error 103");
+      verdict.whole = true;
+      return verdict;
+    }
     case dos::Need::append_and_read: {
       Verdict verdict = judge_writing(step, path, status, program);
       if (verdict.met != dos::Answer::yes || status.kind != dos::FileKind::regular) return verdict;
@@ -142,6 +162,11 @@ Verdict judge_replacing(const std::string& path) {
                    why == kNoDirectory ? dos::kPathNotFound : dos::kAccessDenied);
   }
   dos::Result<dos::FileStatus> status = dos::file_status(path);
+  if (status.ok() && (status->immutable || status->append_only)) {
+    // The host refuses a rename over such a file as it refuses access.
+    return refused(std::string(status->immutable ? "immutable (chattr +i)" : "append-only (chattr +a)") +
+                   ": no new file may take its place");
+  }
   if (status.ok() && status->may_replace == dos::Answer::no) {
     return refused("no new file may take its place: " + where + " is sticky, and neither it nor the file is this "
                    "user's");

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <vector>
 
+#include "dos/directory.h"
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
 #include "dos/files.h"
@@ -26,6 +25,7 @@ namespace {
 constexpr std::string_view kNotFound = "update answers \"sourcename non trouve\"";
 // One byte past the 255 that the tools take tells whether the line goes on.
 dos::Result<PasswordLine> read_password_line(const std::string& name) {
+  if (reads_as_empty(name)) return PasswordLine{};
   dos::Result<dos::File> file = open_station_file(name);
   if (!file.ok()) return file.status();
   dos::Result<std::string> line = dos::read_first_line(*file);
@@ -86,7 +86,7 @@ std::optional<PasswordLine> check_source(const std::string& name, Findings& find
 bool check_destination_rights(const std::string& name, Findings& findings) {
   const std::string fails = std::string(kNotFound) + " and the day's password stays as it was";
   const dos::EntryKind kind = dos::entry_kind(name);
-  switch (update::way_for(kind)) {
+  switch (update::way_for(kind, dos::keeps_every_name(name))) {
     case update::Way::refuse:
       findings.error(name, std::string(update::refused_kind_words(kind)) + ", which update refuses: " + fails);
       return false;
@@ -140,29 +140,29 @@ void check_destination(const std::string& name, const std::string& source_name,
 // its night, readable by its owner, until someone removes it.
 void check_left_over_files(const std::string& destination, const StationNames& station, Findings& findings) {
   const std::string directory = directory_part(destination);
-  StationNames elsewhere;
-  if (directory != ".") {
-    for (const auto& entry : std::filesystem::directory_iterator(directory, elsewhere.error)) {
-      elsewhere.entries.push_back({entry.path().filename().string()});
-    }
-  }
+  const StationNames names = directory == "." ? station : dos::directory_names(directory);
+  if (!names.ok()) return;
   std::vector<std::string> left_over;
-  for (const StationEntry& entry : (directory == "." ? station : elsewhere).entries) {
-    if (dos::is_replacement_name(entry.name)) left_over.push_back(entry.name);
+  for (const std::string& leaf : *names) {
+    if (dos::is_replacement_name(leaf)) left_over.push_back(leaf);
   }
   std::ranges::sort(left_over);
   for (const std::string& leaf : left_over) {
-    const std::filesystem::path path = std::filesystem::path(directory) / leaf;
-    std::error_code no_time;
-    auto written = std::filesystem::last_write_time(path, no_time);
+    const bool separated = directory.ends_with('/') || directory.ends_with('\\');
+    const std::string shown = directory == "." ? leaf : directory + (separated ? "" : "/") + leaf;
+    dos::File file;
+    const bool opened = !file.open(shown, dos::OpenMode::inspect);
+    const dos::Result<dos::FileTime> written = opened ? file.get_time() : dos::Result<dos::FileTime>(dos::kAccessDenied);
     std::string age;
-    if (!no_time) {
-      auto since = std::chrono::system_clock::now() - std::chrono::file_clock::to_sys(written);
-      age = ", written " + age_text(std::chrono::duration_cast<std::chrono::seconds>(since).count()) + " ago";
-    }
-    const std::string shown = directory == "." ? leaf : path.string();
-    findings.warning(shown, "left behind by an update run that was killed" + age +
-                                ": it holds that night's day's password; remove it");
+    if (written.ok()) age = ", written " + age_text(seconds_since(*written)) + " ago";
+    const bool kept = dos::keeps_every_name(shown);
+    // In a directory that keeps every name, an update of an earlier version that ended well left
+    // its new file there too.
+    const std::string who = kept ? "left behind by an update run that was killed, or that could not remove it from "
+                                   "this append-only directory (chattr +a)"
+                                 : "left behind by an update run that was killed";
+    findings.warning(shown, who + age + ": it holds that night's day's password; remove it" +
+                                (kept ? " (after chattr -a on its directory)" : ""));
   }
 }
 

@@ -23,12 +23,23 @@ struct Reading {
   int call_line = 0;
   int mail_in_line = 0;
   std::string mail_in_text;  // the whole of settings line 14's chunk, for the finding
+  bool mail_in_cut = false;
   std::vector<SettingWord> neighbours;
 };
 
-// Past settings line 14 only line 15 is looked for, and no further than this: distserver
-// reads nothing after line 14.
+// Past settings line 14 only lines 15 and 16 are looked for, and no further than this:
+// distserver reads nothing after line 14.
 constexpr int kChunksAfterMailIn = 16;
+// How far from line 14 a mail-in path is looked for: a line or two added or lost above it.
+constexpr int kShiftMax = 2;
+
+// A piece that leaves its line open and whose first word is its last, running to its end.
+bool word_runs_on(std::string_view chunk) {
+  if (distserver::ends_line(chunk)) return false;
+  const std::string_view text = distserver::line_text(chunk);
+  const auto words = distserver::line_words(chunk);
+  return words.size() == 1 && text.ends_with(words.front());
+}
 
 void keep_word(std::vector<SettingWord>& words, int settings_line, int file_line, std::string_view chunk) {
   auto found = distserver::line_words(chunk);
@@ -59,10 +70,13 @@ void take_settings_chunk(Reading& reading, std::string_view chunk, const Place& 
   if (taken == before) return;  // a comment
   if (!place.line_start) note_long_line(findings, place.file_line, taken);
   if (taken == SettingsLines::kCallLine) reading.call_line = place.file_line;
-  if (taken == SettingsLines::kMailInLine - 1) keep_word(reading.neighbours, taken, place.file_line, chunk);
+  if (taken < SettingsLines::kMailInLine && taken >= SettingsLines::kMailInLine - kShiftMax) {
+    keep_word(reading.neighbours, taken, place.file_line, chunk);
+  }
   if (taken == SettingsLines::kMailInLine) {
     reading.mail_in_line = place.file_line;
     reading.mail_in_text = distserver::line_text(chunk);
+    reading.mail_in_cut = word_runs_on(chunk);
   }
 }
 
@@ -73,13 +87,18 @@ bool read_lines(dos::File& file, Reading& reading, Findings& findings) {
   // The settings line after line 14, which distserver never reads, counted as it would count it.
   SettingsLines after;
   int chunks_after = 0;
-  while (after.count() == 0 && chunks_after < kChunksAfterMailIn && reader.read_chunk(chunk, distserver::kChunkMax)) {
+  while (after.count() < kShiftMax && chunks_after < kChunksAfterMailIn &&
+         reader.read_chunk(chunk, distserver::kChunkMax)) {
     if (!reading.lines.complete()) {
       take_settings_chunk(reading, chunk, place, findings);
-    } else {
+    } else if (place.file_line != reading.mail_in_line) {
+      // The rest of line 14 itself is no line of its own to the BBS.
       ++chunks_after;
+      const int before = after.count();
       after.take(chunk);
-      if (after.count() == 1) keep_word(reading.neighbours, SettingsLines::kMailInLine + 1, place.file_line, chunk);
+      if (after.count() > before) {
+        keep_word(reading.neighbours, SettingsLines::kMailInLine + after.count(), place.file_line, chunk);
+      }
     }
     place.line_start = distserver::ends_line(chunk);
     if (place.line_start) ++place.file_line;
@@ -134,7 +153,7 @@ std::optional<MailInSetting> check_settings(Findings& findings) {
     return std::nullopt;
   }
   MailInSetting setting{reading.lines.settings().mail_in_path, reading.mail_in_line, reading.mail_in_text,
-                        reading.neighbours, reading.lines.settings().bbs_call};
+                        reading.neighbours, reading.mail_in_cut, reading.lines.settings().bbs_call};
   if (setting.path.empty()) {
     findings.error(kFile,
                    "settings line 14, the mail-in path, is this line, and it is " +

@@ -22,9 +22,12 @@ struct MailInSetting {
   std::string path;   // the first word of settings line 14
   int file_line = 0;
   std::string text;   // settings line 14 as it stands
-  // Settings lines 13 and 15, where the file has them: a mail-in path found there tells of a
-  // line added or lost before line 14.
+  // Settings lines 12, 13, 15 and 16, where the file has them: a mail-in path found there
+  // tells of a line or two added or lost before line 14.
   std::vector<SettingWord> neighbours;
+  // Line 14 goes on past the 79 characters of its piece, and its first word with it: the
+  // path distserver takes is that word cut short.
+  bool cut = false;
   std::string bbs_call;  // settings line 1's, which every send line carries
 };
 

@@ -19,12 +19,12 @@ namespace {
 const std::string kSpool(distserver::kSpoolFile);
 constexpr std::string_view kEveryRunFails = "every distserver run ends with status 1";
 
+}  // namespace
+
 std::int64_t seconds_since(const dos::FileTime& time) {
   auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   return now.count() - time.seconds;
 }
-
-}  // namespace
 
 std::string age_text(std::int64_t seconds) {
   struct Unit {
@@ -78,30 +78,56 @@ bool check_station_lock(Findings& findings) {
   return false;
 }
 
-bool check_spool_file(bool run_in_progress, Findings& findings) {
+void check_copies_read_back(const std::string& request, std::size_t copies, Findings& findings) {
+  if (copies == 0) return;
+  const Verdict back = judge(distserver::kCopyStep, kSpool, "distserver");
+  if (!back.exists || back.met != dos::Answer::no) return;
+  findings.error(request, "its " + counted(copies, "copy is", "copies are") + " read back from " + kSpool +
+                              ", which " + back.why + ": distserver ends with status 1 on this request");
+}
+
+bool check_spool_file(bool run_in_progress, bool requests_at_hand, Findings& findings) {
   const Verdict spool = judge(distserver::kSpoolStep, kSpool, "every distserver run");
   const std::string found = dos::find_name(kSpool);
   if (!report(spool, found, kEveryRunFails, findings)) return spool.exists;
+  // A directory that keeps every name keeps file.tem after every run, which cannot remove it.
+  const bool kept = dos::keeps_every_name(found);
   if (!spool.exists) {
-    findings.ok(kSpool, "none left behind");
+    if (kept) {
+      findings.warning(kSpool, "the station directory is append-only (chattr +a): every distserver run leaves "
+                               "file.tem behind, holding its request's body, as no run can remove it");
+    } else {
+      findings.ok(kSpool, "none left behind");
+    }
     return true;
   }
   if (std::string refused = cannot_create_in(distserver::kStationDirectory.data()); !refused.empty()) {
     findings.warning(found, "this user cannot remove it: the station directory " + refused +
                                 "; every distserver run leaves its message there");
   }
+  // The run empties it and writes it where it stands, then reads each copy back from it.
+  const Verdict back = judge(distserver::kCopyStep, kSpool, "distserver");
+  if (back.met == dos::Answer::no) {
+    const std::string fails = back.why + ": every run that sends a copy ends with status 1, as it reads each copy "
+                                         "back from it";
+    if (requests_at_hand) {
+      findings.warning(found, fails);
+    } else {
+      findings.error(found, fails);
+    }
+  }
   dos::File file;
   dos::Status error = file.open(found, dos::OpenMode::inspect);
   dos::Result<std::uint64_t> size = error ? dos::Result<std::uint64_t>(error) : file.size();
   dos::Result<dos::FileTime> modified = size.ok() ? file.get_time() : dos::Result<dos::FileTime>(size.status());
-  if (!modified.ok()) {
-    findings.error(found, "cannot be read (" + error_words(modified.status()) + ")");
-    return true;
-  }
   const std::string what =
-      counted(*size, "byte", "bytes") + ", written " + age_text(seconds_since(*modified)) + " ago";
+      modified.ok() ? counted(*size, "byte", "bytes") + ", written " + age_text(seconds_since(*modified)) + " ago"
+                    : "not readable by this user: " + error_words(modified.status());
   if (run_in_progress) {
     findings.ok(found, "the spool file of the run in progress (" + what + ")");
+  } else if (kept) {
+    findings.warning(found, "left behind (" + what + "), as by every run: the station directory is append-only "
+                            "(chattr +a), so no run can remove it; the next run empties it");
   } else {
     findings.warning(found, "left behind by a distserver run that failed or was killed (" + what +
                                 "); the next run empties it; " +

@@ -1,9 +1,8 @@
 #include "station_check.h"
 
-#include <filesystem>
-#include <system_error>
 
 #include "distserver/needs.h"
+#include "dos/directory.h"
 #include "list_check.h"
 #include "mail_in_check.h"
 #include "need_check.h"
@@ -26,9 +25,8 @@ void check_judged_user(const dos::HostUser& user, bool user_named, Findings& fin
 }
 
 std::string here() {
-  std::error_code error;
-  std::string path = std::filesystem::current_path(error).string();
-  return error ? std::string(".") : path;
+  dos::Result<std::string> path = dos::current_directory();
+  return path.ok() ? *path : std::string(".");
 }
 
 // Who has the station directory, and the one line that gives it to the judged user.
@@ -67,9 +65,9 @@ Findings check_station(const dos::HostUser& user, bool user_named, const std::ve
   if (mail_in) check_mail_in(*mail_in, findings);
   bool run_in_progress = usable && check_station_lock(findings);
   const StationNames station = read_station_names();
-  if (usable) check_lists(station, findings);
-  if (!check_spool_file(run_in_progress, findings) && usable) name_the_mend(directory, findings);
-  check_room(mail_in ? mail_in->path : std::string(), findings);
+  if (usable) check_lists(station, findings, requested_list_files(requests));
+  if (!check_spool_file(run_in_progress, !requests.empty(), findings) && usable) name_the_mend(directory, findings);
+  check_room(mail_in ? mail_in->path : std::string(), !requests.empty(), findings);
   check_requests(requests, mail_in, findings);
   check_password_files(user.name, station, findings);
   check_ports(findings);

@@ -1,8 +1,5 @@
 #include "station_file.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "dos/error_codes.h"
 
 namespace stationcheck {
@@ -23,6 +20,11 @@ std::string not_a_file_text(dos::FileKind kind, std::string_view programs, bool 
   return "not a regular file: " + who + " cannot use it";
 }
 
+bool reads_as_empty(std::string_view name) {
+  const dos::Result<dos::FileStatus> status = dos::file_status(name);
+  return status.ok() && status->reads_empty;
+}
+
 dos::Result<dos::File> open_station_file(std::string_view name) {
   dos::Result<dos::FileStatus> status = dos::file_status(name);
   if (!status.ok()) return status.status();
@@ -34,13 +36,22 @@ dos::Result<dos::File> open_station_file(std::string_view name) {
 }
 
 bool is_station_directory(const std::string& directory) {
-  std::error_code error;
-  return !directory.empty() && std::filesystem::equivalent(directory, ".", error);
+  if (directory.empty()) return false;
+  const dos::Result<dos::FileIdentity> there = dos::identify(directory);
+  const dos::Result<dos::FileIdentity> here = dos::identify(".");
+  return there.ok() && here.ok() && *there == *here;
 }
 
 std::string directory_part(std::string_view path) {
-  std::string parent = std::filesystem::path(path).parent_path().string();
-  return parent.empty() ? "." : parent;
+  const std::size_t last = path.find_last_of(dos::host_uses_drive_letters() ? "/\\" : "/");
+  if (last == std::string_view::npos) {
+    // "C:MAIL.IN" is in drive C's current directory.
+    const bool drive = dos::host_uses_drive_letters() && path.size() >= 2 && path[1] == ':';
+    return drive ? std::string(path.substr(0, 2)) : std::string(".");
+  }
+  // The root keeps its separator: "/MAIL.IN" is in "/", "C:\\MAIL.IN" in "C:\\".
+  const bool root = last == 0 || (dos::host_uses_drive_letters() && last == 2 && path[1] == ':');
+  return std::string(path.substr(0, root ? last + 1 : last));
 }
 
 }  // namespace stationcheck

@@ -16,6 +16,10 @@ namespace stationcheck {
 // read or, when `writing`, write: "a FIFO: distserver would wait on it for ever".
 std::string not_a_file_text(dos::FileKind kind, std::string_view programs, bool writing = false);
 
+// Whether `name` stands for a device that reads as an empty file (the null device): the
+// programs read it as one, and so does the check, without opening it.
+bool reads_as_empty(std::string_view name);
+
 // `name` opened for reading if it is a regular file; kAccessDenied for a name of another kind,
 // which dos::file_status tells.
 dos::Result<dos::File> open_station_file(std::string_view name);

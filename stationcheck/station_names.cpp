@@ -1,17 +1,10 @@
 #include "station_names.h"
 
-#include <filesystem>
+#include "distserver/station.h"
+#include "dos/directory.h"
 
 namespace stationcheck {
 
-StationNames read_station_names() {
-  StationNames station;
-  for (const auto& entry : std::filesystem::directory_iterator(".", station.error)) {
-    std::error_code kind_unknown;  // a link that leads nowhere is a file that fails when read
-    station.entries.push_back({entry.path().filename().string(), entry.is_directory(kind_unknown)});
-  }
-  if (station.error) station.entries.clear();
-  return station;
-}
+StationNames read_station_names() { return dos::directory_names(distserver::kStationDirectory); }
 
 }  // namespace stationcheck

@@ -3,22 +3,17 @@
 #pragma once
 
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "dos/result.h"
 
 namespace stationcheck {
 
-struct StationEntry {
-  std::string name;
-  bool directory = false;
-};
+// The station directory's names in the host's order (a check sorts what it takes), in the
+// programs' own bytes; why it could not be read, where it could not.
+using StationNames = dos::Result<std::vector<std::string>>;
 
-struct StationNames {
-  std::vector<StationEntry> entries;  // in the directory's order: a check sorts what it takes
-  std::error_code error;              // why the directory could not be read; no entries then
-};
-
-// The current directory's entries.
+// The current directory's names.
 StationNames read_station_names();
 
 }  // namespace stationcheck

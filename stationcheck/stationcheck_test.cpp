@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "dos/console.h"
 #include "passtools/daily_shift/daily_shift.h"
 #include "stationcheck/test_station.h"
 #include "testkit/fault_injection.h"
@@ -27,6 +28,8 @@
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
 #include "testkit/temp_dir.h"
+#include "testkit/visible.h"
+#include "testkit/wine_event_log.h"
 #include "tools/tnc2sim/pseudo_terminal.h"
 
 namespace {
@@ -309,6 +312,39 @@ void expect_finding(const BrokenStation& broken, const Station& station, const t
   if (!broken.never.empty()) {
     EXPECT_EQ(result.out.find(broken.never), std::string::npos) << result;
   }
+}
+
+// A station directory named with letters above ASCII ("Station Åsæ ü") is entered by the name
+// it is given and shown by it. On Windows the name goes through the platform layer's code page
+// 437, as the programs take it; to a pipe each such letter shows as one "?" there, and each
+// byte of the host's UTF-8 name as one on Linux.
+TEST(Stationcheck, AStationDirectoryNamedWithLettersAboveAsciiIsEnteredAndShown) {
+  Station station;
+  const std::string name = "Station \xC3\x85s\xC3\xA6 \xC3\xBC";
+  const std::string dir = station.path(name);
+  fs::create_directory(dir);
+  fs::copy(STATIONCHECK_EXAMPLE_STATION, dir, fs::copy_options::recursive);
+  const std::string given = testkit::windows_programs() ? testkit::wine_directory(dir) : dir;
+  std::vector<std::string> args = as_root_by_choice();
+  args.push_back(given);
+  const testkit::RunResult result = station.check(station.options(), args);
+  EXPECT_EQ(result.out.find("not a directory that can be entered"), std::string::npos) << result;
+  const std::string shown = testkit::windows_programs() ? "\\Station ?s? ?, checked as user " : "/Station ??s?? ??, checked as user ";
+  EXPECT_TRUE(result.out.starts_with("Station ")) << result;
+  EXPECT_NE(result.out.substr(0, result.out.find('\n')).find(shown), std::string::npos) << result;
+  EXPECT_NE(result.out.find("ok       INIT.SRV:3: settings line 1, the BBS call: LA1B"), std::string::npos) << result;
+
+  // On a UTF-8 terminal the letters show as they are: the name's own on Windows, the host's
+  // bytes read as code page 437 on Linux, as every program shows a station's names there.
+  tnc2sim::PseudoTerminal screen(tnc2sim::Start::cooked);
+  testkit::RunOptions on_screen = station.options();
+  on_screen.env.emplace_back("LC_ALL", "C.UTF-8");
+  on_screen.stdout_device = screen.device();
+  testkit::Child run("stationcheck", args, on_screen);
+  EXPECT_EQ(run.wait().status, 0);
+  const std::string shown_right = testkit::windows_programs() ? name : dos::cp437_to_utf8(name);
+  const std::string screen_text = screen.receive_all(300ms);
+  EXPECT_NE(screen_text.find(shown_right + ", checked as user "), std::string::npos) << testkit::visible(screen_text);
 }
 
 TEST(Stationcheck, BrokenStationsGiveTheirFindingAndChangeNothing) {
@@ -720,12 +756,13 @@ TEST(Stationcheck, QuietGivesOnlyTheWarningsAndErrors) {
 }
 
 // A request message read as distserver would read it: the list it addresses, whether another
-// list file stands beside it or not.
+// list file stands beside it or not. A fault of its list is one error, said once.
 TEST(Stationcheck, RequestMessagesAreReadAsDistserverReadsThem) {
   struct Case {
     std::string message;
     int status;
     std::vector<std::string> lines;
+    std::size_t errors = 0;
   };
   const Case cases[] = {
       {"SP DXNEWS < LA9XYZ\r\nDX news\r\nR:030105/0704Z @:LA1B\r\nHello\r\n", 0,
@@ -734,8 +771,9 @@ TEST(Stationcheck, RequestMessagesAreReadAsDistserverReadsThem) {
         "ok       DXNEWS.DAT: 6 members: LA1AB LA2C LA9XYZ LA3D LA4E LA5F"}},
       {"SP NOLIST < LA9XYZ\r\nDX news\r\nHello\r\n", 1,
        {"error    NOLIST.DAT: missing: a request to this list ends with status 1",
-        "error    NEWS.MSG: addressed to the list \"NOLIST\", which no run can read: distserver ends with status 1 "
-        "on this request"}},
+        "ok       NEWS.MSG: addressed to the list \"NOLIST\", which no run can read: distserver ends with status 1 "
+        "on this request"},
+       1},
       {"SP DXNEWS\r\nDX news\r\n", 0,
        {"warning  NEWS.MSG: its addressing line names no sender (the fourth word): the acknowledgement is sent to "
         "no one"}},
@@ -747,6 +785,7 @@ TEST(Stationcheck, RequestMessagesAreReadAsDistserverReadsThem) {
     testkit::RunResult result = station.check(station.options(), {".", "NEWS.MSG"});
     EXPECT_EQ(result.status, c.status) << result;
     for (const std::string& line : c.lines) EXPECT_NE(result.out.find("\n" + line + "\n"), std::string::npos) << line << "\n" << result;
+    EXPECT_EQ(lines_at(result.out, "error").size(), c.errors) << result;
   }
   Station station;
   testkit::RunResult missing = station.check(station.options(), {".", "GONE.MSG"});

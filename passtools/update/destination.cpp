@@ -95,7 +95,7 @@ WriteResult write_in_place(const std::string& name, std::string_view line, const
 WriteResult write_anew(const std::string& name, std::string_view line, const std::optional<dos::FileTime>& time,
                        const dos::StopHold& hold, std::string& left_behind) {
   const dos::EntryKind kind = dos::entry_kind(name);
-  switch (way_for(kind)) {
+  switch (way_for(kind, dos::keeps_every_name(name))) {
     case Way::refuse: return {Written::refused, {}, kind};
     case Way::in_place: return write_in_place(name, line, time);
     case Way::replace: break;
@@ -111,7 +111,7 @@ WriteResult write_anew(const std::string& name, std::string_view line, const std
 
 dos::Status write_destination(const std::string& name, std::string_view line) {
   dos::File file;
-  if (dos::Status error = file.open(name, dos::OpenMode::create, dos::Privacy::owner_only)) return error;
+  if (dos::Status error = dos::open_for(file, name, kInPlaceStep, dos::Privacy::owner_only)) return error;
   dos::must(file.write(line_bytes(line)));
   dos::must(file.close());
   return dos::kOk;

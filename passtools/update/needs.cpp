@@ -2,10 +2,10 @@
 
 namespace update {
 
-Way way_for(dos::EntryKind kind) {
+Way way_for(dos::EntryKind kind, bool directory_keeps_names) {
   switch (kind) {
     case dos::EntryKind::none:
-    case dos::EntryKind::lone_file:
+    case dos::EntryKind::lone_file: return directory_keeps_names ? Way::in_place : Way::replace;
     case dos::EntryKind::unreachable: return Way::replace;
     case dos::EntryKind::shared_file:
     case dos::EntryKind::device: return Way::in_place;

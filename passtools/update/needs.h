@@ -15,6 +15,8 @@
 //   a directory                        refused: status 1, nothing changed
 //   a symbolic link that loops         refused (it leads to no file, nor to a place for a new
 //                                      one): status 1, nothing changed
+//   missing, or a file of its own, in  written where it stands (created there if missing): a
+//   an append-only directory           new file beside it could never be removed again
 //
 // Where the directory refuses the new file, or refuses it the destination's place (access
 // denied, as a sticky directory does for another's destination; a write-protected, read-only
@@ -41,11 +43,14 @@ inline constexpr dos::Step kSourceStep{"the source", "open", dos::Need::read};
 // Way::replace: the new file beside the destination, renamed over it.
 inline constexpr dos::Step kReplaceStep{"the destination", "replace", dos::Need::replace_beside};
 // Way::in_place, or replace refused by the directory: the destination emptied and written,
-// its read-only mark taken off for the writing (which only its owner, or root, may).
-inline constexpr dos::Step kInPlaceStep{"the destination", "create", dos::Need::create_or_empty, true};
+// its read-only mark taken off for the writing (which only its owner, or root, may), then
+// opened again for reading to take the source's date.
+inline constexpr dos::Step kInPlaceStep{"the destination", "create", dos::Need::create_or_empty, true, true};
 
-// Where the new file is made: a block for the day's line, and a new file, every night.
-inline constexpr dos::Room kRunRoom{4096, 16 * 1024 * 1024, 64};
+// Where the new file is made: a block for the day's line, and a new file, every night. The new
+// file's hidden mark takes an inode's worth too where the file system keeps such marks apart
+// (tmpfs counts them against its inodes), and the new file is put in place with its marks or not at all.
+inline constexpr dos::Room kRunRoom{4096, 16 * 1024 * 1024, 64, 2};
 
 enum class Way {
   replace,   // a new file beside the destination takes its place
@@ -54,8 +59,10 @@ enum class Way {
 };
 
 // How a destination of `kind` is written. A destination whose directory is missing or cannot
-// be searched is tried as a new one: its failure to be made refuses the run.
-Way way_for(dos::EntryKind kind);
+// be searched is tried as a new one: its failure to be made refuses the run. In a directory
+// that keeps every name (dos::keeps_every_name) a new file beside the destination could never
+// be removed, and would keep the day's line for good: the destination is written in place.
+Way way_for(dos::EntryKind kind, bool directory_keeps_names);
 
 // What a refused destination of `kind` is, in the words of the run's log line: "a directory".
 std::string_view refused_kind_words(dos::EntryKind kind);

@@ -1,13 +1,14 @@
 #include "source.h"
 
 #include "dos/error_codes.h"
+#include "needs.h"
 #include "passtools/common/password_line.h"
 
 namespace update {
 
 dos::Result<Source> read_source(const std::string& name) {
   dos::File file;
-  if (dos::Status error = file.open(name, dos::OpenMode::read)) return error;
+  if (dos::Status error = dos::open_for(file, name, kSourceStep)) return error;
   Source source;
   if (dos::Result<dos::FileTime> time = file.get_time(); time.ok()) source.time = *time;
   source.line = passtools::read_line_and_close(file);
