@@ -317,7 +317,7 @@ TEST(DistserverMailIn, MailInFileCutAfterTheRunReadItsEndIsLeftAsTheImporterLeft
   TESTKIT_NEEDS_FAULT_INJECTION();
   TESTKIT_NEEDS_LOG_SOCKET();
   const std::string found = kEarlier + kEndMark + "old tail\r\n";
-  for (const std::uint64_t cut_to : {std::uint64_t{0}, kEarlier.size() + 4}) {
+  for (const std::uint64_t cut_to : {std::uint64_t{0}, std::uint64_t{kEarlier.size() + 4}}) {
     SCOPED_TRACE("cut to " + std::to_string(cut_to) + " bytes");
     Station station;
     station.write("MAIL.IN", found);

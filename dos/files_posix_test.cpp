@@ -53,7 +53,7 @@ TEST(FindName, ExactNameWinsThenTheFirstMatchIgnoringCase) {
     }
     for (int i = 0; i < other_files; ++i) write_file(dir / ("M" + std::to_string(100000 + i) + ".MSG"), "");
     mkdir((dir / "sub").c_str(), 0755);
-    symlink("nowhere", (dir / "Link.To.Nothing").c_str());
+    ASSERT_EQ(symlink("nowhere", (dir / "Link.To.Nothing").c_str()), 0);
     struct Case {
       std::string asked, found;
     } cases[] = {

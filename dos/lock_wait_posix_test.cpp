@@ -14,6 +14,7 @@
 #include <string>
 
 #include "error_codes.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace {
@@ -67,10 +68,13 @@ TEST(LockWait, HeldLockIsWaitedForAtMostTheBoundAndItsHolderNamed) {
   std::optional<dos::LockHolder> found = dos::lock_holder(*identity);
   ASSERT_TRUE(found) << "no holder found in /proc/locks";
   EXPECT_EQ(found->pid, holder.pid());
-  EXPECT_EQ(found->command, "dos_test");
+  // The holder's name as the host's process list shows it: under qemu-user, the emulator's.
+  const std::string command = testkit::emulated_programs() ? found->command : "dos_test";
+  if (testkit::emulated_programs()) EXPECT_TRUE(command.starts_with("qemu-")) << command;
+  EXPECT_EQ(found->command, command);
   ASSERT_TRUE(found->running);
   EXPECT_LT(found->running->count(), 60);
-  EXPECT_EQ(dos::holder_text(*found), "process " + std::to_string(holder.pid()) + " (dos_test)");
+  EXPECT_EQ(dos::holder_text(*found), "process " + std::to_string(holder.pid()) + " (" + command + ")");
 }
 
 TEST(LockWait, FreeLockIsTakenAtOnceAndAnUnheldFileHasNoHolder) {

@@ -29,6 +29,11 @@ Ext4Volume::Ext4Volume() {
     why_ = "no ext4 volume of the test's own: a loop mount needs root";
     return;
   }
+  // The tests' own process runs under the emulator too, which passes no shutdown ioctl on.
+  if (emulated_programs()) {
+    why_ = "no power cut under an emulator: qemu-user does not pass EXT4_IOC_SHUTDOWN to the host";
+    return;
+  }
   const VolumeImage made = make_volume_image(dir_, kExt4ImageBytes);
   image_ = made.image;
   mount_point_ = made.mount_point;
