@@ -70,7 +70,9 @@ TEST(LockWait, HeldLockIsWaitedForAtMostTheBoundAndItsHolderNamed) {
   EXPECT_EQ(found->pid, holder.pid());
   // The holder's name as the host's process list shows it: under qemu-user, the emulator's.
   const std::string command = testkit::emulated_programs() ? found->command : "dos_test";
-  if (testkit::emulated_programs()) EXPECT_TRUE(command.starts_with("qemu-")) << command;
+  if (testkit::emulated_programs()) {
+    EXPECT_TRUE(command.starts_with("qemu-")) << command;
+  }
   EXPECT_EQ(found->command, command);
   ASSERT_TRUE(found->running);
   EXPECT_LT(found->running->count(), 60);
