@@ -1,5 +1,8 @@
 #include "mail_in_undo.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "dos/error_codes.h"
 
 namespace distserver {
@@ -79,7 +82,11 @@ void remove_made_file(UndoRecord& record, dos::File& file, MailInLeft& left) {
     return;
   }
   if (!still_ours(record, file, left)) return;
-  if (dos::remove_file(record.path) != dos::kOk) left.state = MailInLeft::State::not_removed;
+  // Where the path is a link, the opening made the file it leads to: that goes, the link stays
+  // as the run found it.
+  std::error_code no_target;
+  const std::filesystem::path made = std::filesystem::canonical(std::filesystem::path(record.path), no_target);
+  if (dos::remove_file(no_target ? record.path : made.string()) != dos::kOk) left.state = MailInLeft::State::not_removed;
 }
 
 }  // namespace distserver

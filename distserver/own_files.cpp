@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "dos/error_codes.h"
 #include "station.h"
@@ -45,6 +46,16 @@ std::string_view OwnFiles::named_by(std::string_view path) const {
   if (dos::Result<dos::FileIdentity> identity = dos::identify(path); identity.ok()) return which(*identity);
   for (const Own& own : files_) {
     if (!own.there && would_be(path, own.name)) return own.name;
+  }
+  return {};
+}
+
+std::string_view OwnFiles::spelled_by(std::string_view path) const {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(std::filesystem::path(path), error);
+  if (error) return {};
+  for (const Own& own : files_) {
+    if (would_be(target.string(), own.name)) return own.name;
   }
   return {};
 }

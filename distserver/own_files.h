@@ -22,6 +22,10 @@ class OwnFiles {
   // or, where it names nothing yet, an own file that the run will make under it (the spool
   // file, before a run has made it).
   std::string_view named_by(std::string_view path) const;
+  // The own file whose name, to DOS, the file that `path` leads to (its links followed) has in
+  // the station directory: "" if none. A link made to "file.tem" where the spool file is
+  // "File.Tem" leads to another file, which DOS and the BBS would take for the spool file.
+  std::string_view spelled_by(std::string_view path) const;
 
  private:
   struct Own {

@@ -1,0 +1,59 @@
+// The station's files and their roles: what each file is to the programs that touch it. No
+// file plays two roles. A run that finds two of its roles in one file, under whatever names (a
+// symbolic or hard link, another spelling of a name looked up without regard to case, a
+// settings line that names a file the station already uses), refuses before it writes, and a
+// check of the station says so in the same words.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/files.h"
+
+namespace station {
+
+enum class Role {
+  settings,         // INIT.SRV, read by distserver
+  mail_in,          // the file settings line 14 names, appended to by distserver
+  list,             // a list file, the list name followed by ".DAT"
+  request,          // the request message the BBS gives distserver
+  spool,            // file.tem, distserver's own, made by each run
+  password_source,  // update's source, read by reltak too
+  day_password,     // update's destination, written each night
+};
+
+// The role as the log and the check name it: "INIT.SRV", "the mail-in file".
+std::string_view role_words(Role role);
+
+// What a run would do to a file of another role that is one with a file of `written`.
+std::string_view harm_words(Role written);
+
+// A file in a role, with its name as the program found it.
+struct RoleFile {
+  Role role;
+  std::string name;
+  dos::FileIdentity identity;
+};
+
+// "MAIL.IN (the mail-in file) is another name of INIT.SRV": `file` and `other` are one file.
+std::string one_file_text(const RoleFile& file, const RoleFile& other);
+
+// The files a run has taken, each known by the identity of the descriptor the run holds, so
+// that a link, a second name or another spelling is caught as well as the same name.
+class RunFiles {
+ public:
+  // Records `file`; the file taken before in another role that is the same file, if any.
+  std::optional<RoleFile> take(RoleFile file);
+  // Records `file` whatever else it is: a file whose clash with the others is not this run's
+  // to refuse.
+  void add(RoleFile file) { taken_.push_back(std::move(file)); }
+  // The file taken that is `identity`, in a role other than `role`, if any.
+  std::optional<RoleFile> other_than(Role role, const dos::FileIdentity& identity) const;
+
+ private:
+  std::vector<RoleFile> taken_;
+};
+
+}  // namespace station
