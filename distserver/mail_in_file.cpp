@@ -63,6 +63,10 @@ bool MailInFile::open(std::string_view path, const OwnFiles& own, const station:
 // its lock: the run appends only to the file that the name still names once it holds it.
 bool MailInFile::open_named_file(const OwnFiles& own, const station::RunFiles& files, dos::File& named) {
   const std::string& path = undo_.path;
+  // Before the opening, which would make what a link to nothing leads to.
+  if (std::string_view own_file = own.named_by(path); !own_file.empty()) {
+    return failed(failure_, path, "open", "it is the run's own " + std::string(own_file));
+  }
   for (;;) {
     undo_.identified = false;
     if (dos::Status error = file_.open(path, dos::OpenMode::append)) {

@@ -2,6 +2,7 @@
 // them: the run names its failures after these steps, and stationcheck judges a station by them.
 #pragma once
 
+#include "dos/files.h"
 #include "dos/needs.h"
 #include "station.h"
 
@@ -12,6 +13,19 @@ inline constexpr dos::Step kLockStep{"the station directory", "lock", dos::Need:
 inline constexpr dos::Step kSettingsStep{kSettingsFile, "open", dos::Need::read};
 // The spool file, made (or emptied) in the station directory; removed after the run.
 inline constexpr dos::Step kSpoolStep{kSpoolFile, "open", dos::Need::create_or_empty};
+// A name file.tem that is no file of its own (a link, a second name, a FIFO) is removed and a
+// new file made in its place, as dos::File::make_own does.
+inline constexpr dos::Step kSpoolAnewStep{kSpoolFile, "open", dos::Need::replace_beside};
+// Which of the two steps a run takes on file.tem, from what the name stands for.
+constexpr const dos::Step& spool_step(dos::EntryKind kind) {
+  switch (kind) {
+    case dos::EntryKind::shared_file:
+    case dos::EntryKind::device:
+    case dos::EntryKind::pipe:
+    case dos::EntryKind::loop: return kSpoolAnewStep;
+    default: return kSpoolStep;
+  }
+}
 inline constexpr dos::Step kRequestStep{"the request message", "open", dos::Need::read};
 inline constexpr dos::Step kListStep{"the list file", "open", dos::Need::read};
 // Settings line 14's file: its end is read back before the run appends.

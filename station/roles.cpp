@@ -1,5 +1,7 @@
 #include "roles.h"
 
+#include <utility>
+
 #include "names.h"
 
 namespace station {
@@ -17,13 +19,45 @@ std::string_view role_words(Role role) {
   return "a station file";
 }
 
-std::string_view harm_words(Role written) {
-  switch (written) {
-    case Role::spool: return "a run would write the request's body into it";
-    case Role::mail_in: return "a run would append the BBS's mail to it";
-    case Role::day_password: return "update would write the day's password into it";
-    default: return "a run would read one file in two roles";
+std::string_view harm_words(Role a, Role b) {
+  auto either = [&](Role role) { return a == role || b == role; };
+  if (either(Role::day_password)) return "update would write the day's password into it";
+  if (either(Role::mail_in)) return "distserver would append the BBS's mail to it";
+  if (either(Role::password_source)) return "distserver would send the password source's words in its messages";
+  return "a run would write the request's body into it";
+}
+
+namespace {
+
+bool distserver_touches(Role role) {
+  return role == Role::settings || role == Role::mail_in || role == Role::list || role == Role::request ||
+         role == Role::spool;
+}
+
+bool update_touches(Role role) { return role == Role::password_source || role == Role::day_password; }
+
+bool written(Role role) { return role == Role::mail_in || role == Role::day_password; }
+
+}  // namespace
+
+Refusal refusal_of(Role a, Role b) {
+  if (a == b) return Refusal::none;
+  // file.tem is made anew: a name of it that leads to a file distserver does not hold before
+  // it spools (a list, a password file) is removed, and that file keeps its bytes.
+  for (auto [spool, other] : {std::pair{a, b}, std::pair{b, a}}) {
+    if (spool != Role::spool) continue;
+    if (other == Role::settings || other == Role::request || other == Role::mail_in) return Refusal::distserver;
+    return other == Role::day_password ? Refusal::harm : Refusal::none;
   }
+  if (distserver_touches(a) && distserver_touches(b)) return Refusal::distserver;
+  // update keeps its own files apart from INIT.SRV and the mail-in file, which it finds.
+  auto known_to_update = [](Role role) { return role == Role::settings || role == Role::mail_in; };
+  if ((update_touches(a) && (update_touches(b) || known_to_update(b))) ||
+      (update_touches(b) && known_to_update(a))) {
+    return Refusal::update;
+  }
+  return written(a) || written(b) || a == Role::password_source || b == Role::password_source ? Refusal::harm
+                                                                                           : Refusal::none;
 }
 
 namespace {

@@ -27,8 +27,21 @@ enum class Role {
 // The role as the log and the check name it: "INIT.SRV", "the mail-in file".
 std::string_view role_words(Role role);
 
-// What a run would do to a file of another role that is one with a file of `written`.
-std::string_view harm_words(Role written);
+// What a run that no program stops does to a file of role `a` that is one with a file of role
+// `b` (Refusal::harm): "update would write the day's password into it".
+std::string_view harm_words(Role a, Role b);
+
+// Who refuses a station where a file of role `a` is one with a file of role `b`: the program
+// that touches both, before it writes. Where none does (distserver knows nothing of the
+// password files, update nothing of the lists, the requests and file.tem), the run that
+// writes one of them writes into the other.
+enum class Refusal {
+  none,        // the two roles are one role, or no run could do harm through them
+  distserver,  // every distserver run ends with status 1
+  update,      // every update run answers "sourcename non trouve", status 1
+  harm,        // no run refuses: one writes into a file of the other role
+};
+Refusal refusal_of(Role a, Role b);
 
 // A file in a role, with its name as the program found it.
 struct RoleFile {

@@ -112,6 +112,8 @@ struct Scene {
   std::string day_password_file = "MOTDEPASSEDUJOUR.TXT";
   std::vector<std::string> mounts;
   bool runs_into_nowhere = false;
+  // A run writes into a file of another role without failing: no program can know both.
+  bool harms_a_file = false;
 };
 
 struct Runs {
@@ -164,6 +166,14 @@ void make_symlink(Station& s, const std::string& target, const std::string& name
   fs::remove(s.path(name));
   fs::create_symlink(target, s.path(name));
 }
+
+void make_hard_link(Station& s, const std::string& target, const std::string& name) {
+  fs::remove(s.path(name));
+  fs::create_hard_link(s.path(target), s.path(name));
+}
+
+// Settings line 14 naming `name` in place of MAIL.IN.
+void mail_in_named(Station& s, const std::string& name) { s.replace("INIT.SRV", "MAIL.IN ", name + " "); }
 
 void write_root_file(Station& s, const std::string& name, const std::string& bytes, fs::perms mode) {
   s.write(name, bytes);
@@ -225,8 +235,8 @@ const Row kRows[] = {
     {"MAIL.IN a second name of INIT.SRV (a hard link)",
      [](Scene& c) { fs::create_hard_link(c.station.path("INIT.SRV"), c.station.path("MAIL.IN")); },
      {Program::distserver}},
-    {"file.tem a symbolic link that loops", [](Scene& c) { make_symlink(c.station, "file.tem", "file.tem"); },
-     {Program::distserver}},
+    // A name of file.tem that is no file of its own is removed, and the run makes its own.
+    {"file.tem a symbolic link that loops", [](Scene& c) { make_symlink(c.station, "file.tem", "file.tem"); }, {}},
     {"file.tem a directory", [](Scene& c) { fs::create_directory(c.station.path("file.tem")); },
      {Program::distserver}, false},
     {"INIT.SRV the station user may not read",
@@ -329,6 +339,76 @@ const Row kRows[] = {
     {"timer's STATION_DIRECTORY empty", [](Scene& c) { c.station_directory.clear(); }, {Program::update}},
     {"timer's STATION_DIRECTORY a file",
      [](Scene& c) { c.station_directory = c.station.path("INIT.SRV"); }, {Program::update}},
+    // One file in two roles, under a second name. file.tem is made anew by every run: a name
+    // of it that leads to a file the run holds is refused, any other is removed.
+    {"file.tem a symbolic link to INIT.SRV", [](Scene& c) { make_symlink(c.station, "INIT.SRV", "file.tem"); },
+     {Program::distserver}},
+    {"file.tem a second name of INIT.SRV (a hard link)",
+     [](Scene& c) { make_hard_link(c.station, "INIT.SRV", "file.tem"); }, {Program::distserver}},
+    {"File.Tem, another spelling of file.tem, a second name of INIT.SRV",
+     [](Scene& c) { make_hard_link(c.station, "INIT.SRV", "File.Tem"); }, {Program::distserver}},
+    {"file.tem a symbolic link to the request", [](Scene& c) { make_symlink(c.station, kRequest, "file.tem"); },
+     {Program::distserver}},
+    {"file.tem a second name of the password source: removed, the source keeps its bytes",
+     [](Scene& c) { make_hard_link(c.station, "MOTPAS.TXT", "file.tem"); }, {}},
+    {"file.tem a symbolic link to the list: removed, the list keeps its bytes",
+     [](Scene& c) { make_symlink(c.station, "DXNEWS.DAT", "file.tem"); }, {}},
+    {"MAIL.IN a symbolic link to the list", [](Scene& c) { make_symlink(c.station, "DXNEWS.DAT", "MAIL.IN"); },
+     {Program::distserver}},
+    {"MAIL.IN a second name of the request", [](Scene& c) { make_hard_link(c.station, kRequest, "MAIL.IN"); },
+     {Program::distserver}},
+    {"settings line 14 naming the list", [](Scene& c) { mail_in_named(c.station, "DXNEWS.DAT"); },
+     {Program::distserver}},
+    // distserver cannot know the password files; update finds its source to be the mail-in file.
+    {"MAIL.IN a symbolic link to the password source",
+     [](Scene& c) {
+       make_symlink(c.station, "MOTPAS.TXT", "MAIL.IN");
+       c.harms_a_file = true;
+     },
+     {Program::update}},
+    {"settings line 14 naming a link to file.tem, a File.Tem left over",
+     [](Scene& c) {
+       mail_in_named(c.station, "TEMLINK.IN");
+       make_symlink(c.station, "file.tem", "TEMLINK.IN");
+       c.station.write("File.Tem", "LEFTOVER\r\n");
+       c.station.own(c.station.path("File.Tem"), kStationUser);
+     },
+     {Program::distserver}},
+    {"settings line 14 naming a link to FILE.TEM", [](Scene& c) {
+       mail_in_named(c.station, "TEMLINK.IN");
+       make_symlink(c.station, "FILE.TEM", "TEMLINK.IN");
+     },
+     {Program::distserver}},
+    {"INIT.SRV spelled init.srv, settings line 14 naming a link to INIT.SRV",
+     [](Scene& c) {
+       mail_in_named(c.station, "LINK.IN");
+       fs::rename(c.station.path("INIT.SRV"), c.station.path("init.srv"));
+       make_symlink(c.station, "INIT.SRV", "LINK.IN");
+     },
+     {Program::distserver}},
+    {"day's password file a symbolic link to the mail-in file",
+     [](Scene& c) {
+       c.station.write("MAIL.IN", "SP LA5X < LA1B\r\nan earlier message\r\n/EX\r\n");
+       c.station.own(c.station.path("MAIL.IN"), kStationUser);
+       make_symlink(c.station, "MAIL.IN", "MOTDEPASSEDUJOUR.TXT");
+     },
+     {Program::update}},
+    {"day's password file a second name of INIT.SRV",
+     [](Scene& c) { make_hard_link(c.station, "INIT.SRV", "MOTDEPASSEDUJOUR.TXT"); }, {Program::update}},
+    {"day's password file a symbolic link to the password source",
+     [](Scene& c) { make_symlink(c.station, "MOTPAS.TXT", "MOTDEPASSEDUJOUR.TXT"); }, {Program::update}},
+    {"timer's day's password file INIT.SRV", [](Scene& c) { c.day_password_file = "INIT.SRV"; }, {Program::update}},
+    {"timer's day's password file init.srv, another spelling of INIT.SRV",
+     [](Scene& c) { c.day_password_file = "init.srv"; }, {Program::update}},
+    {"timer's day's password file the password source", [](Scene& c) { c.day_password_file = "MOTPAS.TXT"; },
+     {Program::update}},
+    // update cannot know the lists: it writes the day's password into one.
+    {"day's password file a symbolic link to the list",
+     [](Scene& c) {
+       make_symlink(c.station, "DXNEWS.DAT", "MOTDEPASSEDUJOUR.TXT");
+       c.harms_a_file = true;
+     },
+     {}},
     // tncclock
     {"COM1's device closed to the station user", [](Scene& c) { ::chmod(c.com1.device().c_str(), 0600); },
      {Program::tncclock}},
@@ -356,7 +436,7 @@ TEST(Agreement, TheCheckSaysErrorExactlyWhenARunFails) {
       any_failed = any_failed || fails;
       EXPECT_EQ(fails, row.failing.contains(program)) << program_name(program) << "\n" << shown(runs);
     }
-    EXPECT_EQ(runs.check.status, any_failed || scene.runs_into_nowhere ? 1 : 0) << shown(runs);
+    EXPECT_EQ(runs.check.status, any_failed || scene.runs_into_nowhere || scene.harms_a_file ? 1 : 0) << shown(runs);
   }
 }
 

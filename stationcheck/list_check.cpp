@@ -24,7 +24,8 @@ bool ends_with_list_suffix(std::string_view name) {
   return name.size() >= suffix.size() && dos::same_file_name(name.substr(name.size() - suffix.size()), suffix);
 }
 
-// The list files of the station directory, in byte order, as find_name meets them.
+}  // namespace
+
 std::vector<std::string> list_files(std::error_code& error) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
@@ -35,6 +36,8 @@ std::vector<std::string> list_files(std::error_code& error) {
   std::ranges::sort(names);
   return names;
 }
+
+namespace {
 
 dos::Result<ListReading> read_list(const std::string& file_name) {
   dos::Result<dos::File> opened = open_station_file(file_name);

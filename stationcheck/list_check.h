@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "finding.h"
@@ -21,6 +22,9 @@ void judge_list(const std::string& file, const ListReading& list, Findings& find
 // Checks the list file `file` of the list `list_name` as a request to it reads it; none when
 // such a request fails, or reaches no list.
 std::optional<ListReading> check_list(const std::string& list_name, const std::string& file, Findings& findings);
+
+// The list files of the station directory, in byte order, as find_name meets them.
+std::vector<std::string> list_files(std::error_code& error);
 
 // Checks every list file of the current directory.
 void check_lists(Findings& findings);

@@ -153,7 +153,7 @@ void check_left_over_files(const std::string& destination, Findings& findings) {
 
 }  // namespace
 
-void check_password_files(const std::string& user, Findings& findings) {
+UpdateNames check_password_files(const std::string& user, Findings& findings) {
   const UpdateNames names = update_names(user, findings);
   auto source = check_source(names.source, findings);
   if (!names.destination.empty()) {
@@ -167,6 +167,7 @@ void check_password_files(const std::string& user, Findings& findings) {
   } else {
     findings.ok("reltak, update", "built with a key of the station's own");
   }
+  return names;
 }
 
 }  // namespace stationcheck

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "finding.h"
+#include "update_names.h"
 
 namespace stationcheck {
 
@@ -17,7 +18,7 @@ struct PasswordLine {
   bool longer = false;
 };
 
-// `user`: the user whose timer settings file names update's files.
-void check_password_files(const std::string& user, Findings& findings);
+// `user`: the user whose timer settings file names update's files. The names it checked.
+UpdateNames check_password_files(const std::string& user, Findings& findings);
 
 }  // namespace stationcheck

@@ -56,11 +56,20 @@ bool check_station_lock(Findings& findings) {
 }
 
 bool check_spool_file(bool run_in_progress, Findings& findings) {
-  const Verdict spool = judge(distserver::kSpoolStep, kSpool, "every distserver run");
+  const dos::EntryKind kind = dos::entry_kind(kSpool);
+  const dos::Step& step = distserver::spool_step(kind);
+  const Verdict spool = judge(step, kSpool, "every distserver run");
   const std::string found = dos::find_name(kSpool);
   if (!report(spool, found, kEveryRunFails, findings)) return spool.exists;
-  if (!spool.exists) {
+  if (!spool.exists && &step == &distserver::kSpoolStep) {
     findings.ok(kSpool, "none left behind");
+    return true;
+  }
+  if (&step == &distserver::kSpoolAnewStep) {
+    // No run leaves such a thing: someone made it.
+    findings.warning(found, "is no file of its own (a link, a second name, a FIFO or a device), and no run leaves "
+                            "one: the next distserver run removes the name and makes its own " + kSpool +
+                            ", and whatever the name led to keeps its bytes");
     return true;
   }
   if (std::string refused = cannot_create_in(distserver::kStationDirectory.data()); !refused.empty()) {

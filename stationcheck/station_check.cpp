@@ -10,6 +10,7 @@
 #include "password_check.h"
 #include "port_check.h"
 #include "request_check.h"
+#include "role_check.h"
 #include "room_check.h"
 #include "settings_check.h"
 #include "spool_check.h"
@@ -69,7 +70,8 @@ Findings check_station(const dos::HostUser& user, bool user_named, const std::ve
   if (!check_spool_file(run_in_progress, findings) && usable) name_the_mend(directory, findings);
   check_room(mail_in ? mail_in->path : std::string(), findings);
   check_requests(requests, mail_in, findings);
-  check_password_files(user.name, findings);
+  const UpdateNames update = check_password_files(user.name, findings);
+  check_roles(mail_in, requests, update, findings);
   check_ports(findings);
   return findings;
 }

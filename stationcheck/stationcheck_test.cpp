@@ -209,7 +209,8 @@ const BrokenStation kBrokenStations[] = {
      "error    MOTDEPASSEDUJOUR.TXT: a FIFO or a socket, which update refuses: update answers \"sourcename non "
      "trouve\"", 1, true},
     {"FIFO as file.tem", [](Station& s) { make_fifo(s, "file.tem"); },
-     "error    file.tem: a FIFO: every distserver run would wait on it for ever", 1, true},
+     "warning  file.tem: is no file of its own (a link, a second name, a FIFO or a device), and no run leaves one: the "
+     "next distserver run removes the name and makes its own file.tem", 0, true},
     {"list file linked to /dev/zero", [](Station& s) { fs::create_symlink("/dev/zero", s.path("ZERO.DAT")); },
      "error    ZERO.DAT: a device, not a file: every request to this list would read the device itself", 1, true},
     {"blank line above line 14, no mail-in file yet", [](Station& s) { s.replace("INIT.SRV", "Oslo\r\n", "Oslo\r\n\r\n"); },
