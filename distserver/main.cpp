@@ -91,21 +91,27 @@ bool take_settings(Run& run) {
 }
 
 // file.tem is made anew, never written through another name; but a name of it that leads to a
-// file the run knows (INIT.SRV, the request, the mail-in file) is a station set up wrong, and
-// the run refuses it before it removes or writes anything.
+// file the run knows (INIT.SRV, the request, the mail-in file), or a request that is the
+// mail-in file, is a station set up wrong, and the run refuses it before it removes or writes
+// anything.
 bool spool_is_no_other_file(Run& run, const std::string& request_path) {
-  dos::Result<dos::FileIdentity> spool = dos::identify(kSpoolFile);
-  if (!spool.ok()) return true;
   station::RunFiles known = run.files;
-  for (const auto& [role, name] : {std::pair{station::Role::request, request_path},
-                                   std::pair{station::Role::mail_in, run.settings.mail_in_path}}) {
-    if (dos::Result<dos::FileIdentity> identity = dos::identify(name); identity.ok()) {
-      known.add({role, name, *identity});
+  const std::string& mail_in = run.settings.mail_in_path;
+  std::optional<station::RoleFile> other;
+  // The request must be no mail-in file either: the run would append to what it reads.
+  for (const auto& [role, name] : {std::pair{station::Role::mail_in, mail_in},
+                                   std::pair{station::Role::request, request_path},
+                                   std::pair{station::Role::spool, std::string(kSpoolFile)}}) {
+    dos::Result<dos::FileIdentity> identity = dos::identify(name);
+    if (!identity.ok()) continue;
+    const station::RoleFile file{role, name, *identity};
+    // INIT.SRV as the mail-in file is refused when the mail-in file is opened.
+    if (role == station::Role::mail_in) {
+      known.add(file);
+    } else if ((other = known.take(file))) {
+      return failed(run.failure, role == station::Role::spool ? std::string(kSpoolFile) : name, "open",
+                    station::one_file_text(file, *other));
     }
-  }
-  const station::RoleFile found{station::Role::spool, std::string(kSpoolFile), *spool};
-  if (std::optional<station::RoleFile> other = known.other_than(station::Role::spool, *spool)) {
-    return failed(run.failure, kSpoolFile, "open", station::one_file_text(found, *other));
   }
   return true;
 }

@@ -36,28 +36,38 @@ bool distserver_touches(Role role) {
 
 bool update_touches(Role role) { return role == Role::password_source || role == Role::day_password; }
 
-bool written(Role role) { return role == Role::mail_in || role == Role::day_password; }
+// update finds INIT.SRV and the mail-in file it names, beside its own two.
+bool update_knows(Role role) { return update_touches(role) || role == Role::settings || role == Role::mail_in; }
+
+bool password_file(Role role) { return role == Role::password_source || role == Role::day_password; }
+
+Refusal with_spool(Role other, SpoolName spool) {
+  // Known before anything is made: a name of file.tem that leads there is refused.
+  if (other == Role::settings || other == Role::request || other == Role::mail_in) return Refusal::distserver;
+  // A name that a run removes leaves what it led to as it was.
+  if (spool == SpoolName::other_name) return Refusal::none;
+  // The run spools into the file itself: the list is then refused as the run's own file; a
+  // password file gets the request's body.
+  return other == Role::list ? Refusal::distserver : Refusal::harm;
+}
 
 }  // namespace
 
-Refusal refusal_of(Role a, Role b) {
+Refusal refusal_of(Role a, Role b, SpoolName spool) {
   if (a == b) return Refusal::none;
-  // file.tem is made anew: a name of it that leads to a file distserver does not hold before
-  // it spools (a list, a password file) is removed, and that file keeps its bytes.
-  for (auto [spool, other] : {std::pair{a, b}, std::pair{b, a}}) {
-    if (spool != Role::spool) continue;
-    if (other == Role::settings || other == Role::request || other == Role::mail_in) return Refusal::distserver;
-    return other == Role::day_password ? Refusal::harm : Refusal::none;
+  if (a == Role::spool) return with_spool(b, spool);
+  if (b == Role::spool) return with_spool(a, spool);
+  // What writes a file without knowing the other role writes into it.
+  if ((a == Role::mail_in && !distserver_touches(b)) || (b == Role::mail_in && !distserver_touches(a))) {
+    return Refusal::harm;
+  }
+  if ((a == Role::day_password && !update_knows(b)) || (b == Role::day_password && !update_knows(a))) {
+    return Refusal::harm;
   }
   if (distserver_touches(a) && distserver_touches(b)) return Refusal::distserver;
-  // update keeps its own files apart from INIT.SRV and the mail-in file, which it finds.
-  auto known_to_update = [](Role role) { return role == Role::settings || role == Role::mail_in; };
-  if ((update_touches(a) && (update_touches(b) || known_to_update(b))) ||
-      (update_touches(b) && known_to_update(a))) {
-    return Refusal::update;
-  }
-  return written(a) || written(b) || a == Role::password_source || b == Role::password_source ? Refusal::harm
-                                                                                           : Refusal::none;
+  if ((update_touches(a) && update_knows(b)) || (update_touches(b) && update_knows(a))) return Refusal::update;
+  // The password source read as a list or a request: its words go out in the messages.
+  return password_file(a) || password_file(b) ? Refusal::harm : Refusal::none;
 }
 
 namespace {

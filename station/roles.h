@@ -31,6 +31,11 @@ std::string_view role_words(Role role);
 // `b` (Refusal::harm): "update would write the day's password into it".
 std::string_view harm_words(Role a, Role b);
 
+// What the name file.tem is, where a name of another role leads to the same file: a file of
+// its own, which a run empties and spools into; or a link or second name, which a run removes
+// before it makes its own.
+enum class SpoolName { own_file, other_name };
+
 // Who refuses a station where a file of role `a` is one with a file of role `b`: the program
 // that touches both, before it writes. Where none does (distserver knows nothing of the
 // password files, update nothing of the lists, the requests and file.tem), the run that
@@ -39,9 +44,9 @@ enum class Refusal {
   none,        // the two roles are one role, or no run could do harm through them
   distserver,  // every distserver run ends with status 1
   update,      // every update run answers "sourcename non trouve", status 1
-  harm,        // no run refuses: one writes into a file of the other role
+  harm,        // no run refuses: one writes into a file of the other role, or sends it out
 };
-Refusal refusal_of(Role a, Role b);
+Refusal refusal_of(Role a, Role b, SpoolName spool);
 
 // A file in a role, with its name as the program found it.
 struct RoleFile {

@@ -33,8 +33,8 @@ std::vector<station::RoleFile> station_files(const std::optional<MailInSetting>&
   return files;
 }
 
-std::string consequence(Role a, Role b) {
-  switch (station::refusal_of(a, b)) {
+std::string consequence(Role a, Role b, station::SpoolName spool) {
+  switch (station::refusal_of(a, b, spool)) {
     case Refusal::distserver: return "every distserver run refuses it and ends with status 1, writing nothing";
     case Refusal::update: return "every update run refuses it (\"sourcename non trouve\", status 1), writing nothing";
     case Refusal::harm: return std::string(station::harm_words(a, b));
@@ -54,12 +54,15 @@ bool said_by_mail_in_check(Role a, Role b) {
 void check_roles(const std::optional<MailInSetting>& mail_in, const std::vector<std::string>& requests,
                  const UpdateNames& update, Findings& findings) {
   const std::vector<station::RoleFile> files = station_files(mail_in, requests, update);
+  const station::SpoolName spool = dos::entry_kind(station::kSpoolFile) == dos::EntryKind::lone_file
+                                       ? station::SpoolName::own_file
+                                       : station::SpoolName::other_name;
   for (std::size_t later = 1; later < files.size(); ++later) {
     for (std::size_t earlier = 0; earlier < later; ++earlier) {
       const station::RoleFile& file = files[later];
       const station::RoleFile& other = files[earlier];
       if (file.identity != other.identity || said_by_mail_in_check(file.role, other.role)) continue;
-      const std::string then = consequence(file.role, other.role);
+      const std::string then = consequence(file.role, other.role, spool);
       if (then.empty()) continue;
       findings.error(file.name, station::one_file_text(file, other) + ": " + then);
     }
