@@ -21,8 +21,8 @@ std::string_view role_words(Role role) {
 
 std::string_view harm_words(Role a, Role b) {
   auto either = [&](Role role) { return a == role || b == role; };
-  if (either(Role::day_password)) return "update would write the day's password into it";
   if (either(Role::mail_in)) return "distserver would append the BBS's mail to it";
+  if (either(Role::day_password)) return "update would write the day's password into it";
   if (either(Role::password_source)) return "distserver would send the password source's words in its messages";
   return "a run would write the request's body into it";
 }

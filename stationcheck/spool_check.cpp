@@ -69,7 +69,8 @@ bool check_spool_file(bool run_in_progress, Findings& findings) {
     // No run leaves such a thing: someone made it.
     findings.warning(found, "is no file of its own (a link, a second name, a FIFO or a device), and no run leaves "
                             "one: the next distserver run removes the name and makes its own " + kSpool +
-                            ", and whatever the name led to keeps its bytes");
+                            ", and whatever the name led to keeps its bytes (a name that leads to INIT.SRV, "
+                            "a request or the mail-in file it refuses instead)");
     return true;
   }
   if (std::string refused = cannot_create_in(distserver::kStationDirectory.data()); !refused.empty()) {
