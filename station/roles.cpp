@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "dos/file_status.h"
 #include "names.h"
 
 namespace station {
@@ -83,6 +84,13 @@ std::string shown(const RoleFile& file) {
 
 std::string one_file_text(const RoleFile& file, const RoleFile& other) {
   return shown(file) + " is another name of " + shown(other);
+}
+
+dos::Result<dos::FileIdentity> identify_led_to(std::string_view name) {
+  dos::Result<dos::FileIdentity> identity = dos::identify(name);
+  std::string target;
+  if (identity.ok() || dos::link_end(name, target) != dos::LinkEnd::dangling || target == name) return identity;
+  return dos::identify(target);
 }
 
 std::optional<RoleFile> RunFiles::take(RoleFile file) {

@@ -58,6 +58,11 @@ struct RoleFile {
 // "MAIL.IN (the mail-in file) is another name of INIT.SRV": `file` and `other` are one file.
 std::string one_file_text(const RoleFile& file, const RoleFile& other);
 
+// The identity of the file that `name` stands for, as find_name finds it; for a symbolic link
+// to nothing, that of the file its target names to DOS, which writing through the link would
+// make under another spelling of that file's name.
+dos::Result<dos::FileIdentity> identify_led_to(std::string_view name);
+
 // The files a run has taken, each known by the identity of the descriptor the run holds, so
 // that a link, a second name or another spelling is caught as well as the same name.
 class RunFiles {

@@ -397,6 +397,8 @@ const Row kRows[] = {
      [](Scene& c) { make_hard_link(c.station, "INIT.SRV", "MOTDEPASSEDUJOUR.TXT"); }, {Program::update}},
     {"day's password file a symbolic link to the password source",
      [](Scene& c) { make_symlink(c.station, "MOTPAS.TXT", "MOTDEPASSEDUJOUR.TXT"); }, {Program::update}},
+    {"day's password file a symbolic link to init.srv, not there: another spelling of INIT.SRV",
+     [](Scene& c) { make_symlink(c.station, "init.srv", "MOTDEPASSEDUJOUR.TXT"); }, {Program::update}},
     {"timer's day's password file INIT.SRV", [](Scene& c) { c.day_password_file = "INIT.SRV"; }, {Program::update}},
     {"timer's day's password file init.srv, another spelling of INIT.SRV",
      [](Scene& c) { c.day_password_file = "init.srv"; }, {Program::update}},

@@ -18,7 +18,11 @@ std::vector<station::RoleFile> station_files(const std::optional<MailInSetting>&
   std::vector<station::RoleFile> files;
   auto add = [&](Role role, const std::string& name) {
     if (name.empty()) return;
-    if (dos::Result<dos::FileIdentity> identity = dos::identify(name); identity.ok()) {
+    // update writes through a link to nothing, as the programs look names up; file.tem's is
+    // removed, and the mail-in check follows the mail-in path's.
+    dos::Result<dos::FileIdentity> identity =
+        role == Role::day_password ? station::identify_led_to(name) : dos::identify(name);
+    if (identity.ok()) {
       files.push_back({role, dos::find_name(name), *identity});
     }
   };

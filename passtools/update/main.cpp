@@ -67,7 +67,7 @@ std::optional<std::string> one_file_of_two_roles(const std::string& source_name,
   for (const station::RoleFile& file : station_files.files()) files.add(file);
   std::vector<station::RoleFile> own;
   if (source.identity) own.push_back({station::Role::password_source, source_name, *source.identity});
-  if (dos::Result<dos::FileIdentity> written = dos::identify(destination); written.ok()) {
+  if (dos::Result<dos::FileIdentity> written = station::identify_led_to(destination); written.ok()) {
     own.push_back({station::Role::day_password, destination, *written});
   }
   for (const station::RoleFile& file : own) {
