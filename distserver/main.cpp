@@ -29,6 +29,7 @@
 #include "run_log.h"
 #include "settings.h"
 #include "station.h"
+#include "station/password_files.h"
 #include "station/roles.h"
 #include "taken_file.h"
 
@@ -51,8 +52,9 @@ struct Run {
   Request request;
   std::vector<std::string> members;
   // The files the run has taken, held open to the end so that each keeps its identity: no
-  // two of them may be one file.
+  // two of them may be one file, nor one of them a password file.
   station::RunFiles files;
+  station::PasswordFiles passwords;
   dos::File settings_file;
   dos::File spool;
   dos::File message;
@@ -84,6 +86,9 @@ bool take_settings(Run& run) {
     return failed(run.failure, kSettingsStep.subject, kSettingsStep.operation, error);
   }
   if (!take_file(run.files, station::Role::settings, kSettingsFile, file, run.failure)) return false;
+  // What the password files are to INIT.SRV is update's to refuse.
+  run.passwords.find();
+  for (const station::RoleFile& password : run.passwords.files()) run.files.add(password);
   if (!read_settings(file, run.settings, run.failure)) return false;
   run.report.mail_in_path = run.settings.mail_in_path;
   // Checked before anything is made: such a name would be cut to one that names another file.
@@ -91,8 +96,8 @@ bool take_settings(Run& run) {
 }
 
 // file.tem is made anew, never written through another name; but a name of it that leads to a
-// file the run knows (INIT.SRV, the request, the mail-in file), or a request that is the
-// mail-in file, is a station set up wrong, and the run refuses it before it removes or writes
+// file the run knows (INIT.SRV, the request, the mail-in file, a password file), or a request
+// that is the mail-in file, is a station set up wrong, and the run refuses it before it removes or writes
 // anything.
 bool spool_is_no_other_file(Run& run, const std::string& request_path) {
   station::RunFiles known = run.files;

@@ -22,10 +22,8 @@ std::string_view role_words(Role role) {
 
 std::string_view harm_words(Role a, Role b) {
   auto either = [&](Role role) { return a == role || b == role; };
-  if (either(Role::mail_in)) return "distserver would append the BBS's mail to it";
-  if (either(Role::day_password)) return "update would write the day's password into it";
-  if (either(Role::password_source)) return "distserver would send the password source's words in its messages";
-  return "a run would write the request's body into it";
+  if (either(Role::day_password)) return "update would write the day's password into it every night";
+  return "a run would write into it";
 }
 
 namespace {
@@ -37,19 +35,16 @@ bool distserver_touches(Role role) {
 
 bool update_touches(Role role) { return role == Role::password_source || role == Role::day_password; }
 
-// update finds INIT.SRV and the mail-in file it names, beside its own two.
+// update finds INIT.SRV and the mail-in file it names, beside its own two; distserver finds
+// the password files, beside its own.
 bool update_knows(Role role) { return update_touches(role) || role == Role::settings || role == Role::mail_in; }
-
-bool password_file(Role role) { return role == Role::password_source || role == Role::day_password; }
 
 Refusal with_spool(Role other, SpoolName spool) {
   // Known before anything is made: a name of file.tem that leads there is refused.
-  if (other == Role::settings || other == Role::request || other == Role::mail_in) return Refusal::distserver;
-  // A name that a run removes leaves what it led to as it was.
-  if (spool == SpoolName::other_name) return Refusal::none;
-  // The run spools into the file itself: the list is then refused as the run's own file; a
-  // password file gets the request's body.
-  return other == Role::list ? Refusal::distserver : Refusal::harm;
+  if (other != Role::list) return Refusal::distserver;
+  // A name that a run removes leaves the list as it was; a list that is the file the run spools
+  // into is refused as its own.
+  return spool == SpoolName::other_name ? Refusal::none : Refusal::distserver;
 }
 
 }  // namespace
@@ -58,17 +53,14 @@ Refusal refusal_of(Role a, Role b, SpoolName spool) {
   if (a == b) return Refusal::none;
   if (a == Role::spool) return with_spool(b, spool);
   if (b == Role::spool) return with_spool(a, spool);
-  // What writes a file without knowing the other role writes into it.
-  if ((a == Role::mail_in && !distserver_touches(b)) || (b == Role::mail_in && !distserver_touches(a))) {
+  // distserver refuses, but update, which knows no list and no request, writes the day's
+  // password into it every night.
+  auto list_or_request = [](Role role) { return role == Role::list || role == Role::request; };
+  if ((a == Role::day_password && list_or_request(b)) || (b == Role::day_password && list_or_request(a))) {
     return Refusal::harm;
   }
-  if ((a == Role::day_password && !update_knows(b)) || (b == Role::day_password && !update_knows(a))) {
-    return Refusal::harm;
-  }
-  if (distserver_touches(a) && distserver_touches(b)) return Refusal::distserver;
   if ((update_touches(a) && update_knows(b)) || (update_touches(b) && update_knows(a))) return Refusal::update;
-  // The password source read as a list or a request: its words go out in the messages.
-  return password_file(a) || password_file(b) ? Refusal::harm : Refusal::none;
+  return distserver_touches(a) || distserver_touches(b) ? Refusal::distserver : Refusal::none;
 }
 
 namespace {

@@ -37,14 +37,15 @@ std::string_view harm_words(Role a, Role b);
 enum class SpoolName { own_file, other_name };
 
 // Who refuses a station where a file of role `a` is one with a file of role `b`: the program
-// that touches both, before it writes. Where none does (distserver knows nothing of the
-// password files, update nothing of the lists, the requests and file.tem), the run that
-// writes one of them writes into the other.
+// that touches one of them and knows the other, before it writes. distserver knows its own
+// files and the password files; update its own, INIT.SRV and the mail-in file. Where only a
+// program that does not know the other writes one (update, a list or a request), it writes
+// into the other.
 enum class Refusal {
   none,        // the two roles are one role, or no run could do harm through them
   distserver,  // every distserver run ends with status 1
   update,      // every update run answers "sourcename non trouve", status 1
-  harm,        // no run refuses: one writes into a file of the other role, or sends it out
+  harm,        // a run writes into a file of the other role
 };
 Refusal refusal_of(Role a, Role b, SpoolName spool);
 

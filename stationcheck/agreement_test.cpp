@@ -349,8 +349,8 @@ const Row kRows[] = {
      [](Scene& c) { make_hard_link(c.station, "INIT.SRV", "File.Tem"); }, {Program::distserver}},
     {"file.tem a symbolic link to the request", [](Scene& c) { make_symlink(c.station, kRequest, "file.tem"); },
      {Program::distserver}},
-    {"file.tem a second name of the password source: removed, the source keeps its bytes",
-     [](Scene& c) { make_hard_link(c.station, "MOTPAS.TXT", "file.tem"); }, {}},
+    {"file.tem a second name of the password source",
+     [](Scene& c) { make_hard_link(c.station, "MOTPAS.TXT", "file.tem"); }, {Program::distserver}},
     {"file.tem a symbolic link to the list: removed, the list keeps its bytes",
      [](Scene& c) { make_symlink(c.station, "DXNEWS.DAT", "file.tem"); }, {}},
     {"MAIL.IN a symbolic link to the list", [](Scene& c) { make_symlink(c.station, "DXNEWS.DAT", "MAIL.IN"); },
@@ -359,13 +359,9 @@ const Row kRows[] = {
      {Program::distserver}},
     {"settings line 14 naming the list", [](Scene& c) { mail_in_named(c.station, "DXNEWS.DAT"); },
      {Program::distserver}},
-    // distserver cannot know the password files; update finds its source to be the mail-in file.
-    {"MAIL.IN a symbolic link to the password source",
-     [](Scene& c) {
-       make_symlink(c.station, "MOTPAS.TXT", "MAIL.IN");
-       c.harms_a_file = true;
-     },
-     {Program::update}},
+    // distserver finds the password files by the timer's names, update the mail-in file by INIT.SRV.
+    {"MAIL.IN a symbolic link to the password source", [](Scene& c) { make_symlink(c.station, "MOTPAS.TXT", "MAIL.IN"); },
+     {Program::distserver, Program::update}},
     {"settings line 14 naming a link to file.tem, a File.Tem left over",
      [](Scene& c) {
        mail_in_named(c.station, "TEMLINK.IN");
@@ -392,7 +388,7 @@ const Row kRows[] = {
        c.station.own(c.station.path("MAIL.IN"), kStationUser);
        make_symlink(c.station, "MAIL.IN", "MOTDEPASSEDUJOUR.TXT");
      },
-     {Program::update}},
+     {Program::distserver, Program::update}},
     {"day's password file a second name of INIT.SRV",
      [](Scene& c) { make_hard_link(c.station, "INIT.SRV", "MOTDEPASSEDUJOUR.TXT"); }, {Program::update}},
     {"day's password file a symbolic link to the password source",
@@ -404,13 +400,14 @@ const Row kRows[] = {
      [](Scene& c) { c.day_password_file = "init.srv"; }, {Program::update}},
     {"timer's day's password file the password source", [](Scene& c) { c.day_password_file = "MOTPAS.TXT"; },
      {Program::update}},
-    // update cannot know the lists: it writes the day's password into one.
+    // distserver refuses the list, but update cannot know the lists: it writes the day's
+    // password into it.
     {"day's password file a symbolic link to the list",
      [](Scene& c) {
        make_symlink(c.station, "DXNEWS.DAT", "MOTDEPASSEDUJOUR.TXT");
        c.harms_a_file = true;
      },
-     {}},
+     {Program::distserver}},
     // tncclock
     {"COM1's device closed to the station user", [](Scene& c) { ::chmod(c.com1.device().c_str(), 0600); },
      {Program::tncclock}},

@@ -217,7 +217,7 @@ const BrokenStation kBrokenStations[] = {
        fs::create_symlink("MAIL.IN", s.path("MOTDEPASSEDUJOUR.TXT"));
      },
      "error    MOTDEPASSEDUJOUR.TXT: MOTDEPASSEDUJOUR.TXT (the day's password file) is another name of MAIL.IN (the "
-     "mail-in file): distserver would append the BBS's mail to it", 1, true},
+     "mail-in file): every update run refuses it", 1, true},
     {"FIFO as file.tem", [](Station& s) { make_fifo(s, "file.tem"); },
      "warning  file.tem: is no file of its own (a link, a second name, a FIFO or a device), and no run leaves one: the "
      "next distserver run removes the name and makes its own file.tem", 0, true},
