@@ -41,7 +41,7 @@ PasswordNames password_names(const std::string& user) {
 
 void PasswordFiles::find() {
   files_.clear();
-  const PasswordNames names = password_names(dos::current_user().name);
+  const PasswordNames names = password_names(dos::current_user_name());
   const std::pair<Role, const std::string&> roles[] = {{Role::password_source, names.source},
                                                         {Role::day_password, names.day}};
   for (std::size_t i = 0; i < held_.size(); ++i) {
