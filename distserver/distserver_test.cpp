@@ -519,7 +519,9 @@ TEST(Distserver, LockHeldPastTheBoundEndsTheRunNamingItsHolder) {
   }
 }
 
-TEST(Distserver, SpoolFileThatCannotBeOpenedAgainKeepsTheCompleteCopies) {
+// The run reads its copies back from the file.tem it holds, for the bytes it wrote there: a
+// name put in its place meanwhile changes no copy, and is left where it stands.
+TEST(Distserver, SpoolFileReplacedUnderItsNameDuringTheCopiesChangesNoCopy) {
   TESTKIT_POSIX_ONLY("a FIFO as the mail-in file holds the run inside a copy");
   Station station;
   const std::string body = long_body(20000);  // far more than a pipe holds
@@ -529,20 +531,23 @@ TEST(Distserver, SpoolFileThatCannotBeOpenedAgainKeepsTheCompleteCopies) {
   ASSERT_GE(mail_in.get(), 0);
 
   testkit::Child run("distserver", {"REQUEST.MSG"}, station.options());
-  // The first bytes of the first copy come after the spool file was opened for it; the run
-  // then waits for the test to read on, well inside that copy.
+  // The run waits for the test to read on, well inside the first copy.
   pollfd ready{mail_in.get(), POLLIN, 0};
   ASSERT_EQ(::poll(&ready, 1, 10000), 1);
   station.remove("file.tem");
-  station.make_directory("file.tem");
+  station.write("file.tem", "another hand's bytes\r\n");
   ::fcntl(mail_in.get(), F_SETFL, 0);
   std::string received;
   char block[65536];
   for (ssize_t got; (got = ::read(mail_in.get(), block, sizeof block)) > 0;) received.append(block, got);
 
   auto result = run.wait();
-  EXPECT_EQ(result.status, 1) << result;
-  EXPECT_TRUE(received == copy_for("LA1AB", "subject", body)) << received.size() << " bytes received";
+  EXPECT_EQ(result.status, 0) << result;
+  const std::string expected = copy_for("LA1AB", "subject", body) + copy_for("LA2C", "subject", body) +
+                               copy_for("LA3D", "subject", body) +
+                               acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "DXNEWS", "subject");
+  EXPECT_TRUE(received == expected) << received.size() << " bytes received, " << expected.size() << " expected";
+  EXPECT_EQ(station.read("file.tem"), "another hand's bytes\r\n");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "failure.h"
+#include "dos/files.h"
 #include "mail_in_file.h"
 #include "request.h"
 
@@ -30,9 +30,10 @@ bool gets_copy(std::string_view member, const Request& request);
 std::uint64_t messages_length(const Request& request, std::string_view bbs_call,
                               std::span<const std::string> members);
 
-// Appends one copy for `member`, ended by a line end where the body's last line has none.
-// False when the spool file fails (said in `failure`) or writing does (said by `mail_in`).
+// Appends one copy for `member`, its body read back from `spool`, the spool file the run holds,
+// for exactly the bytes the run wrote there; ended by a line end where the body's last line
+// has none. False when the spool file fails or writing does (said by `mail_in`).
 bool append_copy(MailInFile& mail_in, std::string_view member, std::string_view bbs_call,
-                 const Request& request, Failure& failure);
+                 const Request& request, dos::File& spool);
 
 }  // namespace distserver

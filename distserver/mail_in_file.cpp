@@ -13,10 +13,8 @@ namespace {
 
 // Chosen on the benchmark (a 10 MB body to 80 members): copies in 512 KB blocks take about 0.7
 // of the time they take in 64 KB blocks; 1 and 2 MB gain nothing more, 4 MB lose (the block no
-// longer stays in the processor's cache).
+// longer stays in the processor's cache). A body of up to this much goes out in one write.
 constexpr std::size_t kCopyBlock = 512 * 1024;
-// A small body's block: a page, not half a megabyte allocated and zeroed for a few lines.
-constexpr std::size_t kSmallestCopyBlock = 4096;
 // Text (send lines, subjects, the acknowledgement) goes out in writes of this much at most.
 constexpr std::size_t kTextBlock = 64 * 1024;
 
@@ -48,10 +46,11 @@ MailInFile::~MailInFile() {
   if (stage_ != Stage::committed) give_back();
 }
 
-bool MailInFile::open(std::string_view path, const OwnFiles& own, std::chrono::milliseconds lock_wait) {
+bool MailInFile::open(std::string_view path, const OwnFiles& own, const station::RunFiles& files,
+                      std::chrono::milliseconds lock_wait) {
   undo_.path = path;
   dos::File named;
-  if (open_named_file(own, lock_wait, named) && take_end(named)) {
+  if (open_named_file(own, files, lock_wait, named) && take_end(named)) {
     stage_ = Stage::locked;
     return true;
   }
@@ -64,8 +63,13 @@ bool MailInFile::open(std::string_view path, const OwnFiles& own, std::chrono::m
 
 // A run that made the file and failed removes it again, perhaps while this run waited for
 // its lock: the run appends only to the file that the name still names once it holds it.
-bool MailInFile::open_named_file(const OwnFiles& own, std::chrono::milliseconds lock_wait, dos::File& named) {
+bool MailInFile::open_named_file(const OwnFiles& own, const station::RunFiles& files,
+                                 std::chrono::milliseconds lock_wait, dos::File& named) {
   const std::string& path = undo_.path;
+  // Before the opening, which would make what a link to nothing leads to.
+  if (std::string_view own_file = own.named_by(path); !own_file.empty()) {
+    return failed(failure_, path, "open", "it is the run's own " + std::string(own_file));
+  }
   for (;;) {
     undo_.identified = false;
     if (dos::Status error = dos::open_for(file_, path, kMailInStep)) {
@@ -80,9 +84,7 @@ bool MailInFile::open_named_file(const OwnFiles& own, std::chrono::milliseconds 
     if (!identity.ok()) return failed(failure_, path, "open", identity.status());
     undo_.held = *identity;
     undo_.identified = true;
-    if (std::string_view own_file = own.which(undo_.held); !own_file.empty()) {
-      return failed(failure_, path, "open", "it is the run's own " + std::string(own_file));
-    }
+    if (!may_append_to(own, files)) return false;
     if (!lock(lock_wait)) return false;
     dos::Result<dos::FileIdentity> found = open_for_identity(named, path);
     if (found.ok() && *found == undo_.held) return true;
@@ -103,6 +105,24 @@ bool MailInFile::lock(std::chrono::milliseconds& lock_wait) {
     return failed(failure_, undo_.path, "lock", lock_wait_failure(dos::lock_holder(undo_.held), waited));
   }
   return !error || failed(failure_, undo_.path, "lock", error);
+}
+
+// False, said in the failure, for a file the run must not append to: its own, another it has
+// taken (the request, the list), or a file that the path's links lead to under another
+// spelling of an own file's name (made by the opening: DOS would take it for that file).
+bool MailInFile::may_append_to(const OwnFiles& own, const station::RunFiles& files) {
+  const std::string& path = undo_.path;
+  if (std::string_view own_file = own.which(undo_.held); !own_file.empty()) {
+    return failed(failure_, path, "open", "it is the run's own " + std::string(own_file));
+  }
+  const station::RoleFile mail_in{station::Role::mail_in, path, undo_.held};
+  if (std::optional<station::RoleFile> other = files.other_than(station::Role::mail_in, undo_.held)) {
+    return failed(failure_, path, "open", station::one_file_text(mail_in, *other));
+  }
+  if (std::string_view own_file = own.spelled_by(path); !own_file.empty()) {
+    return failed(failure_, path, "open", "it leads to another spelling of the run's own " + std::string(own_file));
+  }
+  return true;
 }
 
 // The length is taken under the lock: another station's run may append until then. `named`
@@ -221,27 +241,22 @@ void MailInFile::write(std::string_view text) {
   if (pending_.size() >= kTextBlock) flush();
 }
 
-void MailInFile::write_bytes(std::string_view bytes) {
-  if (flush()) put(bytes);
-}
-
-bool MailInFile::copy_from(dos::File& source, std::string_view source_name, bool& line_open) {
-  if (block_.empty()) {
-    // Sized once, by the first copy's source: every copy reads the same spool file.
-    dos::Result<std::uint64_t> size = source.size();
-    const std::uint64_t bytes = size.ok() ? *size : kCopyBlock;
-    block_.resize(static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes, kSmallestCopyBlock, kCopyBlock)));
-  }
-  for (;;) {
-    dos::Result<std::size_t> got = source.read(block_);
-    if (!got.ok()) {
+bool MailInFile::copy_from(dos::File& source, std::string_view source_name, std::uint64_t length) {
+  if (!flush()) return true;  // a failed write ends the run anyway
+  // Sized to the body, up to a bound: a short body takes no more memory than it needs.
+  block_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyBlock)));
+  for (std::uint64_t offset = 0; offset < length;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - offset, block_.size()));
+    dos::Result<std::size_t> got = source.read_at(offset, std::span<char>(block_.data(), want));
+    if (!got.ok() || *got == 0) {
       keep_complete_messages();
-      return failed(failure_, source_name, "read", got.status());
+      if (!got.ok()) return failed(failure_, source_name, "read", got.status());
+      return failed(failure_, source_name, "read", "it holds less than the run wrote there: another hand cut it");
     }
-    if (*got == 0 || stage_ == Stage::failed) return true;  // a failed write ends the run anyway
-    write_bytes(std::string_view(block_.data(), *got));
-    line_open = block_[*got - 1] != '\n';
+    if (!put(std::string_view(block_.data(), *got))) return true;
+    offset += *got;
   }
+  return true;
 }
 
 bool MailInFile::end_message() {

@@ -14,6 +14,7 @@
 #include "failure.h"
 #include "mail_in_undo.h"
 #include "own_files.h"
+#include "station/roles.h"
 
 namespace distserver {
 
@@ -27,19 +28,21 @@ class MailInFile {
   ~MailInFile();
 
   // Opens the file for appending (created if missing) and waits for its lock, at most
-  // `lock_wait`. A file that is one of the run's `own` files does not open. The run's
-  // bytes go over an end-of-file mark near the end, after a line end that an unfinished last
-  // line is given first.
-  bool open(std::string_view path, const OwnFiles& own, std::chrono::milliseconds lock_wait);
+  // `lock_wait`. A file that is one of the run's `own` files, or another of the `files` it has
+  // taken, does not open. The run's bytes go over an end-of-file mark near the end, after a line
+  // end that an unfinished last line is given first.
+  bool open(std::string_view path, const OwnFiles& own, const station::RunFiles& files,
+            std::chrono::milliseconds lock_wait);
   // Makes room for the run's `message_bytes` (and a line end that the file's last line needs)
   // before the first is written, and only then cuts at an end-of-file mark. False, with the
   // file as the run found it, when the file-size limit or the disk refuses them.
   bool make_room(std::uint64_t message_bytes);
   // Text with "\n" line ends, written as CR LF.
   void write(std::string_view text);
-  // Appends everything `source` (named `source_name`) holds from where it stands, as bytes;
-  // `line_open`: its last line has no line end. False when reading it fails.
-  bool copy_from(dos::File& source, std::string_view source_name, bool& line_open);
+  // Appends the first `length` bytes of `source` (named `source_name`), as bytes: exactly
+  // those, however the file grows meanwhile. False when reading them fails, or the file
+  // holds fewer.
+  bool copy_from(dos::File& source, std::string_view source_name, std::uint64_t length);
   // The spool file failed the run: the complete messages stay, the rest goes.
   void keep_complete_messages();
   // A failure that no call of this file reported (memory ran out): the run's bytes go.
@@ -77,14 +80,14 @@ class MailInFile {
     return stage_ == Stage::appending || stage_ == Stage::keeping || stage_ == Stage::failed;
   }
 
-  bool open_named_file(const OwnFiles& own, std::chrono::milliseconds lock_wait, dos::File& named);
+  bool open_named_file(const OwnFiles& own, const station::RunFiles& files, std::chrono::milliseconds lock_wait,
+                       dos::File& named);
+  bool may_append_to(const OwnFiles& own, const station::RunFiles& files);
   bool lock(std::chrono::milliseconds& lock_wait);
   bool take_end(dos::File& named);
   bool cut_at_mark();
   bool cut_failed(const dos::Status& error);
   bool flush();
-  // Bytes that already have their CR LF line ends.
-  void write_bytes(std::string_view bytes);
   bool put(std::string_view bytes);
   bool write_failed(std::string_view operation, const dos::Status& status);
   void writing_failed();
@@ -94,7 +97,7 @@ class MailInFile {
   Stage stage_ = Stage::closed;
   dos::File file_;
   std::string pending_;      // text written, not yet in the file, with CR LF line ends
-  std::vector<char> block_;  // one for the run: every copy goes through it
+  std::vector<char> block_;  // one for the run: every copy's body goes through it
   UndoRecord undo_;
   std::uint64_t appended_ = 0;
   MailInLeft left_;

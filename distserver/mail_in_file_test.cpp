@@ -61,8 +61,8 @@ enum class Step {
   nothing,
   limit_in_copy_2,            // the file-size limit is reached (SIGXFSZ at its default action)
   limit_in_acknowledgement,
-  spool_gone_before_copy_1,   // file.tem cannot be opened again for the first copy
-  spool_gone_before_copy_2,
+  spool_fails_in_copy_1,      // file.tem cannot be read back for the first copy
+  spool_fails_in_copy_2,
 };
 
 testkit::RunResult run_failing_at(Step step, const Station& station, const Opening& opening) {
@@ -76,8 +76,8 @@ testkit::RunResult run_failing_at(Step step, const Station& station, const Openi
     case Step::limit_in_acknowledgement:
       limited.file_size_limit = opening.kept.size() + 3 * copy.size() + kLongAcknowledgement.size() / 2;
       return testkit::run("distserver", {"REQUEST.MSG"}, limited);
-    case Step::spool_gone_before_copy_1: return run_without_spool_for_copy_1(station, station.options());
-    case Step::spool_gone_before_copy_2: return run_without_spool_for_copy_2(station, station.options());
+    case Step::spool_fails_in_copy_1: return run_with_spool_failing_in_copy_1(station, station.options());
+    case Step::spool_fails_in_copy_2: return run_with_spool_failing_in_copy_2(station, station.options());
   }
   return {};
 }
@@ -98,12 +98,14 @@ TEST(DistserverMailIn, EachFailedStepLeavesTheMailInFileAsItsRuleSays) {
        }},
       {"the file-size limit is reached in copy 2", Step::limit_in_copy_2, 1, nullptr},
       {"the file-size limit is reached in the acknowledgement", Step::limit_in_acknowledgement, 1, nullptr},
-      {"file.tem cannot be opened again for copy 1", Step::spool_gone_before_copy_1, 1, nullptr},
-      {"file.tem cannot be opened again for copy 2", Step::spool_gone_before_copy_2, 1,
+      {"file.tem cannot be read back for copy 1", Step::spool_fails_in_copy_1, 1, nullptr},
+      {"file.tem cannot be read back for copy 2", Step::spool_fails_in_copy_2, 1,
        [](const Opening& o) { return o.kept + long_copy("LA1AB"); }},
   };
   for (const Case& c : cases) {
-    if (c.step != Step::nothing && testkit::windows_programs()) continue;  // FIFOs and file-size limits
+    if (c.step != Step::nothing && testkit::windows_programs()) continue;  // faults and file-size limits
+    const bool spool_fails = c.step == Step::spool_fails_in_copy_1 || c.step == Step::spool_fails_in_copy_2;
+    if (spool_fails && !testkit::fault_injection_unavailable().empty()) continue;
     for (const Opening& opening : kOpenings) {
       SCOPED_TRACE(std::string(c.step_name) + ", mail-in file with " + opening.what);
       Station station;
@@ -185,14 +187,11 @@ testing::AssertionResult logged_once_with(const std::vector<testkit::LogMessage>
   return testing::AssertionSuccess();
 }
 
-// The BBS's importer takes no lock: while a run is held in its first copy (file.tem a FIFO,
-// the mail-in file open and locked), the importer does its work, then the run fails at its
-// first write past the file-size limit. The run made room for what it spooled; the test gives
-// its first copy more than that (file.tem grown under it), so that the limit stops the copy
-// where no room was made. The run's undo must not touch what the importer left.
-const std::string kOverrun = long_body(100);
-const std::string kCopy1Overrun = dos_text("SP LA1AB < LA1B\nContest this weekend\n") + kBody + kOverrun;
-const std::uint64_t kRoomAndTen = kMainCopies.size() + kMainAcknowledgement.size() + 10;
+// The BBS's importer takes no lock: while a run is held in its first copy (strace holds the
+// reading back of its body, the mail-in file open and locked), the importer does its work,
+// then the run's first write after it fails. The run's undo must not touch what the importer
+// left.
+const std::string kCopy1Lines = dos_text("SP LA1AB < LA1B\nContest this weekend\n");
 
 struct HeldRun {
   testkit::LogSocket log;
@@ -200,27 +199,32 @@ struct HeldRun {
   std::vector<testkit::LogMessage> lines;
 };
 
-void run_held_in_copy_1(const Station& station, std::uint64_t file_size_limit, const std::function<void()>& importer,
-                        HeldRun& held) {
-  ASSERT_EQ(::mkfifo(station.path("file.tem").c_str(), 0600), 0);
-  Descriptor spooled(::open(station.path("file.tem").c_str(), O_RDONLY | O_NONBLOCK));
-  testkit::RunOptions options = station.options();
+// The spool file's one write, then MAIL.IN's: copy 1's send and subject lines, then its body,
+// the write that fails.
+void run_held_in_copy_1(const Station& station, std::uint64_t mail_in_before, const std::function<void()>& importer,
+                        HeldRun& held, const std::vector<std::string>& renamed_to = {}) {
+  testkit::RunOptions options = testkit::traceable(station.options());
   options.log = &held.log;
-  options.file_size_limit = file_size_limit;
-  testkit::Child run("distserver", {"REQUEST.MSG"}, options);
-  const std::string body = read_fifo(spooled.get());
-  spooled.close();
-  Descriptor copy_1(open_fifo_for_writing(station.path("file.tem")));
-  ASSERT_GE(copy_1.get(), 0) << "the run never opened file.tem for its first copy";
+  testkit::Child run(traced_on_run_files(station, {"inject=pread64:delay_enter=1500000:when=1",
+                                                   "inject=write:error=EFBIG:when=3"},
+                                         renamed_to),
+                     options);
+  const std::uint64_t held_at = mail_in_before + kCopy1Lines.size();
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::error_code error;
+  while (std::filesystem::file_size(station.path("MAIL.IN"), error) != held_at && run.running() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(std::filesystem::file_size(station.path("MAIL.IN"), error), held_at) << "the run never reached copy 1";
   importer();
-  write_all(copy_1.get(), body + kOverrun);
-  copy_1.close();
   held.result = run.wait();
   held.lines = held.log.messages();
 }
 
 TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterRenamedAwayAndAnotherRunMadeAnew) {
-  TESTKIT_POSIX_ONLY("a FIFO holds the run, a file-size limit fails it");
+  TESTKIT_POSIX_ONLY("a read held and a write failed under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
   TESTKIT_NEEDS_LOG_SOCKET();
   Station station, other;
   // The other station appends to this station's mail-in file.
@@ -228,10 +232,10 @@ TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterRenamedAwayAndAnother
                              "/MAIL.IN";
   other.write("INIT.SRV", settings_text("LA1B", shared));
   HeldRun held;
-  run_held_in_copy_1(station, kRoomAndTen, [&] {
+  run_held_in_copy_1(station, 0, [&] {
     std::filesystem::rename(station.path("MAIL.IN"), station.path("MAIL.OLD"));
     EXPECT_TRUE(other.delivers());
-  }, held);
+  }, held, {"MAIL.OLD"});
   EXPECT_EQ(held.result.status, 1) << held.result;
   ASSERT_TRUE(station.is_file("MAIL.IN")) << "the undo removed the other station's messages";
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kMainCopies + kMainAcknowledgement));
@@ -242,19 +246,18 @@ TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterRenamedAwayAndAnother
 }
 
 TEST(DistserverMailIn, UndoLeavesAMailInFileThatTheImporterEmptiedInPlace) {
-  TESTKIT_POSIX_ONLY("a FIFO holds the run, a file-size limit fails it");
+  TESTKIT_POSIX_ONLY("a read held and a write failed under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
   TESTKIT_NEEDS_LOG_SOCKET();
   Station station;
   station.write("MAIL.IN", kEarlier);
-  const std::uint64_t limit = kEarlier.size() + kRoomAndTen;
   HeldRun held;
-  run_held_in_copy_1(station, limit, [&] { std::filesystem::resize_file(station.path("MAIL.IN"), 0); }, held);
+  run_held_in_copy_1(station, kEarlier.size(), [&] { std::filesystem::resize_file(station.path("MAIL.IN"), 0); },
+                     held);
   EXPECT_EQ(held.result.status, 1) << held.result;
-  // The run's bytes from the start, up to the limit: the next run's line-end rule keeps its
-  // messages apart from them.
-  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kCopy1Overrun.substr(0, limit)));
-  EXPECT_TRUE(logged_once_with(held.lines, "left: MAIL.IN is " + std::to_string(limit) + " bytes where the run left " +
-                                                std::to_string(kEarlier.size() + limit) +
+  EXPECT_EQ(visible(station.read("MAIL.IN")), "");
+  EXPECT_TRUE(logged_once_with(held.lines, "left: MAIL.IN is 0 bytes where the run left " +
+                                                std::to_string(kEarlier.size() + kCopy1Lines.size()) +
                                                 ": changed by another hand, nothing more undone"));
 }
 

@@ -1,5 +1,8 @@
 #include "mail_in_undo.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "dos/error_codes.h"
 
 namespace distserver {

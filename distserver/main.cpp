@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/break_log_line.h"
@@ -31,6 +32,9 @@
 #include "run_log.h"
 #include "settings.h"
 #include "station.h"
+#include "station/password_files.h"
+#include "station/roles.h"
+#include "taken_file.h"
 
 namespace distserver {
 namespace {
@@ -50,6 +54,14 @@ struct Run {
   Settings settings;
   Request request;
   std::vector<std::string> members;
+  // The files the run has taken, held open to the end so that each keeps its identity: no
+  // two of them may be one file, nor one of them a password file.
+  station::RunFiles files;
+  station::PasswordFiles passwords;
+  dos::File settings_file;
+  dos::File spool;
+  dos::File message;
+  dos::File list;
   Failure failure;
   RunReport report;
   std::chrono::milliseconds lock_wait = lock_wait_bound();
@@ -75,19 +87,49 @@ bool usable_name(Run& run, std::string_view name) {
 }
 
 bool take_settings(Run& run) {
-  dos::File file;
+  dos::File& file = run.settings_file;
   if (dos::Status error = dos::open_for(file, kSettingsFile, kSettingsStep)) {
     return failed(run.failure, kSettingsStep.subject, kSettingsStep.operation, error);
   }
+  if (!take_file(run.files, station::Role::settings, kSettingsFile, file, run.failure)) return false;
+  // What the password files are to INIT.SRV is update's to refuse.
+  run.passwords.find();
+  for (const station::RoleFile& password : run.passwords.files()) run.files.add(password);
   if (!read_settings(file, run.settings, run.failure)) return false;
   run.report.mail_in_path = run.settings.mail_in_path;
   // Checked before anything is made: such a name would be cut to one that names another file.
   return usable_name(run, run.settings.mail_in_path);
 }
 
+// file.tem is made anew, never written through another name; but a name of it that leads to a
+// file the run knows (INIT.SRV, the request, the mail-in file, a password file), or a request
+// that is the mail-in file, is a station set up wrong, and the run refuses it before it removes or writes
+// anything.
+bool spool_is_no_other_file(Run& run, const std::string& request_path) {
+  station::RunFiles known = run.files;
+  const std::string& mail_in = run.settings.mail_in_path;
+  std::optional<station::RoleFile> other;
+  // The request must be no mail-in file either: the run would append to what it reads.
+  for (const auto& [role, name] : {std::pair{station::Role::mail_in, mail_in},
+                                   std::pair{station::Role::request, request_path},
+                                   std::pair{station::Role::spool, std::string(kSpoolFile)}}) {
+    dos::Result<dos::FileIdentity> identity = dos::identify(name);
+    if (!identity.ok()) continue;
+    const station::RoleFile file{role, name, *identity};
+    // INIT.SRV as the mail-in file is refused when the mail-in file is opened.
+    if (role == station::Role::mail_in) {
+      known.add(file);
+    } else if ((other = known.take(file))) {
+      return failed(run.failure, role == station::Role::spool ? std::string(kSpoolFile) : name, "open",
+                    station::one_file_text(file, *other));
+    }
+  }
+  return true;
+}
+
 bool take_request(Run& run, const std::string& request_path) {
-  if (!usable_name(run, request_path)) return false;
-  Spooled spooled = spool_request(request_path, run.request, run.failure);
+  if (!usable_name(run, request_path) || !spool_is_no_other_file(run, request_path)) return false;
+  Spooled spooled = spool_request(request_path, run.request, run.spool, run.message, run.files, run.failure);
   run.report.spool_made = spooled != Spooled::not_made;
   run.report.list_name = run.request.list_name;
   run.report.sender = run.request.sender;
@@ -97,7 +139,7 @@ bool take_request(Run& run, const std::string& request_path) {
 bool append_copies(Run& run, MailInFile& mail_in) {
   for (const std::string& member : run.members) {
     if (!gets_copy(member, run.request)) continue;
-    if (!append_copy(mail_in, member, run.settings.bbs_call, run.request, run.failure)) return false;
+    if (!append_copy(mail_in, member, run.settings.bbs_call, run.request, run.spool)) return false;
     ++run.report.copies;
   }
   return true;
@@ -141,7 +183,8 @@ bool append_messages(Run& run) {
   MailInFile mail_in(run.failure);
   bool delivered = false;
   try {
-    delivered = mail_in.open(run.settings.mail_in_path, own_files, run.lock_wait) && hold_stop_requests(run) &&
+    delivered = mail_in.open(run.settings.mail_in_path, own_files, run.files, run.lock_wait) &&
+                hold_stop_requests(run) &&
                 mail_in.make_room(length) &&
                 append_copies(run, mail_in) && append_acknowledgement(run, mail_in) && mail_in.commit();
   } catch (const std::bad_alloc&) {
@@ -160,7 +203,16 @@ bool append_messages(Run& run) {
 bool take_members(Run& run) {
   const std::string list_file = run.request.list_name + std::string(kListSuffix);
   return within_memory(run, list_file, "read",
-                       [&] { return read_member_list(run.request.list_name, run.members, run.failure); });
+                       [&] { return read_member_list(run.request.list_name, run.members, run.list, run.files, run.failure); });
+}
+
+// Only the run's own file.tem goes: a file that another hand put under the name meanwhile stays.
+// A spool file that stays behind is harmless: the next run empties it.
+void remove_spool(Run& run) {
+  dos::Result<dos::FileIdentity> made = run.spool.identity();
+  dos::Result<dos::FileIdentity> named = dos::identify(kSpoolFile);
+  run.spool.close().ignore();  // only read back since: its close loses nothing
+  if (made.ok() && named.ok() && *made == *named) dos::remove_file(kSpoolFile).ignore();
 }
 
 bool distribute(Run& run, const std::string& request_path) {
@@ -171,8 +223,7 @@ bool distribute(Run& run, const std::string& request_path) {
       !take_members(run) || !append_messages(run)) {
     return false;
   }
-  // A spool file that stays behind is harmless: the next run empties it.
-  dos::remove_file(kSpoolFile).ignore();
+  remove_spool(run);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "dos/text_file.h"
 #include "needs.h"
 #include "station.h"
+#include "taken_file.h"
 
 namespace distserver {
 namespace {
@@ -56,12 +57,13 @@ void MemberWords::end_word() {
   word_.clear();
 }
 
-bool read_member_list(std::string_view list_name, std::vector<std::string>& members, Failure& failure) {
+bool read_member_list(std::string_view list_name, std::vector<std::string>& members, dos::File& list,
+                      station::RunFiles& files, Failure& failure) {
   const std::string name = std::string(list_name) + std::string(kListSuffix);
   if (!dos::host_can_name(list_name)) return failed(failure, name, "open", std::string(dos::kUnnamableReason));
   if (!is_plain_file_name(list_name)) return failed(failure, name, "open", "not a file of the station directory");
-  dos::File list;
   if (dos::Status error = dos::open_for(list, name, kListStep)) return failed(failure, name, kListStep.operation, error);
+  if (!take_file(files, station::Role::list, name, list, failure)) return false;
   dos::TextReader reader(list);
   MemberWords words;
   std::string chunk;

@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "dos/files.h"
 #include "failure.h"
+#include "station/roles.h"
 
 namespace distserver {
 
@@ -40,13 +42,17 @@ class MemberWords {
   bool ended_ = false;
 };
 
-// Reads the list file of `list_name` (the name followed by ".DAT"). False, with `failure` said,
-// when the name is not a plain file name or the file cannot be opened or read.
-bool read_member_list(std::string_view list_name, std::vector<std::string>& members, Failure& failure);
+// Reads the list file of `list_name` (the name followed by ".DAT"), opened in `list` and taken
+// in `files`. False, with `failure` said, when the name is not a plain file name, the file
+// cannot be opened or read, or it is another of the run's files.
+bool read_member_list(std::string_view list_name, std::vector<std::string>& members, dos::File& list,
+                      station::RunFiles& files, Failure& failure);
 // The same, for a caller that wants only the answer.
 inline bool read_member_list(std::string_view list_name, std::vector<std::string>& members) {
+  dos::File list;
+  station::RunFiles files;
   Failure failure;
-  return read_member_list(list_name, members, failure);
+  return read_member_list(list_name, members, list, files, failure);
 }
 
 }  // namespace distserver

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "dos/error_codes.h"
+#include "dos/file_status.h"
 #include "station.h"
 
 namespace distserver {
@@ -43,8 +45,22 @@ std::string_view OwnFiles::which(const dos::FileIdentity& identity) const {
 
 std::string_view OwnFiles::named_by(std::string_view path) const {
   if (dos::Result<dos::FileIdentity> identity = dos::identify(path); identity.ok()) return which(*identity);
+  // A link to nothing yet: an appending opening makes its target, which may be an own file
+  // under another spelling of its name.
+  std::string target;
+  if (dos::link_end(path, target) == dos::LinkEnd::dangling && target != path) return named_by(target);
   for (const Own& own : files_) {
     if (!own.there && would_be(path, own.name)) return own.name;
+  }
+  return {};
+}
+
+std::string_view OwnFiles::spelled_by(std::string_view path) const {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(std::filesystem::path(path), error);
+  if (error) return {};
+  for (const Own& own : files_) {
+    if (would_be(target.string(), own.name)) return own.name;
   }
   return {};
 }
@@ -52,7 +68,8 @@ std::string_view OwnFiles::named_by(std::string_view path) const {
 std::string_view own_file_named(std::string_view path) {
   OwnFiles own;
   own.hold();
-  return own.named_by(path);
+  std::string_view named = own.named_by(path);
+  return named.empty() ? own.spelled_by(path) : named;
 }
 
 }  // namespace distserver

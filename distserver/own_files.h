@@ -20,8 +20,13 @@ class OwnFiles {
   std::string_view which(const dos::FileIdentity& identity) const;
   // The own file that `path` would have a run append to, "" if none: the file that it names,
   // or, where it names nothing yet, an own file that the run will make under it (the spool
-  // file, before a run has made it).
+  // file, before a run has made it), or that a link to nothing leads to under another
+  // spelling of its name.
   std::string_view named_by(std::string_view path) const;
+  // The own file whose name, to DOS, the file that `path` leads to (its links followed) has in
+  // the station directory: "" if none. A link made to "file.tem" where the spool file is
+  // "File.Tem" leads to another file, which DOS and the BBS would take for the spool file.
+  std::string_view spelled_by(std::string_view path) const;
 
  private:
   struct Own {
@@ -33,7 +38,7 @@ class OwnFiles {
   std::array<Own, 2> files_;
 };
 
-// The own file that the mail-in path `path` names, as a run would find it: "" if none.
+// The own file that the mail-in path `path` names or leads to, as a run would find it: "" if none.
 std::string_view own_file_named(std::string_view path);
 
 }  // namespace distserver

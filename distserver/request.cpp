@@ -6,6 +6,7 @@
 #include "line_text.h"
 #include "needs.h"
 #include "station.h"
+#include "taken_file.h"
 
 namespace distserver {
 namespace {
@@ -62,21 +63,19 @@ MessageShape read_message(dos::TextReader& reader, Request& request,
   return shape;
 }
 
-Spooled spool_request(std::string_view path, Request& request, Failure& failure) {
-  dos::File spool;
-  if (dos::Status error = dos::open_for(spool, kSpoolFile, kSpoolStep)) {
+Spooled spool_request(std::string_view path, Request& request, dos::File& spool, dos::File& message,
+                      station::RunFiles& files, Failure& failure) {
+  if (dos::Status error = spool.make_own(kSpoolFile)) {
     failed(failure, kSpoolStep.subject, kSpoolStep.operation, error);
     return Spooled::not_made;
   }
-  dos::File message;
+  if (!take_file(files, station::Role::spool, kSpoolFile, spool, failure)) return Spooled::unfinished;
   if (dos::Status error = dos::open_for(message, path, kRequestStep)) {
     failed(failure, path, kRequestStep.operation, error);
     return Spooled::unfinished;
   }
-  bool spooled = read_request(message, path, spool, request, failure);
-  message.close().ignore();  // only read: its close loses nothing
-  if (dos::Status error = spool.close()) spooled = failed(failure, kSpoolFile, "close", error);
-  return spooled ? Spooled::complete : Spooled::unfinished;
+  if (!take_file(files, station::Role::request, path, message, failure)) return Spooled::unfinished;
+  return read_request(message, path, spool, request, failure) ? Spooled::complete : Spooled::unfinished;
 }
 
 }  // namespace distserver

@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "dos/files.h"
 #include "dos/text_file.h"
 #include "failure.h"
+#include "station/roles.h"
 
 namespace distserver {
 
@@ -57,14 +59,19 @@ enum class Spooled {
   complete,
 };
 
-// Reads the request message at `path` and writes its body, without route lines, to the spool
-// file, which is created (or emptied) first. `failure` is said unless it is complete.
-Spooled spool_request(std::string_view path, Request& request, Failure& failure);
+// Reads the request message at `path` into `message` and writes its body, without route lines,
+// to the spool file, which the run makes its own first (dos::File::make_own) and keeps open in
+// `spool`, to read the copies back from. Both are taken in `files`: a request that is another
+// of the run's files is refused. `failure` is said unless it is complete.
+Spooled spool_request(std::string_view path, Request& request, dos::File& spool, dos::File& message,
+                      station::RunFiles& files, Failure& failure);
 
 // Whether the body was spooled, for a caller that wants only the answer.
 inline bool spool_request(std::string_view path, Request& request) {
+  dos::File spool, message;
+  station::RunFiles files;
   Failure failure;
-  return spool_request(path, request, failure) == Spooled::complete;
+  return spool_request(path, request, spool, message, files, failure) == Spooled::complete;
 }
 
 }  // namespace distserver

@@ -135,22 +135,23 @@ TEST(DistserverLog, FailureAmongTheCopiesSaysWhatTheMailInFileKeeps) {
     std::string mail_in_path = "";  // "": the station's MAIL.IN
   };
   const Case cases[] = {
-      {"file.tem cannot be opened again for copy 1", run_without_spool_for_copy_1, 0,
-       {"cannot open file.tem: open: Is a directory", "left: no MAIL.IN, as before, file.tem kept"}},
-      {"file.tem cannot be opened again for copy 2", run_without_spool_for_copy_2, 0,
-       {"cannot open file.tem: open: Is a directory", "left: MAIL.IN keeps 1 copy, no acknowledgement, file.tem kept"}},
+      {"file.tem cannot be read back for copy 1", run_with_spool_failing_in_copy_1, 0,
+       {"cannot read file.tem: pread: Input/output error", "left: no MAIL.IN, as before, file.tem kept"}},
+      {"file.tem cannot be read back for copy 2", run_with_spool_failing_in_copy_2, 0,
+       {"cannot read file.tem: pread: Input/output error", "left: MAIL.IN keeps 1 copy, no acknowledgement, file.tem kept"}},
       {"the file-size limit",
        [](const Station&, const testkit::RunOptions& o) { return testkit::run("distserver", {"REQUEST.MSG"}, o); },
        100000, {"cannot write MAIL.IN: fallocate: File too large", "left: no MAIL.IN, as before, file.tem kept"}},
       // A device cannot be cut back: what it took is gone (a device that took nothing, /dev/full,
       // is left as it was).
-      {"file.tem cannot be opened again for copy 2 to a device", run_without_spool_for_copy_2, 0,
-       {"cannot open file.tem: open: Is a directory",
+      {"file.tem cannot be read back for copy 2 to a device", run_with_spool_failing_in_copy_2, 0,
+       {"cannot read file.tem: pread: Input/output error",
         "left: /dev/null, no file but a device or a pipe, has what the run wrote, file.tem kept"},
        "/dev/null"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.file_size_limit == 0 && !testkit::fault_injection_unavailable().empty()) continue;
     Station station;
     if (!c.mail_in_path.empty()) station.write("INIT.SRV", settings_text("LA1B.#SOR.NOR.EU", c.mail_in_path));
     station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\n") + long_body(1000));

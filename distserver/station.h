@@ -5,20 +5,19 @@
 #include <string_view>
 
 #include "dos/system_log.h"
+#include "station/names.h"
 
 namespace distserver {
 
-// The longest piece of a line that one read takes, its line end included.
-inline constexpr std::size_t kChunkMax = 79;
+inline constexpr std::size_t kChunkMax = station::kChunkMax;
 
-inline constexpr std::string_view kSettingsFile = "INIT.SRV";
+inline constexpr std::string_view kSettingsFile = station::kSettingsFile;
 // The station directory, where the run starts; the station's lock is held on it.
 inline constexpr std::string_view kStationDirectory = ".";
 // Where the host cannot lock a directory (Windows), the file that holds the station's lock.
 inline constexpr std::string_view kStationLockFile = "DISTSERV.LCK";
-inline constexpr std::string_view kSpoolFile = "file.tem";
-// Appended to the list name to name the list file.
-inline constexpr std::string_view kListSuffix = ".DAT";
+inline constexpr std::string_view kSpoolFile = station::kSpoolFile;
+inline constexpr std::string_view kListSuffix = station::kListSuffix;
 
 // Where a run's line goes in the system log: distserver delivers mail.
 inline constexpr dos::LogFacility kLogFacility = dos::LogFacility::mail;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/fault_injection.h"
 #include "testkit/process.h"
 #include "testkit/system_call_trace.h"
 #include "testkit/temp_dir.h"
@@ -184,11 +185,6 @@ inline void write_all(int fd, std::string_view bytes) {
   }
 }
 
-inline void replace_spool_with_directory(const Station& station) {
-  station.remove("file.tem");
-  station.make_directory("file.tem");
-}
-
 // Reads what a run writes into a FIFO up to its end.
 inline std::string read_fifo(int fd) {
   std::string bytes;
@@ -202,35 +198,39 @@ inline std::string read_fifo(int fd) {
   }
 }
 
-// The list file is a FIFO that holds the run after spooling, while file.tem is taken away.
-inline testkit::RunResult run_without_spool_for_copy_1(const Station& station,
-                                                       const testkit::RunOptions& options) {
-  station.remove("DXNEWS.DAT");
-  EXPECT_EQ(::mkfifo(station.path("DXNEWS.DAT").c_str(), 0600), 0);
-  testkit::Child run("distserver", {"REQUEST.MSG"}, options);
-  Descriptor list(open_fifo_for_writing(station.path("DXNEWS.DAT")));
-  EXPECT_GE(list.get(), 0) << "the run never opened its list file";
-  replace_spool_with_directory(station);
-  if (list.get() >= 0) write_all(list.get(), dos_text("la1ab LA2C\nLA9XYZ\tla3d\n"));
-  list.close();
-  return run.wait();
+// The run under strace, on its calls on file.tem and MAIL.IN, with `injections` (strace's
+// "inject=..." rules): the run reads its copies back with pread64 from the file.tem it holds,
+// so the nth pread64 is the body of copy n.
+// `also`: a name a file of the run's takes meanwhile, which strace follows it to.
+inline std::vector<std::string> traced_on_run_files(const Station& station, const std::vector<std::string>& injections,
+                                                    const std::vector<std::string>& also = {}) {
+  std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null"};
+  std::vector<std::string> names = {"file.tem", "MAIL.IN"};
+  names.insert(names.end(), also.begin(), also.end());
+  for (const std::string& name : names) command.insert(command.end(), {"-P", name, "-P", station.path(name)});
+  for (const std::string& injection : injections) command.insert(command.end(), {"-e", injection});
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  return command;
 }
 
-// file.tem is a FIFO: the test takes the body the run spools, gives it back for the first
-// copy, and takes file.tem away before that copy ends.
-inline testkit::RunResult run_without_spool_for_copy_2(const Station& station,
-                                                       const testkit::RunOptions& options) {
-  EXPECT_EQ(::mkfifo(station.path("file.tem").c_str(), 0600), 0);
-  Descriptor spooled(::open(station.path("file.tem").c_str(), O_RDONLY | O_NONBLOCK));
-  testkit::Child run("distserver", {"REQUEST.MSG"}, options);
-  std::string body = read_fifo(spooled.get());
-  spooled.close();
-  Descriptor copy_1(open_fifo_for_writing(station.path("file.tem")));
-  EXPECT_GE(copy_1.get(), 0) << "the run never opened file.tem for its first copy";
-  if (copy_1.get() >= 0) write_all(copy_1.get(), body);
-  replace_spool_with_directory(station);
-  copy_1.close();
-  return run.wait();
+// Reading back the body for copy `copy` fails: the run holds file.tem, so no other hand can
+// take it away, but its disk can fail.
+inline testkit::RunResult run_with_spool_failing_in_copy(int copy, const Station& station,
+                                                         const testkit::RunOptions& options) {
+  if (std::string why = testkit::fault_injection_unavailable(); !why.empty()) {
+    ADD_FAILURE() << "no fault injection: " << why;
+    return {};
+  }
+  return testkit::run_command(
+      traced_on_run_files(station, {"inject=pread64:error=EIO:when=" + std::to_string(copy)}),
+      testkit::traceable(options));
+}
+inline testkit::RunResult run_with_spool_failing_in_copy_1(const Station& station, const testkit::RunOptions& options) {
+  return run_with_spool_failing_in_copy(1, station, options);
+}
+inline testkit::RunResult run_with_spool_failing_in_copy_2(const Station& station, const testkit::RunOptions& options) {
+  return run_with_spool_failing_in_copy(2, station, options);
 }
 
 }  // namespace station_test

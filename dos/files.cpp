@@ -18,7 +18,7 @@ bool for_input(OpenMode mode) { return mode == OpenMode::read || mode == OpenMod
 
 Status File::check_input() const {
   if (!is_open()) return kFileNotOpen;
-  return for_input(mode_) ? kOk : kFileNotOpenForInput;
+  return for_input(mode_) || reads_back_ ? kOk : kFileNotOpenForInput;
 }
 
 Status File::check_output() const {

@@ -91,6 +91,12 @@ class File {
   // Creates, for its owner alone, a file of a new name beside `name`: the new content of
   // `name` before it takes its place. The value is the new file's path.
   Result<std::string> create_beside(std::string_view name);
+  // Makes `name`, as find_name finds it, a file of the run's own, empty, open for writing and
+  // reading back. A file that no other name shares is emptied where it stands; anything else
+  // under the name (a symbolic or hard link, a FIFO, a device) is removed and a new file made
+  // exclusively, never through a link, so that whatever the name led to keeps its bytes. A
+  // directory, or a read-only file, is kAccessDenied, as DOS refuses it.
+  Status make_own(std::string_view name);
   bool is_open() const { return handle_.is_open(); }
   // Whether the last open for appending made the file: no file stood under the name.
   bool made() const { return made_; }
@@ -100,6 +106,8 @@ class File {
 
   // Reads up to buffer.size() bytes: the number read, 0 at the end of the file.
   Result<std::size_t> read(std::span<char> buffer);
+  // Reads up to buffer.size() bytes from `offset`, leaving the position of the next write.
+  Result<std::size_t> read_at(std::uint64_t offset, std::span<char> buffer);
   Status write(std::string_view bytes);
   // As write(); `written` is the number of the bytes that reached the file, also when it fails:
   // a write cut short has two results, the bytes that went and why the rest did not, and an
@@ -148,6 +156,7 @@ class File {
   OpenMode mode_ = OpenMode::read;
   bool made_ = false;
   std::string made_name_;
+  bool reads_back_ = false;  // made by make_own: written, then read back
 };
 
 // A file held without reading or writing it, for its identity: while it is held, the host

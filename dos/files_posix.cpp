@@ -252,11 +252,68 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   mode_ = mode;
   made_ = !made_at.empty();
   made_name_ = std::move(made_at);
+  reads_back_ = false;
+  return kOk;
+}
+
+namespace {
+
+// Opens `path` to be emptied where it stands, if it is a regular file that no other name
+// shares, reached without following a link: -1 with errno 0 when it is not such a file.
+int open_lone_file(const std::string& path) {
+  int fd = open_file(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return fd;
+  struct stat held {};
+  // Checked on the descriptor: another hand may have linked it since it was looked at.
+  if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1) return fd;
+  ::close(fd);
+  errno = 0;
+  return -1;
+}
+
+}  // namespace
+
+Status File::make_own(std::string_view name) {
+  handle_.reset();
+  reads_back_ = false;
+  const std::string path = find_name(name);
+  if (path.empty()) return kFileNotFound;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return error_from_errno(EISDIR, "open");
+    if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
+      if (read_only(info)) return error_from_errno(EACCES, "open");
+      int fd = open_lone_file(path);
+      if (fd < 0 && errno != 0) return last_error("open", path);
+      if (fd >= 0) {
+        if (truncate_file(fd, 0) != 0) {
+          Status error = last_error("ftruncate");
+          ::close(fd);
+          return error;
+        }
+        handle_.reset(fd);
+      }
+    }
+    // A link, a second name, a FIFO or a device: the name goes, what it led to stays.
+    if (!handle_.is_open() && ::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error("unlink", path);
+  } else if (errno != ENOENT) {
+    return last_error("open", path);
+  }
+  if (!handle_.is_open()) {
+    int fd = open_file(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return last_error("open", path);
+    handle_.reset(fd);
+  }
+  mode_ = OpenMode::create;
+  made_ = false;
+  made_name_.clear();
+  reads_back_ = true;
   return kOk;
 }
 
 Result<std::string> File::create_beside(std::string_view name) {
   handle_.reset();
+  reads_back_ = false;
   auto make = [this](const std::string& path) -> NameTry {
     int fd = open_file(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
@@ -278,6 +335,15 @@ Result<std::size_t> File::read(std::span<char> buffer) {
     ssize_t got = ::read(descriptor(handle_), buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return last_error("read");
+  }
+}
+
+Result<std::size_t> File::read_at(std::uint64_t offset, std::span<char> buffer) {
+  if (Status error = check_input()) return error;
+  for (;;) {
+    ssize_t got = ::pread(descriptor(handle_), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return last_error("pread");
   }
 }
 

@@ -157,6 +157,60 @@ TEST(File, AnExistingFileKeepsItsModeWhenCreatedAnew) {
   EXPECT_EQ(testkit::read_file(dir / "dest"), "");
 }
 
+// A file of the run's own is never reached through another name: whatever a name led to keeps
+// its bytes. Only a file that no other name shares is emptied where it stands.
+TEST(File, MadeOwnThroughNoLinkAndReadBackFromAnOffset) {
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& dir);  // puts something under dir/own, beside dir/other
+    bool same_file;                        // a lone file: emptied where it stands
+  };
+  const Case cases[] = {
+      {"nothing", [](const std::string&) {}, false},
+      {"a file of its own", [](const std::string& d) { write_file(d + "/own", "left over"); }, true},
+      {"a symbolic link", [](const std::string& d) { std::filesystem::create_symlink("other", d + "/own"); }, false},
+      {"a symbolic link to nothing", [](const std::string& d) { std::filesystem::create_symlink("gone", d + "/own"); }, false},
+      {"a symbolic link that loops", [](const std::string& d) { std::filesystem::create_symlink("own", d + "/own"); }, false},
+      {"a second name", [](const std::string& d) { std::filesystem::create_hard_link(d + "/other", d + "/own"); }, false},
+      {"another spelling, a second name",
+       [](const std::string& d) { std::filesystem::create_hard_link(d + "/other", d + "/OWN"); }, false},
+      {"a FIFO", [](const std::string& d) { ::mkfifo((d + "/own").c_str(), 0600); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_file(dir / "other", "another role's bytes");
+    c.make(dir.path());
+    struct stat before {};
+    ::lstat(find_name(dir / "own").c_str(), &before);
+    File own;
+    ASSERT_EQ(own.make_own(dir / "own"), kOk);
+    ASSERT_EQ(own.write("the body\r\n"), kOk);
+    std::array<char, 16> back{};
+    Result<std::size_t> got = own.read_at(4, back);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(std::string(back.data(), *got), "body\r\n");
+    EXPECT_EQ(testkit::read_file(dir / "other"), "another role's bytes");
+    EXPECT_EQ(testkit::read_file(find_name(dir / "own")), "the body\r\n");
+    struct stat after {};
+    ASSERT_EQ(::lstat(find_name(dir / "own").c_str(), &after), 0);
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    EXPECT_EQ(after.st_nlink, 1u);
+    // A removed name's inode may be taken by the new file at once: only the lone file's is told.
+    if (c.same_file) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+  }
+  TempDir dir;
+  std::filesystem::create_directory(dir / "own");
+  write_file(dir / "marked", "");
+  ::chmod((dir / "marked").c_str(), 0444);
+  File own;
+  EXPECT_EQ(own.make_own(dir / "own"), kAccessDenied) << "a directory";
+  EXPECT_EQ(own.make_own(dir / "marked"), kAccessDenied) << "a read-only file";
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "own"));
+}
+
 TEST(File, TheDateAndTimeGoThroughAReadOnlyOpeningAtFullPrecision) {
   TempDir dir;
   write_file(dir / "src", "a");

@@ -150,11 +150,71 @@ Status File::open(std::string_view name, OpenMode mode, Privacy privacy) {
   mode_ = mode;
   made_ = made;
   made_name_ = made ? std::string(name) : std::string();
+  reads_back_ = false;
+  return kOk;
+}
+
+namespace {
+
+// Opens `path` to be emptied where it stands, if it is a file on a disk that no other name
+// shares and no link: INVALID_HANDLE_VALUE with no error when it is not such a file.
+HANDLE open_lone_file(const std::wstring& path) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return handle;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+      info.nNumberOfLinks == 1 && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return handle;
+  }
+  CloseHandle(handle);
+  SetLastError(ERROR_SUCCESS);
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+Status File::make_own(std::string_view name) {
+  handle_.reset();
+  reads_back_ = false;
+  if (name.empty()) return kFileNotFound;
+  std::wstring path = wide_from_cp437(name);
+  if (auto attributes = attributes_of(path)) {
+    if (*attributes & FILE_ATTRIBUTE_DIRECTORY) return error_from_win32(ERROR_ACCESS_DENIED, "CreateFileW");
+    if (!(*attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      if (*attributes & FILE_ATTRIBUTE_READONLY) return error_from_win32(ERROR_ACCESS_DENIED, "CreateFileW");
+      HANDLE handle = open_lone_file(path);
+      if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_SUCCESS) return last_error("CreateFileW");
+      if (handle != INVALID_HANDLE_VALUE) {
+        if (!seek_to(handle, 0, FILE_BEGIN) || !SetEndOfFile(handle)) {
+          Status error = last_error("SetEndOfFile");
+          CloseHandle(handle);
+          return error;
+        }
+        handle_.reset(reinterpret_cast<std::intptr_t>(handle));
+      }
+    }
+    // A link or a second name: the name goes, what it led to stays.
+    if (!handle_.is_open() && !DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return last_error("DeleteFileW");
+    }
+  }
+  if (!handle_.is_open()) {
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return last_error("CreateFileW");
+    handle_.reset(reinterpret_cast<std::intptr_t>(handle));
+  }
+  mode_ = OpenMode::create;
+  made_ = false;
+  made_name_.clear();
+  reads_back_ = true;
   return kOk;
 }
 
 Result<std::string> File::create_beside(std::string_view name) {
   handle_.reset();
+  reads_back_ = false;
   OwnerOnly owner;
   if (!owner.ready()) return error_from_win32(ERROR_ACCESS_DENIED, "ConvertStringSecurityDescriptorToSecurityDescriptorW");
   auto make = [&](const std::string& path) -> NameTry {
@@ -178,6 +238,19 @@ Result<std::size_t> File::read(std::span<char> buffer) {
   if (!ReadFile(handle_of(handle_), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
     // The writer of a pipe went away: the end of the file.
     if (GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
+    return last_error("ReadFile");
+  }
+  return static_cast<std::size_t>(got);
+}
+
+Result<std::size_t> File::read_at(std::uint64_t offset, std::span<char> buffer) {
+  if (Status error = check_input()) return error;
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!ReadFile(handle_of(handle_), buffer.data(), static_cast<DWORD>(buffer.size()), &got, &place)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return std::size_t{0};
     return last_error("ReadFile");
   }
   return static_cast<std::size_t>(got);

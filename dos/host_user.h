@@ -14,6 +14,8 @@ struct HostUser {
 };
 
 HostUser current_user();
+// Its name alone, as current_user() gives it, without looking up its groups.
+std::string current_user_name();
 
 // Runs `judge` in a child process that has become user `name`, with that user's groups, and
 // returns the child's exit status; the calling process keeps its own identity. Returns -1,

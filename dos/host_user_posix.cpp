@@ -70,10 +70,14 @@ std::string group_names() {
 
 }  // namespace
 
-HostUser current_user() {
+std::string current_user_name() {
   const passwd* entry = ::getpwuid(::geteuid());
+  return entry ? entry->pw_name : std::to_string(::geteuid());
+}
+
+HostUser current_user() {
   HostUser user;
-  user.name = entry ? entry->pw_name : std::to_string(::geteuid());
+  user.name = current_user_name();
   user.ids = "uid " + std::to_string(::geteuid()) + "; groups " + group_names();
   user.refused_nothing = ::geteuid() == 0;
   return user;

@@ -26,11 +26,15 @@ bool same_name(std::string_view a, std::string_view b) { return upper_case(a) ==
 
 }  // namespace
 
-HostUser current_user() {
+std::string current_user_name() {
   wchar_t name[257];
   DWORD size = static_cast<DWORD>(std::size(name));
+  return GetUserNameW(name, &size) ? cp437_from_wide(name) : "?";
+}
+
+HostUser current_user() {
   HostUser user;
-  user.name = GetUserNameW(name, &size) ? cp437_from_wide(name) : "?";
+  user.name = current_user_name();
   return user;
 }
 

@@ -28,9 +28,10 @@ struct Step {
   Need need;
   // The run takes a read-only mark off first, where the host lets its user (FileStatus::may_change_marks).
   bool clears_read_only = false;
-  // Once written, the file is opened again for reading (to give it a date): a file this user
-  // may write but not read fails there.
+  // Once written, the file is read back (update's date, distserver's copies): a file this user
+  // may write but not read fails there, as `read_back_fails` says.
   bool reads_back = false;
+  std::string_view read_back_fails = {};
 };
 
 // The opening a step's need makes of its file. The programs open their station files by their

@@ -135,6 +135,8 @@ struct Scene {
   std::vector<std::string> mounts;
   std::vector<std::string> marked;
   bool runs_into_nowhere = false;
+  // A run writes into a file of another role without failing: no program can know both.
+  bool harms_a_file = false;
 
  private:
   bool mount_tmpfs(const std::string& path, const std::string& options) {
@@ -207,6 +209,14 @@ inline void make_symlink(Station& s, const std::string& target, const std::strin
   fs::remove(s.path(name));
   fs::create_symlink(target, s.path(name));
 }
+
+inline void make_hard_link(Station& s, const std::string& target, const std::string& name) {
+  fs::remove(s.path(name));
+  fs::create_hard_link(s.path(target), s.path(name));
+}
+
+// Settings line 14 naming `name` in place of MAIL.IN.
+inline void mail_in_named(Station& s, const std::string& name) { s.replace("INIT.SRV", "MAIL.IN ", name + " "); }
 
 inline void write_root_file(Station& s, const std::string& name, const std::string& bytes, fs::perms mode) {
   s.write(name, bytes);

@@ -95,8 +95,8 @@ const Row kRows[] = {
     {"MAIL.IN a second name of INIT.SRV (a hard link)",
      [](Scene& c) { fs::create_hard_link(c.station.path("INIT.SRV"), c.station.path("MAIL.IN")); },
      {Program::distserver}},
-    {"file.tem a symbolic link that loops", [](Scene& c) { make_symlink(c.station, "file.tem", "file.tem"); },
-     {Program::distserver}},
+    // A name of file.tem that is no file of its own is removed, and the run makes its own.
+    {"file.tem a symbolic link that loops", [](Scene& c) { make_symlink(c.station, "file.tem", "file.tem"); }, {}},
     {"file.tem a directory", [](Scene& c) { fs::create_directory(c.station.path("file.tem")); },
      {Program::distserver}, false},
     {"INIT.SRV the station user may not read",
@@ -297,18 +297,88 @@ const Row kRows[] = {
      {}},
     {"the password source a symbolic link to the null device",
      [](Scene& c) { make_symlink(c.station, "/dev/null", "MOTPAS.TXT"); }, {}},
-    // file.tem left behind is emptied and written where it stands, and each copy read back.
+    // file.tem left behind is emptied where it stands and opened to be read back as well as
+    // written: a run that may write it but not read it fails, whatever its list.
     {"file.tem left behind, root's and write-only (0602): the copies cannot be read back",
      [](Scene& c) { write_root_file(c.station, "file.tem", "left\r\n", fs::perms(0602)); }, {Program::distserver}},
-    {"file.tem left behind, root's and write-only (0602), the list empty: no copy is read back",
+    {"file.tem left behind, root's and write-only (0602), the list empty",
      [](Scene& c) {
        write_root_file(c.station, "file.tem", "left\r\n", fs::perms(0602));
        c.station.write("DXNEWS.DAT", "");
      },
-     {}},
+     {Program::distserver}},
     // A fault said once.
     {"the list file a symbolic link that loops, said once", [](Scene& c) { make_symlink(c.station, "DXNEWS.DAT", "DXNEWS.DAT"); },
      {Program::distserver}, true, "DXNEWS.DAT: a symbolic link that loops", 1},
+    // One file in two roles, under a second name. file.tem is made anew by every run: a name
+    // of it that leads to a file the run holds is refused, any other is removed.
+    {"file.tem a symbolic link to INIT.SRV", [](Scene& c) { make_symlink(c.station, "INIT.SRV", "file.tem"); },
+     {Program::distserver}},
+    {"file.tem a second name of INIT.SRV (a hard link)",
+     [](Scene& c) { make_hard_link(c.station, "INIT.SRV", "file.tem"); }, {Program::distserver}},
+    {"File.Tem, another spelling of file.tem, a second name of INIT.SRV",
+     [](Scene& c) { make_hard_link(c.station, "INIT.SRV", "File.Tem"); }, {Program::distserver}},
+    {"file.tem a symbolic link to the request", [](Scene& c) { make_symlink(c.station, kRequest, "file.tem"); },
+     {Program::distserver}},
+    {"file.tem a second name of the password source",
+     [](Scene& c) { make_hard_link(c.station, "MOTPAS.TXT", "file.tem"); }, {Program::distserver}},
+    {"file.tem a symbolic link to the list: removed, the list keeps its bytes",
+     [](Scene& c) { make_symlink(c.station, "DXNEWS.DAT", "file.tem"); }, {}},
+    {"MAIL.IN a symbolic link to the list", [](Scene& c) { make_symlink(c.station, "DXNEWS.DAT", "MAIL.IN"); },
+     {Program::distserver}},
+    {"MAIL.IN a second name of the request", [](Scene& c) { make_hard_link(c.station, kRequest, "MAIL.IN"); },
+     {Program::distserver}},
+    {"settings line 14 naming the list", [](Scene& c) { mail_in_named(c.station, "DXNEWS.DAT"); },
+     {Program::distserver}},
+    // distserver finds the password files by the timer's names, update the mail-in file by INIT.SRV.
+    {"MAIL.IN a symbolic link to the password source", [](Scene& c) { make_symlink(c.station, "MOTPAS.TXT", "MAIL.IN"); },
+     {Program::distserver, Program::update}},
+    {"settings line 14 naming a link to file.tem, a File.Tem left over",
+     [](Scene& c) {
+       mail_in_named(c.station, "TEMLINK.IN");
+       make_symlink(c.station, "file.tem", "TEMLINK.IN");
+       c.station.write("File.Tem", "LEFTOVER\r\n");
+       c.station.own(c.station.path("File.Tem"), kStationUser);
+     },
+     {Program::distserver}},
+    {"settings line 14 naming a link to FILE.TEM", [](Scene& c) {
+       mail_in_named(c.station, "TEMLINK.IN");
+       make_symlink(c.station, "FILE.TEM", "TEMLINK.IN");
+     },
+     {Program::distserver}},
+    {"INIT.SRV spelled init.srv, settings line 14 naming a link to INIT.SRV",
+     [](Scene& c) {
+       mail_in_named(c.station, "LINK.IN");
+       fs::rename(c.station.path("INIT.SRV"), c.station.path("init.srv"));
+       make_symlink(c.station, "INIT.SRV", "LINK.IN");
+     },
+     {Program::distserver}},
+    {"day's password file a symbolic link to the mail-in file",
+     [](Scene& c) {
+       c.station.write("MAIL.IN", "SP LA5X < LA1B\r\nan earlier message\r\n/EX\r\n");
+       c.station.own(c.station.path("MAIL.IN"), kStationUser);
+       make_symlink(c.station, "MAIL.IN", "MOTDEPASSEDUJOUR.TXT");
+     },
+     {Program::distserver, Program::update}},
+    {"day's password file a second name of INIT.SRV",
+     [](Scene& c) { make_hard_link(c.station, "INIT.SRV", "MOTDEPASSEDUJOUR.TXT"); }, {Program::update}},
+    {"day's password file a symbolic link to the password source",
+     [](Scene& c) { make_symlink(c.station, "MOTPAS.TXT", "MOTDEPASSEDUJOUR.TXT"); }, {Program::update}},
+    {"day's password file a symbolic link to init.srv, not there: another spelling of INIT.SRV",
+     [](Scene& c) { make_symlink(c.station, "init.srv", "MOTDEPASSEDUJOUR.TXT"); }, {Program::update}},
+    {"timer's day's password file INIT.SRV", [](Scene& c) { c.day_password_file = "INIT.SRV"; }, {Program::update}},
+    {"timer's day's password file init.srv, another spelling of INIT.SRV",
+     [](Scene& c) { c.day_password_file = "init.srv"; }, {Program::update}},
+    {"timer's day's password file the password source", [](Scene& c) { c.day_password_file = "MOTPAS.TXT"; },
+     {Program::update}},
+    // distserver refuses the list, but update cannot know the lists: it writes the day's
+    // password into it.
+    {"day's password file a symbolic link to the list",
+     [](Scene& c) {
+       make_symlink(c.station, "DXNEWS.DAT", "MOTDEPASSEDUJOUR.TXT");
+       c.harms_a_file = true;
+     },
+     {Program::distserver}},
     // tncclock
     {"COM1's device closed to the station user", [](Scene& c) { ::chmod(c.com1.device().c_str(), 0600); },
      {Program::tncclock}},
@@ -336,7 +406,7 @@ TEST(Agreement, TheCheckSaysErrorExactlyWhenARunFails) {
       any_failed = any_failed || fails;
       EXPECT_EQ(fails, row.failing.contains(program)) << program_name(program) << "\n" << shown(runs);
     }
-    EXPECT_EQ(runs.check.status, any_failed || scene.runs_into_nowhere ? 1 : 0) << shown(runs);
+    EXPECT_EQ(runs.check.status, any_failed || scene.runs_into_nowhere || scene.harms_a_file ? 1 : 0) << shown(runs);
     if (!row.said.empty()) {
       EXPECT_NE(runs.check.out.find(row.said), std::string::npos) << shown(runs);
     }

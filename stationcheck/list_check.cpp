@@ -25,7 +25,8 @@ bool ends_with_list_suffix(std::string_view name) {
   return name.size() >= suffix.size() && dos::same_file_name(name.substr(name.size() - suffix.size()), suffix);
 }
 
-// The list files of the station directory, in byte order, as find_name meets them.
+}  // namespace
+
 std::vector<std::string> list_files(const StationNames& station) {
   std::vector<std::string> names;
   if (!station.ok()) return names;
@@ -38,6 +39,8 @@ std::vector<std::string> list_files(const StationNames& station) {
   std::ranges::sort(names);
   return names;
 }
+
+namespace {
 
 dos::Result<ListReading> read_list(const std::string& file_name) {
   if (reads_as_empty(file_name)) return ListReading{};

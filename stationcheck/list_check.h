@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "finding.h"
@@ -22,6 +23,10 @@ void judge_list(const std::string& file, const ListReading& list, Findings& find
 // Checks the list file `file` of the list `list_name` as a request to it reads it; none when
 // such a request fails, or reaches no list.
 std::optional<ListReading> check_list(const std::string& list_name, const std::string& file, Findings& findings);
+
+// The list files of the station directory, whose names are `station`, in byte order, as
+// find_name meets them.
+std::vector<std::string> list_files(const StationNames& station);
 
 // Checks every list file of the current directory, whose names are `station`. `requested`: the
 // list files that the requests at hand name, when there are any; a fault of another list fails

@@ -126,8 +126,8 @@ Verdict judge_existing(const dos::Step& step, const std::string& path, const dos
       Verdict verdict = judge_writing(step, path, status, program);
       if (verdict.met != dos::Answer::yes || !step.reads_back || status.kind != dos::FileKind::regular) return verdict;
       if (status.may_read != dos::Answer::no) return verdict;
-      verdict = refused("this user may write it but not read it, and " + std::string(program) +
-                        " opens it again for reading once written: the run ends with the run-time error 103");
+      verdict = refused("this user may write it but not read it, and " + std::string(program) + " " +
+                        std::string(step.read_back_fails));
       verdict.whole = true;
       return verdict;
     }

@@ -168,7 +168,7 @@ void check_left_over_files(const std::string& destination, const StationNames& s
 
 }  // namespace
 
-void check_password_files(const std::string& user, const StationNames& station, Findings& findings) {
+UpdateNames check_password_files(const std::string& user, const StationNames& station, Findings& findings) {
   const UpdateNames names = update_names(user, findings);
   auto source = check_source(names.source, findings);
   if (!names.destination.empty()) {
@@ -182,6 +182,7 @@ void check_password_files(const std::string& user, const StationNames& station, 
   } else {
     findings.ok("reltak, update", "built with a key of the station's own");
   }
+  return names;
 }
 
 }  // namespace stationcheck

@@ -8,6 +8,7 @@
 
 #include "finding.h"
 #include "station_names.h"
+#include "update_names.h"
 
 namespace stationcheck {
 
@@ -19,7 +20,7 @@ struct PasswordLine {
 };
 
 // `user`: the user whose timer settings file names update's files; `station`: the station
-// directory's entries.
-void check_password_files(const std::string& user, const StationNames& station, Findings& findings);
+// directory's names. The names it checked.
+UpdateNames check_password_files(const std::string& user, const StationNames& station, Findings& findings);
 
 }  // namespace stationcheck

@@ -68,10 +68,6 @@ void check_request(const std::string& path, const std::optional<MailInSetting>& 
                      std::string(kRunFails));
     return;
   }
-  const auto copies = std::ranges::count_if(list->members, [&](const std::string& member) {
-    return distserver::gets_copy(member, request);
-  });
-  check_copies_read_back(path, static_cast<std::size_t>(copies), findings);
   const std::uint64_t bytes =
       settings ? distserver::messages_length(request, settings->bbs_call, list->members) : 0;
   check_run_room(request.body_bytes, settings ? settings->path : std::string(), bytes,

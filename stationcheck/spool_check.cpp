@@ -78,21 +78,15 @@ bool check_station_lock(Findings& findings) {
   return false;
 }
 
-void check_copies_read_back(const std::string& request, std::size_t copies, Findings& findings) {
-  if (copies == 0) return;
-  const Verdict back = judge(distserver::kCopyStep, kSpool, "distserver");
-  if (!back.exists || back.met != dos::Answer::no) return;
-  findings.error(request, "its " + counted(copies, "copy is", "copies are") + " read back from " + kSpool +
-                              ", which " + back.why + ": distserver ends with status 1 on this request");
-}
-
-bool check_spool_file(bool run_in_progress, bool requests_at_hand, Findings& findings) {
-  const Verdict spool = judge(distserver::kSpoolStep, kSpool, "every distserver run");
+bool check_spool_file(bool run_in_progress, Findings& findings) {
+  const dos::EntryKind kind = dos::entry_kind(kSpool);
+  const dos::Step& step = distserver::spool_step(kind);
+  const Verdict spool = judge(step, kSpool, "every distserver run");
   const std::string found = dos::find_name(kSpool);
   if (!report(spool, found, kEveryRunFails, findings)) return spool.exists;
   // A directory that keeps every name keeps file.tem after every run, which cannot remove it.
   const bool kept = dos::keeps_every_name(found);
-  if (!spool.exists) {
+  if (!spool.exists && &step == &distserver::kSpoolStep) {
     if (kept) {
       findings.warning(kSpool, "the station directory is append-only (chattr +a): every distserver run leaves "
                                "file.tem behind, holding its request's body, as no run can remove it");
@@ -101,20 +95,17 @@ bool check_spool_file(bool run_in_progress, bool requests_at_hand, Findings& fin
     }
     return true;
   }
+  if (&step == &distserver::kSpoolAnewStep) {
+    // No run leaves such a thing: someone made it.
+    findings.warning(found, "is no file of its own (a link, a second name, a FIFO or a device), and no run leaves "
+                            "one: the next distserver run removes the name and makes its own " + kSpool +
+                            ", and whatever the name led to keeps its bytes (a name that leads to INIT.SRV, "
+                            "a request or the mail-in file it refuses instead)");
+    return true;
+  }
   if (std::string refused = cannot_create_in(distserver::kStationDirectory.data()); !refused.empty()) {
     findings.warning(found, "this user cannot remove it: the station directory " + refused +
                                 "; every distserver run leaves its message there");
-  }
-  // The run empties it and writes it where it stands, then reads each copy back from it.
-  const Verdict back = judge(distserver::kCopyStep, kSpool, "distserver");
-  if (back.met == dos::Answer::no) {
-    const std::string fails = back.why + ": every run that sends a copy ends with status 1, as it reads each copy "
-                                         "back from it";
-    if (requests_at_hand) {
-      findings.warning(found, fails);
-    } else {
-      findings.error(found, fails);
-    }
   }
   dos::File file;
   dos::Status error = file.open(found, dos::OpenMode::inspect);

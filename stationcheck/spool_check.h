@@ -20,14 +20,7 @@ std::int64_t seconds_since(const dos::FileTime& time);
 // whether it is free, and given back at once.
 bool check_station_lock(Findings& findings);
 
-// False when the station directory refuses distserver's spool file. With `requests_at_hand`,
-// a spool file that the copies cannot be read back from fails only a request's run that sends
-// one (check_copies_read_back).
-bool check_spool_file(bool run_in_progress, bool requests_at_hand, Findings& findings);
-
-// Whether the copies of a run that sends `copies` can be read back from the spool file left
-// behind, which the run empties and writes but does not make anew: an error naming `request`
-// when they cannot.
-void check_copies_read_back(const std::string& request, std::size_t copies, Findings& findings);
+// False when the station directory refuses distserver's spool file.
+bool check_spool_file(bool run_in_progress, Findings& findings);
 
 }  // namespace stationcheck

@@ -9,6 +9,7 @@
 #include "password_check.h"
 #include "port_check.h"
 #include "request_check.h"
+#include "role_check.h"
 #include "room_check.h"
 #include "settings_check.h"
 #include "spool_check.h"
@@ -66,10 +67,11 @@ Findings check_station(const dos::HostUser& user, bool user_named, const std::ve
   bool run_in_progress = usable && check_station_lock(findings);
   const StationNames station = read_station_names();
   if (usable) check_lists(station, findings, requested_list_files(requests));
-  if (!check_spool_file(run_in_progress, !requests.empty(), findings) && usable) name_the_mend(directory, findings);
+  if (!check_spool_file(run_in_progress, findings) && usable) name_the_mend(directory, findings);
   check_room(mail_in ? mail_in->path : std::string(), !requests.empty(), findings);
   check_requests(requests, mail_in, findings);
-  check_password_files(user.name, station, findings);
+  const UpdateNames update = check_password_files(user.name, station, findings);
+  check_roles(mail_in, requests, station, update, findings);
   check_ports(findings);
   return findings;
 }

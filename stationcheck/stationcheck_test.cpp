@@ -226,8 +226,19 @@ const BrokenStation kBrokenStations[] = {
     {"FIFO as the day's password file", [](Station& s) { make_fifo(s, "MOTDEPASSEDUJOUR.TXT"); },
      "error    MOTDEPASSEDUJOUR.TXT: a FIFO or a socket, which update refuses: update answers \"sourcename non "
      "trouve\"", 1, true},
+    {"file.tem a second name of INIT.SRV", [](Station& s) { fs::create_hard_link(s.path("INIT.SRV"), s.path("file.tem")); },
+     "error    file.tem: file.tem is another name of INIT.SRV: every distserver run refuses it and ends with status 1, "
+     "writing nothing", 1, true, false, "", "left behind"},
+    {"day's password file a symbolic link to the mail-in file",
+     [](Station& s) {
+       s.write("MAIL.IN", "");
+       fs::create_symlink("MAIL.IN", s.path("MOTDEPASSEDUJOUR.TXT"));
+     },
+     "error    MOTDEPASSEDUJOUR.TXT: MOTDEPASSEDUJOUR.TXT (the day's password file) is another name of MAIL.IN (the "
+     "mail-in file): every update run refuses it", 1, true},
     {"FIFO as file.tem", [](Station& s) { make_fifo(s, "file.tem"); },
-     "error    file.tem: a FIFO: every distserver run would wait on it for ever", 1, true},
+     "warning  file.tem: is no file of its own (a link, a second name, a FIFO or a device), and no run leaves one: the "
+     "next distserver run removes the name and makes its own file.tem", 0, true},
     {"list file linked to /dev/zero", [](Station& s) { fs::create_symlink("/dev/zero", s.path("ZERO.DAT")); },
      "error    ZERO.DAT: a device, not a file: every request to this list would read the device itself", 1, true},
     {"blank line above line 14, no mail-in file yet", [](Station& s) { s.replace("INIT.SRV", "Oslo\r\n", "Oslo\r\n\r\n"); },

@@ -1,6 +1,7 @@
 // update: writes the day's shifted copy of a password file's first line to a destination,
 // which then bears the source's date and time and is hidden.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "passtools/common/run_log.h"
 #include "passtools/daily_shift/daily_shift.h"
 #include "source.h"
+#include "station/roles.h"
+#include "station/settings_files.h"
 
 namespace {
 
@@ -50,6 +53,27 @@ int refuse(dos::Console& console, passtools::RunLog& log, std::string_view why, 
 std::string name_from(const std::vector<std::string>& words, std::size_t index,
                       std::string (*default_name)()) {
   return words.empty() ? default_name() : passtools::cut(words[index], passtools::kFileNameMax);
+}
+
+// The destination is none of the station's files that update can know, and the source none
+// but its own: written through a link or a second name, the day's password would go into the
+// BBS's mail or settings, or over its own source. The file of another role, if any.
+std::optional<std::string> one_file_of_two_roles(const std::string& source_name, const update::Source& source,
+                                                 const std::string& destination) {
+  station::SettingsFiles station_files;
+  station_files.find();
+  station::RunFiles files;
+  // What the BBS's files are to each other is distserver's to refuse, not update's.
+  for (const station::RoleFile& file : station_files.files()) files.add(file);
+  std::vector<station::RoleFile> own;
+  if (source.identity) own.push_back({station::Role::password_source, source_name, *source.identity});
+  if (dos::Result<dos::FileIdentity> written = station::identify_led_to(destination); written.ok()) {
+    own.push_back({station::Role::day_password, destination, *written});
+  }
+  for (const station::RoleFile& file : own) {
+    if (std::optional<station::RoleFile> other = files.take(file)) return station::one_file_text(file, *other);
+  }
+  return std::nullopt;
 }
 
 // Says how the writing ended, in the log and to the caller.
@@ -105,6 +129,12 @@ int run(const std::vector<std::string>& words, passtools::RunLog& log) {
   if (no_destination) {
     log.outcome(LogPriority::warning, "no destination named, nothing written");
     print_usage(console);
+    return 1;
+  }
+
+  if (std::optional<std::string> one_file = one_file_of_two_roles(source_name, source, destination)) {
+    log.outcome(LogPriority::error, *one_file + ", nothing written");
+    write_line(console, update::kNotFound);
     return 1;
   }
 

@@ -45,7 +45,8 @@ inline constexpr dos::Step kReplaceStep{"the destination", "replace", dos::Need:
 // Way::in_place, or replace refused by the directory: the destination emptied and written,
 // its read-only mark taken off for the writing (which only its owner, or root, may), then
 // opened again for reading to take the source's date.
-inline constexpr dos::Step kInPlaceStep{"the destination", "create", dos::Need::create_or_empty, true, true};
+inline constexpr dos::Step kInPlaceStep{"the destination", "create", dos::Need::create_or_empty, true, true,
+                                        "opens it again for reading once written: the run ends with the run-time error 103"};
 
 // Where the new file is made: a block for the day's line, and a new file, every night. The new
 // file's hidden mark takes an inode's worth too where the file system keeps such marks apart

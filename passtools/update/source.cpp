@@ -11,6 +11,7 @@ dos::Result<Source> read_source(const std::string& name) {
   if (dos::Status error = dos::open_for(file, name, kSourceStep)) return error;
   Source source;
   if (dos::Result<dos::FileTime> time = file.get_time(); time.ok()) source.time = *time;
+  if (dos::Result<dos::FileIdentity> identity = file.identity(); identity.ok()) source.identity = *identity;
   source.line = passtools::read_line_and_close(file);
   return source;
 }

@@ -12,6 +12,7 @@ namespace update {
 struct Source {
   std::string line;
   std::optional<dos::FileTime> time;  // none if the host could not tell it
+  std::optional<dos::FileIdentity> identity;  // of the descriptor it was read through
 };
 
 // Opens the source for reading only, takes its date and time before anything is read, then

@@ -289,13 +289,27 @@ TEST(Update, DestinationInADirectoryThatRefusesTheNewFileIsWrittenWhereItStands)
   }
 }
 
-TEST(Update, SourceAsItsOwnDestinationKeepsItsOwnTime) {
+// Written over its own source, the day's line would be the next day's source, and every later
+// day's password wrong: refused under whatever name leads there, the source as it was.
+TEST(Update, SourceAsItsOwnDestinationIsRefusedUnderAnyName) {
   testkit::TempDir dir;
-  write_source(dir / "PW", "Password\r\nsecond line\r\n");
-  auto result = update(dir, {"PW", "pw"});  // the same file, found without regard to case
-  EXPECT_EQ(result.status, 0) << result;
-  expect_complete(dir / "PW", "Password");
-  EXPECT_EQ(names_in(dir), (std::set<std::string>{"PW"}));
+  const std::string source = "Password\r\nsecond line\r\n";
+  write_source(dir / "PW", source);
+  std::vector<std::string> names = {"pw"};  // the same file, found without regard to case
+  if (!testkit::windows_programs()) {
+    std::filesystem::create_symlink("PW", dir / "LINK");
+    std::filesystem::create_hard_link(dir / "PW", dir / "SECOND");
+    names.insert(names.end(), {"LINK", "SECOND"});
+  }
+  const std::set<std::string> before = names_in(dir);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    auto result = update(dir, {"PW", name});
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_EQ(result.out, kNotFound);
+    EXPECT_EQ(visible(testkit::read_file(dir / "PW")), visible(source));
+    EXPECT_EQ(names_in(dir), before);
+  }
 }
 
 TEST(Update, FirstLineIsCutAndNamesAreCut) {

@@ -1,6 +1,6 @@
 #include "line_text.h"
 
-namespace distserver {
+namespace station {
 
 bool ends_line(std::string_view chunk) { return !chunk.empty() && chunk.back() == '\n'; }
 
@@ -23,4 +23,4 @@ std::vector<std::string_view> line_words(std::string_view chunk) {
   return words;
 }
 
-}  // namespace distserver
+}  // namespace station

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <map>
 
-namespace stationcheck {
+namespace station {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
@@ -58,4 +58,4 @@ std::string timer_settings_path(std::string_view user) {
   return directory + "/update-" + std::string(user) + ".conf";
 }
 
-}  // namespace stationcheck
+}  // namespace station

@@ -5,7 +5,7 @@
 
 #include "passtools/common/bounded_text.h"
 
-namespace update {
+namespace station {
 namespace {
 
 // Done by the compiler: only the scrambled text goes into the program.
@@ -33,4 +33,4 @@ std::string unscrambled(std::string_view stored) {
 std::string default_source_name() { return unscrambled(text_of(kSourceStored)); }
 std::string default_destination_name() { return unscrambled(text_of(kDestinationStored)); }
 
-}  // namespace update
+}  // namespace station

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace distserver {
+namespace station {
 namespace {
 
 TEST(LineText, LineEndIsNoPartOfTheText) {
@@ -44,4 +44,4 @@ TEST(LineText, WordsAreSeparatedByRunsOfBlanksAndTabs) {
 }
 
 }  // namespace
-}  // namespace distserver
+}  // namespace station

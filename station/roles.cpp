@@ -1,0 +1,101 @@
+#include "roles.h"
+
+#include <utility>
+
+#include "dos/file_status.h"
+#include "names.h"
+
+namespace station {
+
+std::string_view role_words(Role role) {
+  switch (role) {
+    case Role::settings: return kSettingsFile;
+    case Role::mail_in: return "the mail-in file";
+    case Role::list: return "a list file";
+    case Role::request: return "the request";
+    case Role::spool: return kSpoolFile;
+    case Role::password_source: return "the password source";
+    case Role::day_password: return "the day's password file";
+  }
+  return "a station file";
+}
+
+std::string_view harm_words(Role a, Role b) {
+  auto either = [&](Role role) { return a == role || b == role; };
+  if (either(Role::day_password)) return "update would write the day's password into it every night";
+  return "a run would write into it";
+}
+
+namespace {
+
+bool distserver_touches(Role role) {
+  return role == Role::settings || role == Role::mail_in || role == Role::list || role == Role::request ||
+         role == Role::spool;
+}
+
+bool update_touches(Role role) { return role == Role::password_source || role == Role::day_password; }
+
+// update finds INIT.SRV and the mail-in file it names, beside its own two; distserver finds
+// the password files, beside its own.
+bool update_knows(Role role) { return update_touches(role) || role == Role::settings || role == Role::mail_in; }
+
+Refusal with_spool(Role other, SpoolName spool) {
+  // Known before anything is made: a name of file.tem that leads there is refused.
+  if (other != Role::list) return Refusal::distserver;
+  // A name that a run removes leaves the list as it was; a list that is the file the run spools
+  // into is refused as its own.
+  return spool == SpoolName::other_name ? Refusal::none : Refusal::distserver;
+}
+
+}  // namespace
+
+Refusal refusal_of(Role a, Role b, SpoolName spool) {
+  if (a == b) return Refusal::none;
+  if (a == Role::spool) return with_spool(b, spool);
+  if (b == Role::spool) return with_spool(a, spool);
+  // distserver refuses, but update, which knows no list and no request, writes the day's
+  // password into it every night.
+  auto list_or_request = [](Role role) { return role == Role::list || role == Role::request; };
+  if ((a == Role::day_password && list_or_request(b)) || (b == Role::day_password && list_or_request(a))) {
+    return Refusal::harm;
+  }
+  if ((update_touches(a) && update_knows(b)) || (update_touches(b) && update_knows(a))) return Refusal::update;
+  return distserver_touches(a) || distserver_touches(b) ? Refusal::distserver : Refusal::none;
+}
+
+namespace {
+
+// A fixed name is its own role's words; any other name says its role after it.
+std::string shown(const RoleFile& file) {
+  const std::string_view words = role_words(file.role);
+  if (dos::same_file_name(file.name, words)) return file.name;
+  return file.name + " (" + std::string(words) + ")";
+}
+
+}  // namespace
+
+std::string one_file_text(const RoleFile& file, const RoleFile& other) {
+  return shown(file) + " is another name of " + shown(other);
+}
+
+dos::Result<dos::FileIdentity> identify_led_to(std::string_view name) {
+  dos::Result<dos::FileIdentity> identity = dos::identify(name);
+  std::string target;
+  if (identity.ok() || dos::link_end(name, target) != dos::LinkEnd::dangling || target == name) return identity;
+  return dos::identify(target);
+}
+
+std::optional<RoleFile> RunFiles::take(RoleFile file) {
+  std::optional<RoleFile> other = other_than(file.role, file.identity);
+  add(std::move(file));
+  return other;
+}
+
+std::optional<RoleFile> RunFiles::other_than(Role role, const dos::FileIdentity& identity) const {
+  for (const RoleFile& taken : taken_) {
+    if (taken.role != role && taken.identity == identity) return taken;
+  }
+  return std::nullopt;
+}
+
+}  // namespace station
