@@ -48,6 +48,10 @@ struct FileStatus {
 // What `name`, as find_name finds it, stands for; kFileNotFound or kPathNotFound if nothing.
 Result<FileStatus> file_status(std::string_view name);
 
+// Whether this user may remove the name itself (a link, not what it leads to) or put another
+// file in its place: a sticky directory lets only the owner of the name or of the directory.
+Answer may_remove_name(std::string_view name);
+
 // Where a name that stands for nothing leads, when it is a symbolic link the programs would
 // follow: it loops, or its last target (in `target`, as a path from here) is missing.
 enum class LinkEnd { none, loops, dangling };

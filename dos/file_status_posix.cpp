@@ -134,6 +134,16 @@ Result<FileStatus> file_status(std::string_view name) {
   return status;
 }
 
+Answer may_remove_name(std::string_view name) {
+  const std::string path = find_name(name);
+  struct stat entry {};
+  struct stat directory {};
+  if (path.empty() || ::lstat(path.c_str(), &entry) != 0 || ::stat(directory_of(path).c_str(), &directory) != 0) {
+    return Answer::cannot_tell;
+  }
+  return answer(may_replace(::geteuid(), directory, entry));
+}
+
 bool host_uses_drive_letters() { return false; }
 
 }  // namespace dos

@@ -46,6 +46,9 @@ Result<FileStatus> file_status(std::string_view name) {
 // looked into here.
 LinkEnd link_end(std::string_view, std::string&) { return LinkEnd::none; }
 
+// Windows has no sticky directories; the rights on a name are told only by trying.
+Answer may_remove_name(std::string_view) { return Answer::cannot_tell; }
+
 // Access lists are not modes: no one line shows or mends them.
 std::string access_text(std::string_view) { return {}; }
 std::string access_mend(std::string_view) { return {}; }

@@ -97,6 +97,14 @@ const Row kRows[] = {
      {Program::distserver}},
     // A name of file.tem that is no file of its own is removed, and the run makes its own.
     {"file.tem a symbolic link that loops", [](Scene& c) { make_symlink(c.station, "file.tem", "file.tem"); }, {}},
+    // ... unless the directory is sticky and the link another's: the run cannot remove it.
+    {"file.tem a symbolic link of root's that loops, in a sticky station directory of root's",
+     [](Scene& c) {
+       make_symlink(c.station, "file.tem", "file.tem");
+       c.station.own(c.station.dir(), "root");
+       fs::permissions(c.station.dir(), fs::perms(01777));
+     },
+     {Program::distserver}},
     {"file.tem a directory", [](Scene& c) { fs::create_directory(c.station.path("file.tem")); },
      {Program::distserver}, false},
     {"INIT.SRV the station user may not read",
