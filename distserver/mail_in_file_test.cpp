@@ -50,7 +50,7 @@ const Opening kOpenings[] = {
      kEarlier + kEndMark + std::string(127, 'y'), kEarlier},
 };
 
-const std::string kLongBody = long_body(1000);  // far more than a pipe holds
+const std::string kLongBody = kBodyPastABlock;  // far more than a pipe holds
 const std::string kLongRequest = dos_text("SP DXNEWS < la9xyz\nsubject\n") + kLongBody;
 std::string long_copy(const std::string& member) { return copy_for(member, "subject", kLongBody); }
 const std::string kLongAcknowledgement =
@@ -188,10 +188,9 @@ testing::AssertionResult logged_once_with(const std::vector<testkit::LogMessage>
 }
 
 // The BBS's importer takes no lock: while a run is held in its first copy (strace holds the
-// reading back of its body, the mail-in file open and locked), the importer does its work,
-// then the run's first write after it fails. The run's undo must not touch what the importer
-// left.
-const std::string kCopy1Lines = dos_text("SP LA1AB < LA1B\nContest this weekend\n");
+// write of its body, the mail-in file open and locked), the importer does its work, then that
+// write fails. The run's undo must not touch what the importer left.
+const std::string kCopy1Lines = dos_text("SP LA1AB < LA1B\nsubject\n");
 
 struct HeldRun {
   testkit::LogSocket log;
@@ -199,16 +198,21 @@ struct HeldRun {
   std::vector<testkit::LogMessage> lines;
 };
 
-// The spool file's one write, then MAIL.IN's: copy 1's send and subject lines, then its body,
-// the write that fails.
+// The copies of a body past a block go one by one: MAIL.IN's first write is copy 1's send and
+// subject lines, its second the first block of its body, held, then failed.
 void run_held_in_copy_1(const Station& station, std::uint64_t mail_in_before, const std::function<void()>& importer,
                         HeldRun& held, const std::vector<std::string>& renamed_to = {}) {
+  station.write("REQUEST.MSG", kLongRequest);
   testkit::RunOptions options = testkit::traceable(station.options());
   options.log = &held.log;
-  testkit::Child run(traced_on_run_files(station, {"inject=pread64:delay_enter=1500000:when=1",
-                                                   "inject=write:error=EFBIG:when=3"},
-                                         renamed_to),
-                     options);
+  std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null"};
+  std::vector<std::string> names = {"MAIL.IN"};
+  names.insert(names.end(), renamed_to.begin(), renamed_to.end());
+  for (const std::string& name : names) command.insert(command.end(), {"-P", name, "-P", station.path(name)});
+  command.insert(command.end(), {"-e", "inject=write:error=EFBIG:delay_enter=1500000:when=2"});
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  testkit::Child run(command, options);
   const std::uint64_t held_at = mail_in_before + kCopy1Lines.size();
   auto deadline = std::chrono::steady_clock::now() + 10s;
   std::error_code error;
@@ -556,8 +560,8 @@ TEST(DistserverMailIn, UndoThatCannotCutAnAppendOnlyFileSaysWhatStayed) {
   const Case cases[] = {
       {"a file-size limit in the third copy", kEarlier.size() + 2 * copy.size() + copy.size() / 2, {}, kEarlier,
        "cannot write MAIL.IN: fallocate: File too large; left: MAIL.IN as it was"},
-      // Each copy is two writes: its send and subject lines, then its body.
-      {"an I/O error in the third copy's body", 0, {{"write", true, 6, "EIO"}},
+      // Each copy is three writes: its send and subject lines, then its body's two blocks.
+      {"an I/O error in the third copy's body", 0, {{"write", true, 8, "EIO"}},
        kEarlier + long_copy("LA1AB") + long_copy("LA2C") + header_3,
        "cannot write MAIL.IN: write: Input/output error; left: MAIL.IN: 2 complete copies and a partial one stayed: the "
        "undo could not cut the file"},
