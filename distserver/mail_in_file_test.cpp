@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -127,6 +128,55 @@ TEST(DistserverMailIn, EachFailedStepLeavesTheMailInFileAsItsRuleSays) {
       }
     }
   }
+}
+
+// A long list of a short body: the copies are gathered into writes of about 512 KiB, and one
+// that ends in the middle of a copy goes on with the rest of it in the next. Every copy stands
+// whole and in order, in a few writes; the body read back once.
+TEST(DistserverMailIn, LongListOfAShortBodyGoesOutWholeInAFewWrites) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  Station station;
+  constexpr int kMembers = 9000;  // about 650 KB of copies: two writes, a copy cut between them
+  std::string list, copies;
+  for (int i = 1; i <= kMembers; ++i) {
+    const std::string member = "LA" + std::to_string(i) + "XX";
+    list += member + "\n";
+    copies += copy_for(member);
+  }
+  station.write("DXNEWS.DAT", dos_text(list));
+  station.write("MAIL.IN", kEarlier);
+  const std::string trace = station.path("calls");
+  std::vector<std::string> command = {"strace", "-f", "-qq", "-y", "-o", trace, "-e", "trace=write,pread64"};
+  for (const char* name : {"MAIL.IN", "file.tem"}) command.insert(command.end(), {"-P", name, "-P", station.path(name)});
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  testkit::RunResult result = testkit::run_command(command, testkit::traceable(station.options()));
+  ASSERT_EQ(result.status, 0) << result;
+  const std::string found = station.read("MAIL.IN");
+  ASSERT_TRUE(found.starts_with(kEarlier + copies)) << found.size() << " bytes, " << (kEarlier + copies).size()
+                                                    << " of them the copies";
+  EXPECT_TRUE(found.substr(kEarlier.size() + copies.size()).starts_with("SP la9xyz < SYSTEM\r\n"));
+  int writes = 0, reads = 0;
+  std::istringstream calls(testkit::read_file(trace));
+  for (std::string line; std::getline(calls, line);) {
+    line.erase(0, line.find_first_not_of("0123456789 "));  // the process id
+    if (line.starts_with("write(") && line.find("MAIL.IN>") != std::string::npos) ++writes;
+    if (line.starts_with("pread64(")) ++reads;
+  }
+  const std::size_t appended = found.size() - kEarlier.size();
+  EXPECT_GE(writes, 2);
+  EXPECT_LE(writes, static_cast<int>(appended / (512 * 1024)) + 2) << appended << " bytes";
+  EXPECT_EQ(reads, 1);
+}
+
+// The short body is read back once, at the first copy: a failure there leaves the file as it was.
+TEST(DistserverMailIn, ShortBodyThatCannotBeReadBackLeavesTheFileAsItWas) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  Station station;
+  station.write("MAIL.IN", kEarlier);
+  testkit::RunResult result = run_with_spool_failing_in_copy_1(station, station.options());
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier));
 }
 
 TEST(DistserverMailIn, MailInPathNamingTheRunsOwnFileIsAFileThatCannotBeOpened) {

@@ -220,8 +220,8 @@ inline std::vector<std::string> traced_on_run_files(const Station& station, cons
 }
 
 // Reading back the body for copy `copy` fails: the run holds file.tem, so no other hand can
-// take it away, but its disk can fail. The request's body is kBodyPastABlock, read in two
-// reads at every copy.
+// take it away, but its disk can fail. Copy 1's body is the first read, whatever the body; for
+// a later copy the request's body is kBodyPastABlock, read in two reads at every copy.
 inline testkit::RunResult run_with_spool_failing_in_copy(int copy, const Station& station,
                                                          const testkit::RunOptions& options) {
   if (std::string why = testkit::fault_injection_unavailable(); !why.empty()) {
