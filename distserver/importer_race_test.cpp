@@ -130,7 +130,9 @@ Outcome race_in_namespace(const std::string& root) {
     }
   });
   std::mt19937 random(1987);
-  std::uniform_int_distribution<int> nth_write(1, 24);
+  // A big list's run writes its 1.7 MB in writes of about 512 KiB, the acknowledgement with
+  // the last; a small list's run in one.
+  std::uniform_int_distribution<int> nth_write(1, 5);
   for (int round = 0; round < kRounds; ++round) {
     std::vector<std::unique_ptr<testkit::Child>> runs;
     for (int s = 0; s < kStations; ++s) {

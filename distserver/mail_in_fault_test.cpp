@@ -34,8 +34,6 @@ using testkit::visible;
 
 // An end-of-file mark near the end: the run writes from there, a failed run puts it back.
 const std::string kFoundWithMark = kEarlier + "\x1a" + "old tail\r\n";
-const std::string kCopy1 = copy_for("LA1AB");
-const std::string kCopy2Lines = dos_text("SP LA2C < LA1B\nContest this weekend\n");
 
 // What stands in the mail-in file after the run.
 struct Left {
@@ -51,10 +49,17 @@ struct Row {
   std::vector<std::string> words;  // each found in the run's one log line
 };
 
-void check_rows(const std::vector<Row>& rows, bool mail_in_exists) {
+// A request whose copies each take several writes (kBodyPastABlock), so that a write can fail
+// among them: its first copy and the start of its second.
+const std::string kRequestPastABlock = dos_text("SP DXNEWS < la9xyz\nsubject\n") + kBodyPastABlock;
+const std::string kLongCopy1 = copy_for("LA1AB", "subject", kBodyPastABlock);
+const std::string kLongCopy2Lines = dos_text("SP LA2C < LA1B\nsubject\n");
+
+void check_rows(const std::vector<Row>& rows, bool mail_in_exists, const std::string& request = kRequest) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Station station;
+    station.write("REQUEST.MSG", request);
     auto setup = [&] {
       station.remove("MAIL.IN");
       station.remove("file.tem");
@@ -127,25 +132,38 @@ TEST(DistserverMailInFaults, EachFailingCallOnAnExistingMailInFile) {
       // The cut gave back the room past the mark: taken again, or the mark goes back.
       {"making room again after the cut", {on_descriptor("fallocate", 2, "ENOSPC")}, 1, as_found,
        {"cannot write MAIL.IN: fallocate: No space left on device", left_as_it_was}},
-      {"the first copy's first write", {on_descriptor("write", 1, "ENOSPC")}, 1, as_found,
-       {"cannot write MAIL.IN: write: No space left on device", left_as_it_was}},
-      {"the second copy's body", {on_descriptor("write", 4, "EIO")}, 1, as_found,
-       {"cannot write MAIL.IN: write: Input/output error", left_as_it_was}},
-      {"the acknowledgement", {on_descriptor("write", 7, "ENOSPC")}, 1, as_found,
+      // A short body's copies and the acknowledgement go in one write.
+      {"the write of the copies and the acknowledgement", {on_descriptor("write", 1, "ENOSPC")}, 1, as_found,
        {"cannot write MAIL.IN: write: No space left on device", left_as_it_was}},
       {"making it durable", {on_descriptor("fsync", 1, "EIO")}, 1, as_found,
        {"cannot sync MAIL.IN: fsync: Input/output error", left_as_it_was}},
+  };
+  check_rows(rows, true);
+}
+
+// Each copy of a body past a block takes three writes (its send line and subject, its body's two
+// blocks), the acknowledgement one more: writes 4 to 6 are the second copy's.
+TEST(DistserverMailInFaults, EachFailingWriteAmongCopiesOfALongBody) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  const Left as_found{true, kFoundWithMark};
+  const std::string left_as_it_was = "left: MAIL.IN as it was, file.tem kept";
+  const std::vector<Row> rows = {
+      {"the second copy's body", {on_descriptor("write", 5, "EIO")}, 1, as_found,
+       {"cannot write MAIL.IN: write: Input/output error", left_as_it_was}},
+      {"the acknowledgement", {on_descriptor("write", 10, "ENOSPC")}, 1, as_found,
+       {"cannot write MAIL.IN: write: No space left on device", left_as_it_was}},
       {"the undo's cut, after the second copy's body",
-       {on_descriptor("write", 4, "EIO"), on_descriptor("ftruncate", 3, "EPERM")}, 1,
-       {true, kEarlier + kCopy1 + kCopy2Lines},
+       {on_descriptor("write", 5, "EIO"), on_descriptor("ftruncate", 3, "EPERM")}, 1,
+       {true, kEarlier + kLongCopy1 + kLongCopy2Lines},
        {"cannot write MAIL.IN: write: Input/output error",
         "left: MAIL.IN: 1 complete copy and a partial one stayed: the undo could not cut the file"}},
       {"the undo's writing back of the end-of-file mark",
-       {on_descriptor("write", 4, "ENOSPC"), on_descriptor("write", 5, "ENOSPC")}, 1, {true, kEarlier},
+       {on_descriptor("write", 5, "ENOSPC"), on_descriptor("write", 6, "ENOSPC")}, 1, {true, kEarlier},
        {"cannot write MAIL.IN: write: No space left on device",
         "left: MAIL.IN cut back, but the end-of-file mark and the 10 bytes after it could not be put back"}},
   };
-  check_rows(rows, true);
+  check_rows(rows, true, kRequestPastABlock);
 }
 
 TEST(DistserverMailInFaults, EachFailingCallOnAMailInFileTheRunCreates) {
@@ -160,7 +178,7 @@ TEST(DistserverMailInFaults, EachFailingCallOnAMailInFileTheRunCreates) {
        {"cannot lock MAIL.IN: flock: No locks available", left_none}},
       {"making room", {on_descriptor("fallocate", 1, "ENOSPC")}, 1, none,
        {"cannot write MAIL.IN: fallocate: No space left on device", left_none}},
-      {"the first copy's body", {on_descriptor("write", 2, "ENOSPC")}, 1, none,
+      {"the write of the copies and the acknowledgement", {on_descriptor("write", 1, "ENOSPC")}, 1, none,
        {"cannot write MAIL.IN: write: No space left on device", left_none}},
       // The identity of the file the run made, which the undo needs to remove it by its name:
       // asked for again at the undo, and the file kept, and said so, when it still fails.
@@ -175,7 +193,7 @@ TEST(DistserverMailInFaults, EachFailingCallOnAMailInFileTheRunCreates) {
         "left: MAIL.IN, made empty by this run, stays: the run could not tell it is still its own to remove"}},
       {"making it durable", {on_descriptor("fsync", 1, "EIO")}, 1, none,
        {"cannot sync MAIL.IN: fsync: Input/output error", left_none}},
-      {"the undo's removal", {on_descriptor("write", 2, "ENOSPC"), by_name("unlink", 1, "EPERM")}, 1, {true, ""},
+      {"the undo's removal", {on_descriptor("write", 1, "ENOSPC"), by_name("unlink", 1, "EPERM")}, 1, {true, ""},
        {"cannot write MAIL.IN: write: No space left on device",
         "left: MAIL.IN cut back to empty, but this run made it and could not remove it"}},
   };
@@ -198,7 +216,8 @@ TEST(DistserverMailInFaults, InterruptedCallsOnTheMailInFileAreMadeAgain) {
       {"making room", {on_descriptor("fallocate", 1, "EINTR")}, 0, delivered, {"delivered"}},
       {"the trial cut", {on_descriptor("ftruncate", 1, "EINTR")}, 0, delivered, {"delivered"}},
       {"cutting at the end-of-file mark", {on_descriptor("ftruncate", 2, "EINTR")}, 0, delivered, {"delivered"}},
-      {"the first copy's first write", {on_descriptor("write", 1, "EINTR")}, 0, delivered, {"delivered"}},
+      {"the write of the copies and the acknowledgement", {on_descriptor("write", 1, "EINTR")}, 0, delivered,
+       {"delivered"}},
   };
   check_rows(rows, true);
 }
@@ -223,11 +242,11 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
   const std::string delivered = "delivered (list dxnews, sender la9xyz): 3 copies and the acknowledgement";
   const std::string given_back = "cannot sync MAIL.IN: fsync: Input/output error; left: MAIL.IN as it was";
   const Case cases[] = {
-      {"a shutdown in the second copy", {"inject=write:signal=SIGTERM:when=3"}, 0, kEarlier + kMessages,
+      {"a shutdown while the copies are written", {"inject=write:signal=SIGTERM:when=1"}, 0, kEarlier + kMessages,
        delivered + ", 438 bytes appended to MAIL.IN; a stop request (terminate) came meanwhile"},
-      {"a hang-up in the first copy", {"inject=write:signal=SIGHUP:when=1"}, 0, kEarlier + kMessages,
+      {"a hang-up while the copies are made durable", {"inject=fsync:signal=SIGHUP:when=1"}, 0, kEarlier + kMessages,
        "(hang-up) came meanwhile and waited for the run's end"},
-      {"a break in the acknowledgement", {"inject=write:signal=SIGINT:when=7"}, 0, kEarlier + kMessages,
+      {"a break while the copies are written", {"inject=write:signal=SIGINT:when=1"}, 0, kEarlier + kMessages,
        "(interrupt) came meanwhile"},
       {"a quit while room is made", {"inject=fallocate:signal=SIGQUIT:when=1"}, 0, kEarlier + kMessages,
        "(quit) came meanwhile"},
@@ -425,20 +444,21 @@ TEST(DistserverMailInFaults, UndoCutThatFindsTheFileEmptiedLeavesItEmpty) {
   TESTKIT_NEEDS_LOG_SOCKET();
   Station station;
   station.write("MAIL.IN", kFoundWithMark);
+  station.write("REQUEST.MSG", kRequestPastABlock);
   testkit::LogSocket log;
   testkit::RunOptions options = traceable(station.options());
   options.log = &log;
   // The second copy's body fails; the undo's cut (after the trial cut and the cut at the mark)
   // is held.
   std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "MAIL.IN", "-P",
-                                      station.path("MAIL.IN"), "-e", "inject=write:error=EIO:when=4", "-e",
+                                      station.path("MAIL.IN"), "-e", "inject=write:error=EIO:when=5", "-e",
                                       "inject=ftruncate:delay_enter=1500000:when=3"};
   for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
   command.push_back("REQUEST.MSG");
   testkit::Child run(command, options);
   // Once the file holds what the run wrote before its failing write, the trial cut and the cut
   // at the mark are behind it: the next ftruncate is the undo's, after its look at the file.
-  const std::uint64_t left_by_the_run = kEarlier.size() + kCopy1.size() + kCopy2Lines.size();
+  const std::uint64_t left_by_the_run = kEarlier.size() + kLongCopy1.size() + kLongCopy2Lines.size();
   auto deadline = std::chrono::steady_clock::now() + 10s;
   std::error_code error;
   while (std::filesystem::file_size(station.path("MAIL.IN"), error) != left_by_the_run && run.running() &&

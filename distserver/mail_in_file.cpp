@@ -13,10 +13,10 @@ namespace {
 
 // Chosen on the benchmark (a 10 MB body to 80 members): copies in 512 KB blocks take about 0.7
 // of the time they take in 64 KB blocks; 1 and 2 MB gain nothing more, 4 MB lose (the block no
-// longer stays in the processor's cache). A body of up to this much goes out in one write.
+// longer stays in the processor's cache). The run's bytes go out in writes of about this much:
+// a body of up to this much is read once and its copies gathered with their send lines and
+// subjects, so that a long list costs a write per block, not two per member.
 constexpr std::size_t kCopyBlock = 512 * 1024;
-// Text (send lines, subjects, the acknowledgement) goes out in writes of this much at most.
-constexpr std::size_t kTextBlock = 64 * 1024;
 
 // What the file holds from `offset` to `length`, read through a handle of its own.
 // A file that ends short of `length` is kGeneralFailure.
@@ -228,42 +228,76 @@ bool MailInFile::put(std::string_view bytes) {
   return error.ok() || write_failed("write", error);
 }
 
+// The messages that the gathered bytes end are complete in the file only once their bytes are
+// there: a write cut short counts those that it wrote whole.
 bool MailInFile::flush() {
   if (stage_ != Stage::appending && stage_ != Stage::keeping) return false;
-  if (pending_.empty()) return true;
-  bool written = put(pending_);
+  const std::uint64_t start = undo_.length;
+  bool written = pending_.empty() || put(pending_);
+  for (std::size_t end : message_ends_) {
+    if (start + end > undo_.length) break;
+    undo_.complete_length = start + end;
+    ++undo_.complete_messages;
+  }
   pending_.clear();
+  message_ends_.clear();
   return written;
 }
 
 void MailInFile::write(std::string_view text) {
   dos::append_dos_text(pending_, text);
-  if (pending_.size() >= kTextBlock) flush();
+  if (pending_.size() >= kCopyBlock) flush();
 }
 
 bool MailInFile::copy_from(dos::File& source, std::string_view source_name, std::uint64_t length) {
-  if (!flush()) return true;  // a failed write ends the run anyway
-  // Sized to the body, up to a bound: a short body takes no more memory than it needs.
-  block_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyBlock)));
+  if (stage_ != Stage::appending && stage_ != Stage::keeping) return true;  // a failed write ends the run anyway
+  if (length <= kCopyBlock) {
+    if (!body_read_ || body_.size() != length) {
+      body_read_ = false;
+      body_.resize(static_cast<std::size_t>(length));
+      if (!read_source(source, source_name, 0, body_)) return false;
+      body_read_ = true;
+    }
+    if (pending_.size() + body_.size() > kCopyBlock && !flush()) return true;
+    pending_.append(body_.data(), body_.size());
+    return true;
+  }
+  // A body too long to gather: read and written block by block, at every copy.
+  if (!flush()) return true;
+  body_read_ = false;
+  body_.resize(kCopyBlock);
   for (std::uint64_t offset = 0; offset < length;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - offset, block_.size()));
-    dos::Result<std::size_t> got = source.read_at(offset, std::span<char>(block_.data(), want));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - offset, body_.size()));
+    std::span<char> block(body_.data(), want);
+    if (!read_source(source, source_name, offset, block)) return false;
+    if (!put(std::string_view(block.data(), block.size()))) return true;
+    offset += want;
+  }
+  return true;
+}
+
+// Fills `bytes` from `offset` of the source. A failure keeps the complete messages gathered
+// before this copy, written first, and drops the rest.
+bool MailInFile::read_source(dos::File& source, std::string_view source_name, std::uint64_t offset,
+                             std::span<char> bytes) {
+  for (std::size_t filled = 0; filled < bytes.size();) {
+    dos::Result<std::size_t> got = source.read_at(offset + filled, bytes.subspan(filled));
     if (!got.ok() || *got == 0) {
+      pending_.resize(message_ends_.empty() ? 0 : message_ends_.back());
+      flush();
       keep_complete_messages();
       if (!got.ok()) return failed(failure_, source_name, "read", got.status());
       return failed(failure_, source_name, "read", "it holds less than the run wrote there: another hand cut it");
     }
-    if (!put(std::string_view(block_.data(), *got))) return true;
-    offset += *got;
+    filled += *got;
   }
   return true;
 }
 
 bool MailInFile::end_message() {
-  if (!flush()) return false;
-  undo_.complete_length = undo_.length;
-  ++undo_.complete_messages;
-  return true;
+  if (stage_ != Stage::appending && stage_ != Stage::keeping) return false;
+  message_ends_.push_back(pending_.size());
+  return pending_.size() < kCopyBlock || flush();
 }
 
 bool MailInFile::commit() {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,13 +42,15 @@ class MailInFile {
   void write(std::string_view text);
   // Appends the first `length` bytes of `source` (named `source_name`), as bytes: exactly
   // those, however the file grows meanwhile. False when reading them fails, or the file
-  // holds fewer.
+  // holds fewer. A run has one source: a body that fits a block is read from it once and
+  // its later copies taken from memory.
   bool copy_from(dos::File& source, std::string_view source_name, std::uint64_t length);
   // The spool file failed the run: the complete messages stay, the rest goes.
   void keep_complete_messages();
   // A failure that no call of this file reported (memory ran out): the run's bytes go.
   void fail(std::string_view operation, std::string reason);
-  // Marks the end of a complete message. False when writing has failed.
+  // Marks the end of a complete message. False when writing has failed. The bytes may still be
+  // gathered in memory: a write that fails later, and commit, say so.
   bool end_message();
   // Makes everything appended durable and closes the file. False when that fails; the file
   // is then given back.
@@ -89,6 +92,7 @@ class MailInFile {
   bool cut_failed(const dos::Status& error);
   bool flush();
   bool put(std::string_view bytes);
+  bool read_source(dos::File& source, std::string_view source_name, std::uint64_t offset, std::span<char> bytes);
   bool write_failed(std::string_view operation, const dos::Status& status);
   void writing_failed();
   void give_back_after_failed_close();
@@ -96,8 +100,12 @@ class MailInFile {
   Failure& failure_;
   Stage stage_ = Stage::closed;
   dos::File file_;
-  std::string pending_;      // text written, not yet in the file, with CR LF line ends
-  std::vector<char> block_;  // one for the run: every copy's body goes through it
+  // The run's bytes gathered, not yet in the file: text with CR LF line ends, and bodies.
+  std::string pending_;
+  std::vector<std::size_t> message_ends_;  // where in pending_ each complete message ends
+  // One for the run: the body, read once when it fits, or a block of a longer one.
+  std::vector<char> body_;
+  bool body_read_ = false;  // body_ holds a whole body, read from the run's source
   UndoRecord undo_;
   std::uint64_t appended_ = 0;
   MailInLeft left_;

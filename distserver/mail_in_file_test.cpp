@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -50,7 +51,7 @@ const Opening kOpenings[] = {
      kEarlier + kEndMark + std::string(127, 'y'), kEarlier},
 };
 
-const std::string kLongBody = long_body(1000);  // far more than a pipe holds
+const std::string kLongBody = kBodyPastABlock;  // far more than a pipe holds
 const std::string kLongRequest = dos_text("SP DXNEWS < la9xyz\nsubject\n") + kLongBody;
 std::string long_copy(const std::string& member) { return copy_for(member, "subject", kLongBody); }
 const std::string kLongAcknowledgement =
@@ -129,6 +130,55 @@ TEST(DistserverMailIn, EachFailedStepLeavesTheMailInFileAsItsRuleSays) {
   }
 }
 
+// A long list of a short body: the copies are gathered into writes of about 512 KiB, and one
+// that ends in the middle of a copy goes on with the rest of it in the next. Every copy stands
+// whole and in order, in a few writes; the body read back once.
+TEST(DistserverMailIn, LongListOfAShortBodyGoesOutWholeInAFewWrites) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  Station station;
+  constexpr int kMembers = 9000;  // about 650 KB of copies: two writes, a copy cut between them
+  std::string list, copies;
+  for (int i = 1; i <= kMembers; ++i) {
+    const std::string member = "LA" + std::to_string(i) + "XX";
+    list += member + "\n";
+    copies += copy_for(member);
+  }
+  station.write("DXNEWS.DAT", dos_text(list));
+  station.write("MAIL.IN", kEarlier);
+  const std::string trace = station.path("calls");
+  std::vector<std::string> command = {"strace", "-f", "-qq", "-y", "-o", trace, "-e", "trace=write,pread64"};
+  for (const char* name : {"MAIL.IN", "file.tem"}) command.insert(command.end(), {"-P", name, "-P", station.path(name)});
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  testkit::RunResult result = testkit::run_command(command, testkit::traceable(station.options()));
+  ASSERT_EQ(result.status, 0) << result;
+  const std::string found = station.read("MAIL.IN");
+  ASSERT_TRUE(found.starts_with(kEarlier + copies)) << found.size() << " bytes, " << (kEarlier + copies).size()
+                                                    << " of them the copies";
+  EXPECT_TRUE(found.substr(kEarlier.size() + copies.size()).starts_with("SP la9xyz < SYSTEM\r\n"));
+  int writes = 0, reads = 0;
+  std::istringstream calls(testkit::read_file(trace));
+  for (std::string line; std::getline(calls, line);) {
+    line.erase(0, line.find_first_not_of("0123456789 "));  // the process id
+    if (line.starts_with("write(") && line.find("MAIL.IN>") != std::string::npos) ++writes;
+    if (line.starts_with("pread64(")) ++reads;
+  }
+  const std::size_t appended = found.size() - kEarlier.size();
+  EXPECT_GE(writes, 2);
+  EXPECT_LE(writes, static_cast<int>(appended / (512 * 1024)) + 2) << appended << " bytes";
+  EXPECT_EQ(reads, 1);
+}
+
+// The short body is read back once, at the first copy: a failure there leaves the file as it was.
+TEST(DistserverMailIn, ShortBodyThatCannotBeReadBackLeavesTheFileAsItWas) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  Station station;
+  station.write("MAIL.IN", kEarlier);
+  testkit::RunResult result = run_with_spool_failing_in_copy_1(station, station.options());
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier));
+}
+
 TEST(DistserverMailIn, MailInPathNamingTheRunsOwnFileIsAFileThatCannotBeOpened) {
   for (const std::string path : {"INIT.SRV", "init.srv", "./INIT.SRV", "file.tem", "FILE.TEM", "./file.tem"}) {
     SCOPED_TRACE(path);
@@ -188,10 +238,9 @@ testing::AssertionResult logged_once_with(const std::vector<testkit::LogMessage>
 }
 
 // The BBS's importer takes no lock: while a run is held in its first copy (strace holds the
-// reading back of its body, the mail-in file open and locked), the importer does its work,
-// then the run's first write after it fails. The run's undo must not touch what the importer
-// left.
-const std::string kCopy1Lines = dos_text("SP LA1AB < LA1B\nContest this weekend\n");
+// write of its body, the mail-in file open and locked), the importer does its work, then that
+// write fails. The run's undo must not touch what the importer left.
+const std::string kCopy1Lines = dos_text("SP LA1AB < LA1B\nsubject\n");
 
 struct HeldRun {
   testkit::LogSocket log;
@@ -199,16 +248,21 @@ struct HeldRun {
   std::vector<testkit::LogMessage> lines;
 };
 
-// The spool file's one write, then MAIL.IN's: copy 1's send and subject lines, then its body,
-// the write that fails.
+// The copies of a body past a block go one by one: MAIL.IN's first write is copy 1's send and
+// subject lines, its second the first block of its body, held, then failed.
 void run_held_in_copy_1(const Station& station, std::uint64_t mail_in_before, const std::function<void()>& importer,
                         HeldRun& held, const std::vector<std::string>& renamed_to = {}) {
+  station.write("REQUEST.MSG", kLongRequest);
   testkit::RunOptions options = testkit::traceable(station.options());
   options.log = &held.log;
-  testkit::Child run(traced_on_run_files(station, {"inject=pread64:delay_enter=1500000:when=1",
-                                                   "inject=write:error=EFBIG:when=3"},
-                                         renamed_to),
-                     options);
+  std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null"};
+  std::vector<std::string> names = {"MAIL.IN"};
+  names.insert(names.end(), renamed_to.begin(), renamed_to.end());
+  for (const std::string& name : names) command.insert(command.end(), {"-P", name, "-P", station.path(name)});
+  command.insert(command.end(), {"-e", "inject=write:error=EFBIG:delay_enter=1500000:when=2"});
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  testkit::Child run(command, options);
   const std::uint64_t held_at = mail_in_before + kCopy1Lines.size();
   auto deadline = std::chrono::steady_clock::now() + 10s;
   std::error_code error;
@@ -556,8 +610,8 @@ TEST(DistserverMailIn, UndoThatCannotCutAnAppendOnlyFileSaysWhatStayed) {
   const Case cases[] = {
       {"a file-size limit in the third copy", kEarlier.size() + 2 * copy.size() + copy.size() / 2, {}, kEarlier,
        "cannot write MAIL.IN: fallocate: File too large; left: MAIL.IN as it was"},
-      // Each copy is two writes: its send and subject lines, then its body.
-      {"an I/O error in the third copy's body", 0, {{"write", true, 6, "EIO"}},
+      // Each copy is three writes: its send and subject lines, then its body's two blocks.
+      {"an I/O error in the third copy's body", 0, {{"write", true, 8, "EIO"}},
        kEarlier + long_copy("LA1AB") + long_copy("LA2C") + header_3,
        "cannot write MAIL.IN: write: Input/output error; left: MAIL.IN: 2 complete copies and a partial one stayed: the "
        "undo could not cut the file"},

@@ -12,13 +12,15 @@ namespace distserver {
 namespace {
 
 // Whether a file that is not there yet, made under `path`, would be `name` in the station
-// directory: the same directory, and one name to DOS.
+// directory: one name to DOS, and the same directory. The names are compared first: the
+// directories' lookups are needed only for a name that matches.
 bool would_be(std::string_view path, std::string_view name) {
   const std::filesystem::path where(path);
+  if (!dos::same_file_name(where.filename().string(), name)) return false;
   const std::string directory = where.parent_path().string();
   dos::Result<dos::FileIdentity> station = dos::identify(kStationDirectory);
   dos::Result<dos::FileIdentity> parent = dos::identify(directory.empty() ? kStationDirectory : directory);
-  return station.ok() && parent.ok() && *station == *parent && dos::same_file_name(where.filename().string(), name);
+  return station.ok() && parent.ok() && *station == *parent;
 }
 
 }  // namespace

@@ -23,12 +23,13 @@ using namespace station_test;
 using testkit::visible;
 
 // The station as the BBS leaves it before the run, all of it on the disk.
-testkit::RunOptions set_up(const testkit::Ext4Volume& volume, const std::string& name) {
+testkit::RunOptions set_up(const testkit::Ext4Volume& volume, const std::string& name,
+                           const std::string& request = kRequest) {
   const std::string dir = volume / name;
   std::filesystem::create_directory(dir);
   testkit::write_file(dir + "/INIT.SRV", settings_text("LA1B.#SOR.NOR.EU", "MAIL.IN  imported by the BBS"));
   testkit::write_file(dir + "/DXNEWS.DAT", dos_text("la1ab LA2C\nLA9XYZ\tla3d\n*END\n"));
-  testkit::write_file(dir + "/REQUEST.MSG", kRequest);
+  testkit::write_file(dir + "/REQUEST.MSG", request);
   testkit::write_file(dir + "/MAIL.IN", kEarlier);
   volume.sync();
   testkit::RunOptions options;
@@ -38,12 +39,12 @@ testkit::RunOptions set_up(const testkit::Ext4Volume& volume, const std::string&
 
 // What the promise allows after a cut in the middle: the file as before the run, then at most
 // the run's bytes, each in its place or a NUL byte.
-testing::AssertionResult as_promised(const std::string& found) {
+testing::AssertionResult as_promised(const std::string& found, const std::string& messages) {
   if (!found.starts_with(kEarlier)) return testing::AssertionFailure() << "what was there before is lost";
   const std::string added = found.substr(kEarlier.size());
-  if (added.size() > kMessages.size()) return testing::AssertionFailure() << "longer than the run's bytes";
+  if (added.size() > messages.size()) return testing::AssertionFailure() << "longer than the run's bytes";
   for (std::size_t i = 0; i < added.size(); ++i) {
-    if (added[i] != kMessages[i] && added[i] != '\0') {
+    if (added[i] != messages[i] && added[i] != '\0') {
       return testing::AssertionFailure() << "byte " << i << " of the run's is neither its own nor a NUL";
     }
   }
@@ -69,11 +70,17 @@ TEST(DistserverPowerCut, RunCutInTheMiddleLeavesOnlyItsOwnBytesOrNulBytes) {
   TESTKIT_NEEDS_FAULT_INJECTION();
   testkit::Ext4Volume volume;
   if (!volume.unavailable().empty()) GTEST_SKIP() << volume.unavailable();
-  // The main request's four messages take seven writes, after the reservation of their room.
-  for (int write : {1, 2, 4, 7}) {
+  // A body past a block makes each copy three writes (its send and subject lines, its body's
+  // two blocks), after the reservation of their room, and the acknowledgement one more: the
+  // cut comes at the first copy's start, in its body, in the second's body and at the end.
+  const std::string request = dos_text("SP DXNEWS < la9xyz\nsubject\n") + kBodyPastABlock;
+  std::string messages;
+  for (const char* member : {"LA1AB", "LA2C", "LA3D"}) messages += copy_for(member, "subject", kBodyPastABlock);
+  messages += acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "DXNEWS", "subject");
+  for (int write : {1, 2, 5, 10}) {
     SCOPED_TRACE("cut at write " + std::to_string(write));
     const std::string name = "station" + std::to_string(write);
-    const testkit::RunOptions options = set_up(volume, name);
+    const testkit::RunOptions options = set_up(volume, name, request);
     std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", options.cwd + "/MAIL.IN",
                                         "-e", "inject=write:signal=SIGKILL:when=" + std::to_string(write)};
     for (const auto& word : testkit::program_command("distserver")) command.push_back(word);
@@ -87,7 +94,7 @@ TEST(DistserverPowerCut, RunCutInTheMiddleLeavesOnlyItsOwnBytesOrNulBytes) {
     volume.cut_power();
     ASSERT_TRUE(volume.remount()) << volume.unavailable();
     const std::string found = testkit::read_file(volume / (name + "/MAIL.IN"));
-    EXPECT_TRUE(as_promised(found)) << visible(found);
+    EXPECT_TRUE(as_promised(found, messages)) << visible(found.substr(0, 300));
   }
 }
 

@@ -141,7 +141,7 @@ TEST(DistserverLog, FailureAmongTheCopiesSaysWhatTheMailInFileKeeps) {
        {"cannot read file.tem: pread: Input/output error", "left: MAIL.IN keeps 1 copy, no acknowledgement, file.tem kept"}},
       {"the file-size limit",
        [](const Station&, const testkit::RunOptions& o) { return testkit::run("distserver", {"REQUEST.MSG"}, o); },
-       100000, {"cannot write MAIL.IN: fallocate: File too large", "left: no MAIL.IN, as before, file.tem kept"}},
+       1000000, {"cannot write MAIL.IN: fallocate: File too large", "left: no MAIL.IN, as before, file.tem kept"}},
       // A device cannot be cut back: what it took is gone (a device that took nothing, /dev/full,
       // is left as it was).
       {"file.tem cannot be read back for copy 2 to a device", run_with_spool_failing_in_copy_2, 0,
@@ -154,7 +154,7 @@ TEST(DistserverLog, FailureAmongTheCopiesSaysWhatTheMailInFileKeeps) {
     if (c.file_size_limit == 0 && !testkit::fault_injection_unavailable().empty()) continue;
     Station station;
     if (!c.mail_in_path.empty()) station.write("INIT.SRV", settings_text("LA1B.#SOR.NOR.EU", c.mail_in_path));
-    station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\n") + long_body(1000));
+    station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\n") + kBodyPastABlock);
     testkit::LogSocket log;
     testkit::RunOptions options = station.options();
     options.log = &log;

@@ -138,6 +138,12 @@ inline std::string long_body(int lines) {
   return body;
 }
 
+// A body longer than the block a run writes and reads in (512 KiB), by a few hundred bytes: a
+// run reads it back in two reads at every copy and writes each copy in three writes (the send
+// line and subject, then the body's two blocks), so that a fault can fall among the copies.
+// A shorter body is read once and all its copies go out together.
+inline const std::string kBodyPastABlock = long_body(7500);
+
 // A descriptor of the test's own, closed when it goes.
 class Descriptor {
  public:
@@ -199,8 +205,7 @@ inline std::string read_fifo(int fd) {
 }
 
 // The run under strace, on its calls on file.tem and MAIL.IN, with `injections` (strace's
-// "inject=..." rules): the run reads its copies back with pread64 from the file.tem it holds,
-// so the nth pread64 is the body of copy n.
+// "inject=..." rules): the run reads its copies back with pread64 from the file.tem it holds.
 // `also`: a name a file of the run's takes meanwhile, which strace follows it to.
 inline std::vector<std::string> traced_on_run_files(const Station& station, const std::vector<std::string>& injections,
                                                     const std::vector<std::string>& also = {}) {
@@ -215,7 +220,8 @@ inline std::vector<std::string> traced_on_run_files(const Station& station, cons
 }
 
 // Reading back the body for copy `copy` fails: the run holds file.tem, so no other hand can
-// take it away, but its disk can fail.
+// take it away, but its disk can fail. Copy 1's body is the first read, whatever the body; for
+// a later copy the request's body is kBodyPastABlock, read in two reads at every copy.
 inline testkit::RunResult run_with_spool_failing_in_copy(int copy, const Station& station,
                                                          const testkit::RunOptions& options) {
   if (std::string why = testkit::fault_injection_unavailable(); !why.empty()) {
@@ -223,7 +229,7 @@ inline testkit::RunResult run_with_spool_failing_in_copy(int copy, const Station
     return {};
   }
   return testkit::run_command(
-      traced_on_run_files(station, {"inject=pread64:error=EIO:when=" + std::to_string(copy)}),
+      traced_on_run_files(station, {"inject=pread64:error=EIO:when=" + std::to_string(2 * copy - 1)}),
       testkit::traceable(options));
 }
 inline testkit::RunResult run_with_spool_failing_in_copy_1(const Station& station, const testkit::RunOptions& options) {

@@ -17,10 +17,10 @@ constexpr std::size_t kWriteBlock = 64 * 1024;
 // Called only once the block is used up, so each fill starts the block afresh.
 bool TextReader::fill() {
   if (ended_) return false;
-  if (buffer_.empty()) buffer_.resize(kReadBlock);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kReadBlock);
   pos_ = 0;
   end_ = 0;
-  Result<std::size_t> got = file_.read(std::span<char>(buffer_.data(), buffer_.size()));
+  Result<std::size_t> got = file_.read(std::span<char>(buffer_.get(), kReadBlock));
   if (!got.ok()) {
     error_ = got.status();
     ended_ = true;
@@ -32,7 +32,7 @@ bool TextReader::fill() {
     return false;
   }
   // Nothing after an end-of-file mark belongs to the file.
-  if (auto mark = std::string_view(buffer_.data(), end_).find(kEndOfFile);
+  if (auto mark = std::string_view(buffer_.get(), end_).find(kEndOfFile);
       mark != std::string_view::npos) {
     end_ = mark;
     ended_ = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,9 @@ class TextReader {
   int take();
 
   File& file_;
-  std::string buffer_;  // one block, allocated at the first fill and kept
+  // One block, allocated at the first fill and kept; not cleared first, so that a short
+  // file (a settings file, a request) touches only the pages its bytes fill.
+  std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;

@@ -23,6 +23,15 @@ std::string read_timer_settings(const std::string& path) {
   return text;
 }
 
+// Where no timer's settings directory is, no user's settings file can be: the user's name, a
+// look into the host's user database (a score of system calls at every run), is not needed.
+bool no_timer_settings() {
+  std::error_code error;
+  return std::filesystem::status(timer_settings_directory(), error).type() == std::filesystem::file_type::not_found;
+}
+
+PasswordNames built_in_names() { return {default_source_name(), default_destination_name()}; }
+
 bool is_here(const std::string& directory) {
   std::error_code error;
   return !directory.empty() && std::filesystem::equivalent(directory, ".", error);
@@ -36,12 +45,12 @@ PasswordNames password_names(const std::string& user) {
     return {passtools::cut(timer.update_arguments[0], passtools::kFileNameMax),
             passtools::cut(timer.update_arguments[1], passtools::kFileNameMax)};
   }
-  return {default_source_name(), default_destination_name()};
+  return built_in_names();
 }
 
 void PasswordFiles::find() {
   files_.clear();
-  const PasswordNames names = password_names(dos::current_user_name());
+  const PasswordNames names = no_timer_settings() ? built_in_names() : password_names(dos::current_user_name());
   const std::pair<Role, const std::string&> roles[] = {{Role::password_source, names.source},
                                                         {Role::day_password, names.day}};
   for (std::size_t i = 0; i < held_.size(); ++i) {

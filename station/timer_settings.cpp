@@ -52,10 +52,13 @@ TimerSettings parse_timer_settings(std::string_view text) {
   return settings;
 }
 
-std::string timer_settings_path(std::string_view user) {
+std::string timer_settings_directory() {
   const char* stand_in = std::getenv(std::string(kTimerSettingsVariable).c_str());
-  std::string directory = stand_in && *stand_in ? stand_in : std::string(kTimerSettingsDirectory);
-  return directory + "/update-" + std::string(user) + ".conf";
+  return stand_in && *stand_in ? stand_in : std::string(kTimerSettingsDirectory);
+}
+
+std::string timer_settings_path(std::string_view user) {
+  return timer_settings_directory() + "/update-" + std::string(user) + ".conf";
 }
 
 }  // namespace station

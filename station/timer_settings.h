@@ -24,7 +24,9 @@ struct TimerSettings {
 // around both trimmed, one pair of quotes around a value taken off, "#" and ";" lines ignored.
 TimerSettings parse_timer_settings(std::string_view text);
 
-// The settings file of the timer that runs update as `user`.
+// The directory of the timers' settings files, and the settings file of the timer that runs
+// update as `user`.
+std::string timer_settings_directory();
 std::string timer_settings_path(std::string_view user);
 
 }  // namespace station
