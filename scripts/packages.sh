@@ -243,6 +243,3 @@ packages_ready() {
     fi
   done
 }
-
-# True when the Windows stage can run: its packages are there, or installed now as root.
-windows_packages_ready() { packages_ready windows_packages; }
