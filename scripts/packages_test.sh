@@ -10,6 +10,9 @@ source_dir=$(cd "${1:?the source directory}" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/station-packages-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
+# The scripts as nobody can read them: a clone under /root is closed to it.
+cp "$source_dir/scripts/packages.sh" "$scratch/packages.sh"
+chmod 644 "$scratch/packages.sh"
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -75,7 +78,7 @@ run_case() {
   fi
   status=0
   out=$(cd "$STAND_IN" && ${runner[@]+"${runner[@]}"} env PATH="$bin:$PATH" STAND_IN="$STAND_IN" \
-          bash -c "set -euo pipefail; . '$source_dir/scripts/packages.sh'; $commands" 2>"$scratch/err") || status=$?
+          bash -c "set -euo pipefail; . '$scratch/packages.sh'; $commands" 2>"$scratch/err") || status=$?
   err=$(cat "$scratch/err")
 }
 
@@ -151,7 +154,7 @@ mirror_case() {
     shift 2
   done
   local got status=0
-  got=$(unset STATION_DEBIAN_MIRROR; . "$source_dir/scripts/packages.sh"; debian_mirror "$dir" 2>"$scratch/err") || status=$?
+  got=$(unset STATION_DEBIAN_MIRROR; . "$scratch/packages.sh"; debian_mirror "$dir" 2>"$scratch/err") || status=$?
   if [ -n "$expected" ]; then
     [ "$status" -eq 0 ] && [ "$got" = "$expected" ] || fail "mirror, $name: \"$got\" (status $status), not $expected"
   else
@@ -169,7 +172,7 @@ mirror_case one-line-with-options http://list.example/debian \
   sources.list '# deb http://commented.example/debian bookworm main\ndeb http://security.example/debian-security bookworm-security main\ndeb [arch=amd64 signed-by=/k.gpg] http://list.example/debian bookworm main\n' \
   sources.list.d/z.sources 'Types: deb\nURIs: http://later.example/debian\nSuites: bookworm\n'
 mirror_case only-other-files "" sources.list.d/old.list.disabled 'deb http://off.example/debian bookworm main\n'
-got=$(STATION_DEBIAN_MIRROR=http://chosen.example/debian; . "$source_dir/scripts/packages.sh"; debian_mirror "$scratch/none")
+got=$(STATION_DEBIAN_MIRROR=http://chosen.example/debian; . "$scratch/packages.sh"; debian_mirror "$scratch/none")
 [ "$got" = http://chosen.example/debian ] || fail "mirror: STATION_DEBIAN_MIRROR not taken first: $got"
 
 echo "$failures failures"
