@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The test command on machines that cannot run its tests: a chroot into a plain directory, one
-# whose / is a mount point but has no /dev/pts, and one with a /dev/pts that is still a chroot,
-# which the kernel refuses user namespaces. Each must end at once with one line naming the
-# cause and what to do, before any set-up. The chroot holds the host's own /usr, bound, and a
-# copy of the tree's scripts.
+# whose / is a mount point but has no /dev/pts, one without the /dev/console that autopkgtest
+# needs, and one with both that is still a chroot, which the kernel refuses user namespaces.
+# Each must end at once with one line naming the cause and what to do, before any set-up. The
+# chroot holds the host's own /usr, bound, and a copy of the tree's scripts.
 # Run as root.
 #   machine_check_test.sh SOURCE_DIR
 set -uo pipefail
@@ -42,6 +42,9 @@ unshare -m --propagation private bash -uo pipefail -c '
   mkdir -p "$root/dev/pts"
   mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
   ln -s pts/ptmx "$root/dev/ptmx"
+  run no-console debian_package
+  touch "$root/dev/console"
+  mount --bind /dev/console "$root/dev/console"
   run chroot-with-pts debian_package
 ' >"$scratch/results" 2>"$scratch/namespace.err"
 
@@ -54,6 +57,7 @@ fail() {
 cases=(
   "plain-directory|/ is no mount point|not with chroot"
   "no-pts|no /dev/pts|mount -t devpts"
+  "no-console|no /dev/console|mknod"
   "chroot-with-pts|user namespaces are refused|not with chroot"
 )
 for entry in "${cases[@]}"; do
