@@ -253,7 +253,8 @@ check_linux_guide() {
     (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
        xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh | tar --null -T - -cf -)
   else
-    tar -C "$source_dir" --exclude='./build*' -cf - .
+    # The tree's entries, not "." itself, which builds beside this test change as it is read.
+    (cd "$source_dir" && find . -mindepth 1 -maxdepth 1 ! -name 'build*' -printf '%P\0' | tar --null -T - -cf -)
   fi | tar -xf - -C "$scratch/work/orvik-station-tools" || { fail "the source tree could not be copied"; return; }
   export scratch source_dir build_dir
   export -f fresh_machine follow_guide fail matches report_step run_cron_jobs
