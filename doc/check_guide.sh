@@ -8,7 +8,8 @@
 # the machine as it was), /srv, /run, /root and /home are empty, and /dev holds the usual
 # nodes and two serial ports owned by dialout, as a PC has: COM1's is the pseudo-terminal of
 # the TNC2 stand-in (tools/tnc2sim), which answers tncclock. The package is made from the
-# source tree by packaging/build-deb, as a station makes it. The block after
+# source tree (copied as orvik-station-tools/ beside the steps) by the guide's own step, as a
+# station makes it, with a key of its own. The block after
 # "<!-- guide: output -->" is what the step before it prints: a line "..." stands for any
 # lines, a line ending in "..." for any end of that line.
 # The test machines run no systemd: a stand-in for its manager carries out the guide's
@@ -159,6 +160,9 @@ run_cron_jobs() {
 fresh_machine() {
   local dir
   mount --make-rprivate / || return
+  # What the overlays write goes to a file system of its own: an overlay's upper directory
+  # cannot be on an overlay, which a container's / is.
+  mkdir -p "$scratch/overlay" && mount -t tmpfs -o mode=0755 tmpfs "$scratch/overlay" || return
   for dir in etc usr var; do
     mkdir -p "$scratch/overlay/$dir/upper" "$scratch/overlay/$dir/work"
     mount -t overlay overlay \
@@ -243,12 +247,16 @@ check_linux_guide() {
   # The stand-in goes where the namespace still sees it: a clone under /root or /home is
   # hidden there by the fresh machine's own.
   cp "$build_dir/bin/tnc2sim" "$scratch/tnc2sim" || { fail "no TNC2 stand-in in $build_dir/bin"; return; }
-  # The package as a station gets it, without its own run of the tests (this is one of them).
-  local package_dir=$build_dir/guide-package
-  output=$(DEB_BUILD_OPTIONS=nocheck "$source_dir/packaging/build-deb" "$package_dir" 2>&1) ||
-    { fail "packaging/build-deb:"$'\n'"$output"; return; }
-  cp "$package_dir"/orvik-station-tools_*_"$(dpkg --print-architecture)".deb "$scratch/work/" ||
-    { fail "packaging/build-deb made no package"; return; }
+  # The source tree where the guide's first step builds the package from it, as a clone holds
+  # it: the tracked files and those not ignored, without any build.
+  mkdir -p "$scratch/work/orvik-station-tools"
+  if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+       xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh | tar --null -T - -cf -)
+  else
+    # The tree's entries, not "." itself, which builds beside this test change as it is read.
+    (cd "$source_dir" && find . -mindepth 1 -maxdepth 1 ! -name 'build*' -printf '%P\0' | tar --null -T - -cf -)
+  fi | tar -xf - -C "$scratch/work/orvik-station-tools" || { fail "the source tree could not be copied"; return; }
   export scratch source_dir build_dir
   export -f fresh_machine follow_guide fail matches report_step run_cron_jobs
   # The stand-in is stopped by the process id it was started with.

@@ -75,7 +75,9 @@ synopsis() {
 }
 
 # A page as man shows it on an 80-column terminal, without its bold and underlining.
-man_output() { LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$1" 2>&1 | col -bx; }
+# col too reads UTF-8: in the C locale of a bare environment it writes each byte of a
+# character as \xNN text.
+man_output() { LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$1" 2>&1 | LC_ALL=C.UTF-8 col -bx; }
 
 # Lines wider than 80 characters (not bytes: a UTF-8 sequence counts once), with their widths.
 wide_lines() {

@@ -65,7 +65,10 @@ need_architectures() {
     exit 1
   fi
   echo "adding architectures to dpkg: ${missing[*]}"
-  for architecture in "${missing[@]}"; do dpkg --add-architecture "$architecture"; done
+  for architecture in "${missing[@]}"; do
+    dpkg --add-architecture "$architecture" ||
+      { echo "dpkg could not add the architecture $architecture" >&2; exit 1; }
+  done
   unset STATION_APT_UPDATED
 }
 
@@ -83,20 +86,57 @@ need_subordinate_ids() {
     exit 1
   fi
   echo "giving root subordinate ids in: ${missing[*]}"
-  for file in "${missing[@]}"; do echo root:1879048192:65536 >>"$file"; done
+  for file in "${missing[@]}"; do
+    echo root:1879048192:65536 2>/dev/null >>"$file" ||
+      { echo "could not give root subordinate ids in $file" >&2; exit 1; }
+  done
 }
 
 # Installs debian/control's unmet Build-Depends, as Debian package names, when it runs as root;
-# names them otherwise (need_packages).
+# names them otherwise (need_packages). dpkg-checkbuilddeps ends with status 1 when anything is
+# unmet, which is the case to act on, not to stop at; any other complaint of it stops the script.
 #   need_build_depends [DPKG_CHECKBUILDDEPS_OPTION...]    (-a ARCH, -P PROFILES)
 need_build_depends() {
   need_commands dpkg-dev dpkg-checkbuilddeps
-  local unmet
-  unmet=$(dpkg-checkbuilddeps "$@" debian/control 2>&1 | sed -n 's/.*Unmet build dependencies: //p' |
-          sed -e 's/([^)]*)//g' -e 's/\[[^]]*\]//g' -e 's/<[^>]*>//g' -e 's/|[^ ]*//g' -e 's/:native//g' \
+  local report status=0 unmet
+  report=$(dpkg-checkbuilddeps "$@" debian/control 2>&1) || status=$?
+  [ "$status" -eq 0 ] && return 0
+  unmet=$(sed -n 's/.*Unmet build dependencies: //p' <<<"$report" |
+          sed -e 's/([^)]*)//g' -e 's/\[[^]]*\]//g' -e 's/<[^>]*>//g' -e 's/ *| *[^ ]*//g' -e 's/:native//g' \
               -e 's/\bdebhelper-compat\b/debhelper/g')
+  if [ -z "$unmet" ] || grep -q 'Build conflicts' <<<"$report"; then
+    echo "$report" >&2
+    echo "dpkg-checkbuilddeps could not check debian/control's Build-Depends (status $status)" >&2
+    exit 1
+  fi
   # shellcheck disable=SC2086  # one word per package
-  [ -z "$unmet" ] || need_packages $unmet
+  need_packages $unmet
+}
+
+# What packaging/build-deb needs before it builds, as root installed, named otherwise: dpkg-dev's
+# commands; for a Raspberry Pi's package (arm64, armhf) Debian's cross toolchain and the
+# target's C and C++ libraries, through multiarch, which dpkg-shlibdeps reads for Depends; then
+# debian/control's Build-Depends for the build's profiles (cross and nocheck for a Pi's; nocheck
+# when DEB_BUILD_OPTIONS leaves the tests out).
+#   need_deb_build [ARCH]
+need_deb_build() {
+  local architecture=${1:-} cross_packages=() profiles=()
+  need_commands dpkg-dev dpkg-buildpackage dpkg-checkbuilddeps dpkg-shlibdeps
+  if [ -n "$architecture" ]; then
+    case "$architecture" in
+      arm64) cross_packages=(crossbuild-essential-arm64) ;;
+      # The static ARMv5TE programs of the armel compiler, where that toolchain file is there.
+      armhf) cross_packages=(crossbuild-essential-armhf)
+             [ ! -f cmake/arm-linux-gnueabi.cmake ] || cross_packages+=(g++-arm-linux-gnueabi) ;;
+      *) echo "packaging/build-deb: no Pi architecture $architecture (arm64 or armhf)" >&2; exit 2 ;;
+    esac
+    need_architectures "$architecture"
+    need_packages "${cross_packages[@]}" "libc6:$architecture" "libstdc++6:$architecture"
+    profiles=(-a"$architecture" -Pcross,nocheck)
+  elif [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]]; then
+    profiles=(-Pnocheck)
+  fi
+  need_build_depends ${profiles[@]+"${profiles[@]}"}
 }
 
 build_packages=(g++ cmake ninja-build make)
@@ -115,8 +155,44 @@ test_packages+=(acl dosfstools exfatprogs fusefat exfat-fuse fuse3 mount e2fspro
 # from (debootstrap), diffoscope for two builds that differ.
 package_packages=(dpkg-dev lintian file)
 package_test_packages=(autopkgtest uidmap piuparts debootstrap diffoscope-minimal)
-# Where debootstrap and piuparts take Debian 12 from.
-debian_mirror=${STATION_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+
+# Where debootstrap and piuparts take Debian 12 from: STATION_DEBIAN_MIRROR, or the archive this
+# machine's apt uses, read as apt reads its sources (sources.list, then sources.list.d/ in
+# order; one-line .list entries and deb822 .sources stanzas), a security archive left out.
+#   debian_mirror [APT_DIRECTORY]    (default /etc/apt)
+debian_mirror() {
+  if [ -n "${STATION_DEBIAN_MIRROR:-}" ]; then
+    echo "$STATION_DEBIAN_MIRROR"
+    return 0
+  fi
+  local dir=${1:-/etc/apt} file uri
+  for file in "$dir/sources.list" "$dir"/sources.list.d/*; do
+    [ -f "$file" ] || continue
+    case "$file" in
+      *.list) uri=$(awk '$1 == "deb" { sub(/^deb +(\[[^]]*\] +)?/, ""); if ($2 !~ /-security$/) { print $1; exit } }' "$file") ;;
+      *.sources) uri=$(awk -v RS= '
+        { types = uris = suites = ""; enabled = "yes"
+          n = split($0, lines, "\n")
+          for (i = 1; i <= n; i++) {
+            if (lines[i] ~ /^#/) continue
+            field = tolower(lines[i]); sub(/:.*/, "", field)
+            value = lines[i]; sub(/^[^:]*: */, "", value)
+            if (field == "types") types = value
+            else if (field == "uris") uris = value
+            else if (field == "suites") suites = value
+            else if (field == "enabled") enabled = tolower(value)
+          }
+          if (enabled != "no" && (" " types " ") ~ / deb / && uris != "" && suites !~ /^[^ ]*-security( |$)/) {
+            split(uris, first, " "); print first[1]; exit
+          } }' "$file") ;;
+      *) continue ;;
+    esac
+    [ -z "$uri" ] || { echo "${uri%/}"; return 0; }
+  done
+  echo "no Debian archive in $dir/sources.list or $dir/sources.list.d/ for debootstrap and piuparts;" \
+       "name one in STATION_DEBIAN_MIRROR" >&2
+  return 1
+}
 archive_packages=(file unzip)
 # The Windows installer: msitools' wixl builds it, msibuild adds its PATH entry, msiinfo reads
 # its summary in the check.
@@ -171,6 +247,3 @@ packages_ready() {
     fi
   done
 }
-
-# True when the Windows stage can run: its packages are there, or installed now as root.
-windows_packages_ready() { packages_ready windows_packages; }

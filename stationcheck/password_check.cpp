@@ -178,7 +178,7 @@ UpdateNames check_password_files(const std::string& user, const StationNames& st
   if (daily_shift::uses_public_key()) {
     findings.warning("reltak, update",
                      "built with the public default key, whose values are published: anyone can work out the "
-                     "day's password; build both with a key of the station's own");
+                     "day's password; build both with a key of the station's own, as the station guide's first step does");
   } else {
     findings.ok("reltak, update", "built with a key of the station's own");
   }
