@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,9 +16,12 @@
 #include <vector>
 
 #include "test_support.h"
+#include "testkit/fault_injection.h"
+#include "testkit/held_run.h"
 #include "testkit/lock_waiter.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
+#include "testkit/system_call_trace.h"
 #include "testkit/temp_dir.h"
 
 namespace {
@@ -548,6 +552,28 @@ TEST(Distserver, SpoolFileReplacedUnderItsNameDuringTheCopiesChangesNoCopy) {
                                acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "DXNEWS", "subject");
   EXPECT_TRUE(received == expected) << received.size() << " bytes received, " << expected.size() << " expected";
   EXPECT_EQ(station.read("file.tem"), "another hand's bytes\r\n");
+}
+
+
+// A file.tem that is a link is removed and made anew; a name that another hand removes in the
+// moment between the run's look and its removal (held there by strace) leaves nothing to remove
+// and is no failure.
+TEST(Distserver, SpoolLinkRemovedByAnotherHandAsTheRunRemovesItIsNoFailure) {
+  TESTKIT_POSIX_ONLY("a call held under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  Station station;
+  ASSERT_EQ(::symlink("nowhere", station.path("file.tem").c_str()), 0);
+  std::vector<std::string> command = {"strace", "-f",   "-qq", "-o", "/dev/null", "-P", "file.tem", "-e",
+                                      "inject=unlink:delay_enter=1000000:when=1"};
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  testkit::Child run(command, testkit::traceable(station.options()));
+  ASSERT_TRUE(testkit::wait_for_call_entry(run.pid(), SYS_unlink, [&] { return run.running(); }))
+      << "the run never came to its removal of file.tem";
+  station.remove("file.tem");
+  auto result = run.wait();
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_EQ(station.read("MAIL.IN"), kMessages);
 }
 
 }  // namespace
