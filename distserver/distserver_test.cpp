@@ -2,6 +2,7 @@
 // real files.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -481,6 +482,34 @@ TEST(Distserver, RunAppendsToASharedMailInFileOnlyUnderItsLock) {
   auto result = run.wait();
   EXPECT_EQ(result.status, 0) << result;
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(earlier + more + kMainCopies + kMainAcknowledgement));
+}
+
+// A shutdown while the run waits for the mail-in file's lock ends it at once, not at the end of
+// its wait: nothing of it is in the file yet, and its line says it was stopped.
+TEST(Distserver, StopRequestWhileTheMailInLockIsWaitedForEndsTheRunAtOnce) {
+  TESTKIT_POSIX_ONLY("the test holds the lock with flock, which Windows locks do not see");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  station.write("MAIL.IN", kEarlier);
+  Descriptor lock(hold_lock(station.path("MAIL.IN")));
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  options.env.push_back({"DISTSERVER_LOCK_WAIT", "30"});
+  testkit::Child run("distserver", {"REQUEST.MSG"}, options);
+  ASSERT_TRUE(testkit::wait_for_lock_waiter(station.path("MAIL.IN"), [&] { return run.running(); }))
+      << "the run did not wait for the mail-in file's lock";
+  const auto asked = std::chrono::steady_clock::now();
+  run.signal(SIGTERM);
+  auto result = run.wait();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10)) << "the run waited out its bound";
+  EXPECT_NE(result.status, 0) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier));
+  const std::vector<testkit::LogMessage> lines = log.messages();
+  ASSERT_EQ(lines.size(), 1u) << result;
+  EXPECT_NE(lines[0].text.find("REQUEST.MSG not delivered: stopped by a shutdown or another stop request"),
+            std::string::npos)
+      << lines[0].text;
 }
 
 // A lock that a stuck run holds (stopped, or blocked on a hung disk) is waited for only as

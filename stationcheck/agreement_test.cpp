@@ -375,7 +375,16 @@ const Row kRows[] = {
      {Program::distserver}},
     {"day's password file a symbolic link to the mail-in file",
      [](Scene& c) {
-       c.station.write("MAIL.IN", "SP LA5X < LA1B\r\nan earlier message\r\n/EX\r\n");
+       c.station.write("MAIL.IN", kEarlierMessage);
+       c.station.own(c.station.path("MAIL.IN"), kStationUser);
+       make_symlink(c.station, "MAIL.IN", "MOTDEPASSEDUJOUR.TXT");
+     },
+     {Program::distserver, Program::update}},
+    // Known by its name alone: a password source that is not there hides no day's file.
+    {"day's password file a symbolic link to the mail-in file, no password source",
+     [](Scene& c) {
+       fs::remove(c.station.path("MOTPAS.TXT"));
+       c.station.write("MAIL.IN", kEarlierMessage);
        c.station.own(c.station.path("MAIL.IN"), kStationUser);
        make_symlink(c.station, "MAIL.IN", "MOTDEPASSEDUJOUR.TXT");
      },

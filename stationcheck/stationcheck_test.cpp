@@ -236,6 +236,13 @@ const BrokenStation kBrokenStations[] = {
     {"file.tem a second name of INIT.SRV", [](Station& s) { fs::create_hard_link(s.path("INIT.SRV"), s.path("file.tem")); },
      "error    file.tem: file.tem is another name of INIT.SRV: every distserver run refuses it and ends with status 1, "
      "writing nothing", 1, true, false, "", "left behind"},
+    // Each name as the station's directory spells it.
+    {"File.Tem a second name of init.srv",
+     [](Station& s) {
+       fs::rename(s.path("INIT.SRV"), s.path("init.srv"));
+       fs::create_hard_link(s.path("init.srv"), s.path("File.Tem"));
+     },
+     "error    File.Tem: File.Tem is another name of init.srv: every distserver run refuses it", 1, true},
     {"day's password file a symbolic link to the mail-in file",
      [](Station& s) {
        s.write("MAIL.IN", "");
