@@ -484,6 +484,25 @@ TEST(Distserver, RunAppendsToASharedMailInFileOnlyUnderItsLock) {
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(earlier + more + kMainCopies + kMainAcknowledgement));
 }
 
+// A list whose identity cannot be taken once it is open (its disk fails) cannot be told apart
+// from the run's other files: the run ends there, before the mail-in file.
+TEST(Distserver, ListWhoseIdentityCannotBeTakenEndsTheRun) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  const testkit::InjectedFault identity{"newfstatat", true, 2, "EIO", "O_RDONLY"};
+  testkit::RunResult result = testkit::run_with_faults("distserver", {"REQUEST.MSG"}, options, "DXNEWS.DAT", {identity},
+                                                       [&] { station.write("MAIL.IN", kEarlier); });
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier));
+  const std::vector<testkit::LogMessage> lines = log.messages();
+  ASSERT_EQ(lines.size(), 1u) << result;
+  EXPECT_NE(lines[0].text.find("cannot open dxnews.DAT: fstat: Input/output error"), std::string::npos) << lines[0].text;
+}
+
 // A shutdown while the run waits for the mail-in file's lock ends it at once, not at the end of
 // its wait: nothing of it is in the file yet, and its line says it was stopped.
 TEST(Distserver, StopRequestWhileTheMailInLockIsWaitedForEndsTheRunAtOnce) {
