@@ -2,8 +2,10 @@
 // real files.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,9 +17,12 @@
 #include <vector>
 
 #include "test_support.h"
+#include "testkit/fault_injection.h"
+#include "testkit/held_run.h"
 #include "testkit/lock_waiter.h"
 #include "testkit/log_socket.h"
 #include "testkit/process.h"
+#include "testkit/system_call_trace.h"
 #include "testkit/temp_dir.h"
 
 namespace {
@@ -479,6 +484,53 @@ TEST(Distserver, RunAppendsToASharedMailInFileOnlyUnderItsLock) {
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(earlier + more + kMainCopies + kMainAcknowledgement));
 }
 
+// A list whose identity cannot be taken once it is open (its disk fails) cannot be told apart
+// from the run's other files: the run ends there, before the mail-in file.
+TEST(Distserver, ListWhoseIdentityCannotBeTakenEndsTheRun) {
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  const testkit::InjectedFault identity{"newfstatat", true, 2, "EIO", "O_RDONLY"};
+  testkit::RunResult result = testkit::run_with_faults("distserver", {"REQUEST.MSG"}, options, "DXNEWS.DAT", {identity},
+                                                       [&] { station.write("MAIL.IN", kEarlier); });
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier));
+  const std::vector<testkit::LogMessage> lines = log.messages();
+  ASSERT_EQ(lines.size(), 1u) << result;
+  EXPECT_NE(lines[0].text.find("cannot open dxnews.DAT: fstat: Input/output error"), std::string::npos) << lines[0].text;
+}
+
+// A shutdown while the run waits for the mail-in file's lock ends it at once, not at the end of
+// its wait: nothing of it is in the file yet, and its line says it was stopped.
+TEST(Distserver, StopRequestWhileTheMailInLockIsWaitedForEndsTheRunAtOnce) {
+  TESTKIT_POSIX_ONLY("the test holds the lock with flock, which Windows locks do not see");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station station;
+  station.write("MAIL.IN", kEarlier);
+  Descriptor lock(hold_lock(station.path("MAIL.IN")));
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  options.env.push_back({"DISTSERVER_LOCK_WAIT", "30"});
+  testkit::Child run("distserver", {"REQUEST.MSG"}, options);
+  ASSERT_TRUE(testkit::wait_for_lock_waiter(station.path("MAIL.IN"), [&] { return run.running(); }))
+      << "the run did not wait for the mail-in file's lock";
+  const auto asked = std::chrono::steady_clock::now();
+  run.signal(SIGTERM);
+  auto result = run.wait();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10)) << "the run waited out its bound";
+  EXPECT_NE(result.status, 0) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier));
+  const std::vector<testkit::LogMessage> lines = log.messages();
+  ASSERT_EQ(lines.size(), 1u) << result;
+  EXPECT_NE(lines[0].text.find("REQUEST.MSG not delivered: stopped by a shutdown or another stop request"),
+            std::string::npos)
+      << lines[0].text;
+}
+
 // A lock that a stuck run holds (stopped, or blocked on a hung disk) is waited for only as
 // long as DISTSERVER_LOCK_WAIT says: the run then gives up with nothing written, and its line
 // names the holder, so that the operator finds the stuck process.
@@ -548,6 +600,28 @@ TEST(Distserver, SpoolFileReplacedUnderItsNameDuringTheCopiesChangesNoCopy) {
                                acknowledgement("cc  :LA1AB  LA2C  LA9XYZ  LA3D  \n", "DXNEWS", "subject");
   EXPECT_TRUE(received == expected) << received.size() << " bytes received, " << expected.size() << " expected";
   EXPECT_EQ(station.read("file.tem"), "another hand's bytes\r\n");
+}
+
+
+// A file.tem that is a link is removed and made anew; a name that another hand removes in the
+// moment between the run's look and its removal (held there by strace) leaves nothing to remove
+// and is no failure.
+TEST(Distserver, SpoolLinkRemovedByAnotherHandAsTheRunRemovesItIsNoFailure) {
+  TESTKIT_POSIX_ONLY("a call held under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  Station station;
+  ASSERT_EQ(::symlink("nowhere", station.path("file.tem").c_str()), 0);
+  std::vector<std::string> command = {"strace", "-f",   "-qq", "-o", "/dev/null", "-P", "file.tem", "-e",
+                                      "inject=unlink:delay_enter=1000000:when=1"};
+  for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
+  command.push_back("REQUEST.MSG");
+  testkit::Child run(command, testkit::traceable(station.options()));
+  ASSERT_TRUE(testkit::wait_for_call_entry(run.pid(), SYS_unlink, [&] { return run.running(); }))
+      << "the run never came to its removal of file.tem";
+  station.remove("file.tem");
+  auto result = run.wait();
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_EQ(station.read("MAIL.IN"), kMessages);
 }
 
 }  // namespace

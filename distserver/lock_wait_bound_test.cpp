@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace distserver {
@@ -25,6 +26,24 @@ TEST(LockWaitBound, WholeSecondsElseTheDefault) {
     SCOPED_TRACE(std::string(c.value.value_or("(unset)")));
     EXPECT_EQ(lock_wait_bound(c.value), c.bound);
   }
+}
+
+// The wait in tenths of a second, cut, not rounded: the run says no more than it waited.
+TEST(LockWaitBound, FailureNamesTheHolderAndTheWait) {
+  struct Case {
+    std::optional<dos::LockHolder> holder;
+    std::chrono::milliseconds waited;
+    std::string text;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::chrono::milliseconds(1299),
+       "held by another process through the run's wait of 1.2 s (DISTSERVER_LOCK_WAIT)"},
+      {dos::LockHolder{4242, "distserver", std::nullopt}, std::chrono::milliseconds(600000),
+       "held by process 4242 (distserver) through the run's wait of 600.0 s (DISTSERVER_LOCK_WAIT)"},
+      {dos::LockHolder{7, "", std::nullopt}, std::chrono::milliseconds(99),
+       "held by process 7 through the run's wait of 0.0 s (DISTSERVER_LOCK_WAIT)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lock_wait_failure(c.holder, c.waited), c.text);
 }
 
 }  // namespace

@@ -158,6 +158,11 @@ TEST(DistserverMailInFaults, EachFailingWriteAmongCopiesOfALongBody) {
        {true, kEarlier + kLongCopy1 + kLongCopy2Lines},
        {"cannot write MAIL.IN: write: Input/output error",
         "left: MAIL.IN: 1 complete copy and a partial one stayed: the undo could not cut the file"}},
+      // Every message was complete when the sync failed: none of them is partial.
+      {"the undo's cut, after a failed sync",
+       {on_descriptor("fsync", 1, "EIO"), on_descriptor("ftruncate", 3, "EPERM")}, 1, {true, kEarlier + kMessages},
+       {"cannot sync MAIL.IN: fsync: Input/output error",
+        "left: MAIL.IN: 3 complete copies and the acknowledgement stayed: the undo could not cut the file"}},
       {"the undo's writing back of the end-of-file mark",
        {on_descriptor("write", 5, "ENOSPC"), on_descriptor("write", 6, "ENOSPC")}, 1, {true, kEarlier},
        {"cannot write MAIL.IN: write: No space left on device",
@@ -238,6 +243,7 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
     std::string left;
     std::string logged;
     bool line_ends_so = false;  // nothing after it: the request is not named
+    const char* removed = nullptr;  // a station file taken away first
   };
   const std::string delivered = "delivered (list dxnews, sender la9xyz): 3 copies and the acknowledgement";
   const std::string given_back = "cannot sync MAIL.IN: fsync: Input/output error; left: MAIL.IN as it was";
@@ -259,11 +265,15 @@ TEST(DistserverMailInFaults, StopRequestWaitsForTheRunToDeliverOrGiveBackAndLog)
       {"a shutdown while a failed run's line is sent",
        {"inject=fsync:error=EIO:when=1", "inject=sendto:signal=SIGTERM:when=1"}, 1, kFoundWithMark,
        given_back + ", file.tem kept", true},
+      // Failed before the mail-in file was held: the request is held off from there all the same.
+      {"a shutdown while the line of a run that never reached the mail-in file is sent",
+       {"inject=sendto:signal=SIGTERM:when=1"}, 1, kFoundWithMark, "cannot open dxnews.DAT", false, "DXNEWS.DAT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Station station;
     station.write("MAIL.IN", kFoundWithMark);
+    if (c.removed) station.remove(c.removed);
     testkit::LogSocket log;
     testkit::RunOptions options = testkit::traceable(station.options());
     options.log = &log;

@@ -148,9 +148,8 @@ bool MailInFile::take_end(dos::File& named) {
   return true;
 }
 
-// The room is made before the first byte, so that a full disk or the file-size limit fails the
-// run with the file untouched, with no undo to race the importer. The undo's writing back of an
-// end-of-file mark needs room too.
+// Room first: a full disk or the file-size limit then fails the run before it has anything to
+// undo, and no undo races the importer. Putting an end-of-file mark back needs room too.
 bool MailInFile::make_room(std::uint64_t message_bytes) {
   const std::string& path = undo_.path;
   if (!undo_.regular) {
@@ -190,8 +189,8 @@ bool MailInFile::cut_at_mark() {
   return true;
 }
 
-// A cut that failed may have been made all the same (only raising the file-size limit back
-// failed): the file's length tells, and the undo then puts the mark back.
+// A failed cut may have been made all the same: the length tells, and the undo then puts the
+// mark back.
 bool MailInFile::cut_failed(const dos::Status& error) {
   dos::Result<std::uint64_t> size = file_.size();
   if (size.ok() && *size < undo_.length) {

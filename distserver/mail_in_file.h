@@ -30,13 +30,12 @@ class MailInFile {
 
   // Opens the file for appending (created if missing) and waits for its lock, at most
   // `lock_wait`. A file that is one of the run's `own` files, or another of the `files` it has
-  // taken, does not open. The run's bytes go over an end-of-file mark near the end, after a line
-  // end that an unfinished last line is given first.
+  // taken, does not open.
   bool open(std::string_view path, const OwnFiles& own, const station::RunFiles& files,
             std::chrono::milliseconds lock_wait);
-  // Makes room for the run's `message_bytes` (and a line end that the file's last line needs)
-  // before the first is written, and only then cuts at an end-of-file mark. False, with the
-  // file as the run found it, when the file-size limit or the disk refuses them.
+  // Makes room for the run's `message_bytes` (and the line end that an unfinished last line is
+  // given), then cuts at an end-of-file mark near the end, where the run's bytes go. False, with
+  // the file as the run found it, when the file-size limit or the disk refuses them.
   bool make_room(std::uint64_t message_bytes);
   // Text with "\n" line ends, written as CR LF.
   void write(std::string_view text);
@@ -58,8 +57,6 @@ class MailInFile {
 
   // Undoes what a run that did not commit wrote, once: the file as the run found it (absent
   // when the run made it), or with the complete messages after a failure of the spool file.
-  // Each step is taken only while the file's length is the one the run left; otherwise the
-  // rest is left to the next run, whose line-end rule keeps its messages apart.
   const MailInLeft& give_back();
 
   // The bytes a committed run appended, from where its messages start.

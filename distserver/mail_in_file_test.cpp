@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -337,6 +338,33 @@ TEST(DistserverMailIn, MailInFileThatAnotherRunWroteToBeforeTheLockIsNotTheRunsT
   EXPECT_EQ(visible(station.read("MAIL.IN")), visible(kEarlier));
   EXPECT_TRUE(logged_once_with(log.messages(), "cannot write MAIL.IN: fallocate: No space left on device; left: "
                                                "MAIL.IN as it was, file.tem kept"));
+}
+
+// A writer that takes no lock appends a message while the run is held just after its failing
+// write (strace): the file is no longer as long as the run left it, so the undo takes nothing,
+// not the other hand's message with the run's bytes, and says why.
+TEST(DistserverMailIn, UndoLeavesWhatAWriterWithoutTheLockAppendedMeanwhile) {
+  TESTKIT_POSIX_ONLY("a run held under strace");
+  TESTKIT_NEEDS_FAULT_INJECTION();
+  TESTKIT_NEEDS_LOG_SOCKET();
+  const std::string by_hand = dos_text("SP LA7Q < LA6P\nwritten by hand\n/EX\n");
+  Station station;
+  station.write("MAIL.IN", kEarlier);
+  testkit::LogSocket log;
+  testkit::RunOptions options = station.options();
+  options.log = &log;
+  testkit::HeldRun run("distserver", {"REQUEST.MSG"}, options, {"MAIL.IN"}, {"write", 4, "EIO"});
+  ASSERT_TRUE(run.wait_until_held()) << "the run never came to its fourth write";
+  const std::string left_by_the_run = station.read("MAIL.IN");
+  ASSERT_GT(left_by_the_run.size(), kEarlier.size()) << "the run had written nothing yet";
+  std::ofstream(station.path("MAIL.IN"), std::ios::binary | std::ios::app) << by_hand;
+  run.release();
+  testkit::RunResult result = run.wait();
+  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(visible(station.read("MAIL.IN")), visible(left_by_the_run + by_hand));
+  EXPECT_TRUE(logged_once_with(log.messages(), "left: MAIL.IN is " + std::to_string(left_by_the_run.size() + by_hand.size()) +
+                                                   " bytes where the run left " + std::to_string(left_by_the_run.size()) +
+                                                   ": changed by another hand, nothing more undone"));
 }
 
 // The run's close of the mail-in file fails (its messages synced) and the run is held there

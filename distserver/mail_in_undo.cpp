@@ -8,8 +8,7 @@
 namespace distserver {
 namespace {
 
-// Whether the path still names the file the run holds; when it does not, another hand has
-// renamed or removed it since, which the log says.
+// Whether the path still names the file the run holds; `left` notes it for the log when not.
 bool named_so(const UndoRecord& record, const std::string& path, MailInLeft& left) {
   dos::Result<dos::FileIdentity> named = dos::identify(path);
   const bool same = named.ok() && *named == record.held;
@@ -17,9 +16,9 @@ bool named_so(const UndoRecord& record, const std::string& path, MailInLeft& lef
   return same;
 }
 
-// The run holds the file's lock: the bytes it wrote are its own to take back, wherever another
-// hand has moved the name, as long as the length is the one it left. Names what differs, for
-// the log; the rest of the undo is then left alone.
+// The run's bytes are its own to take back only while the file is as long as the run left it:
+// the importer takes no lock. Otherwise the rest is left to the next run, whose line-end rule
+// keeps its messages apart.
 bool length_is_ours(const UndoRecord& record, dos::File& file, MailInLeft& left) {
   dos::Result<std::uint64_t> size = file.size();
   const std::uint64_t length = size.ok() ? *size : 0;
@@ -55,7 +54,7 @@ void undo_appending(UndoRecord& record, dos::File& file, bool keep_complete, Mai
     if (!length_is_ours(record, file, left)) return;
     dos::Result<dos::CutBack> cut = file.cut_back(target);
     if (!cut.ok()) {
-      // Only raising the file-size limit back may have failed, after the cut: the length tells.
+      // The length tells whether the failed cut was made all the same.
       dos::Result<std::uint64_t> size = file.size();
       if (!size.ok() || *size != target) return undo_failed(record, MailInLeft::State::not_cut, left);
     } else if (*cut == dos::CutBack::already_shorter) {

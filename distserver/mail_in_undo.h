@@ -1,8 +1,6 @@
 // What a run that did not deliver takes back out of the mail-in file: the record of what it
-// changed, kept while it appends, and the undo from that record. While the run holds the
-// file's lock its bytes are its own, wherever an importer moved the name: each step is taken
-// through the run's handle, only while the file's length is the one the run left, with a cut
-// that can never lengthen it. Only a made file's removal goes by its name.
+// changed, kept while it appends, and the undo from that record, taken through the run's own
+// handle wherever another hand has moved the name.
 #pragma once
 
 #include <cstdint>
@@ -67,8 +65,7 @@ struct UndoRecord {
 // handle on it, or one opened again under the lock.
 void undo_appending(UndoRecord& record, dos::File& file, bool keep_complete, MailInLeft& left);
 
-// Removes an empty file that the run made, and only while the name still names it; one that
-// another hand renamed away stays, empty, under its new name.
+// Removes an empty file that the run made, only while the name still names it.
 void remove_made_file(UndoRecord& record, dos::File& file, MailInLeft& left);
 
 // The undo could not be done: what stayed, for the log.

@@ -54,6 +54,11 @@ TEST(FindName, ExactNameWinsThenTheFirstMatchIgnoringCase) {
     for (int i = 0; i < other_files; ++i) write_file(dir / ("M" + std::to_string(100000 + i) + ".MSG"), "");
     mkdir((dir / "sub").c_str(), 0755);
     ASSERT_EQ(symlink("nowhere", (dir / "Link.To.Nothing").c_str()), 0);
+    // Short names, whose other spellings are looked up one by one: a link to nothing is an
+    // entry all the same, as written or under another spelling.
+    ASSERT_EQ(symlink("nowhere", (dir / "Q").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (dir / "Ln").c_str()), 0);
+    write_file(dir / "LN", "");
     struct Case {
       std::string asked, found;
     } cases[] = {
@@ -62,6 +67,7 @@ TEST(FindName, ExactNameWinsThenTheFirstMatchIgnoringCase) {
         {"Exact", "EXACT"},            {"missing", "missing"},       {"SUB/x", "SUB/x"},
         {"File.Tem", "FILE.tem"},      {"FILE.TEM", "FILE.tem"},     {"MAIL.IN", "MAIL.IN"},
         {"link.to.nothing", "Link.To.Nothing"},                      {"sub/NONE", "sub/NONE"},
+        {"q", "Q"},                    {"Ln", "Ln"},                 {"ln", "LN"},
     };
     for (auto& c : cases) EXPECT_EQ(find_name(dir / c.asked), dir / c.found) << c.asked;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace station {
 namespace {
@@ -37,6 +38,36 @@ TEST(RunFiles, OneFileTextNamesBothRolesAndNames) {
        "MOTDEPASSEDUJOUR.TXT (the day's password file) is another name of MAIL.IN (the mail-in file)"},
   };
   for (const Case& c : cases) EXPECT_EQ(one_file_text(c.file, c.other), c.text);
+}
+
+// Which program stands between two roles of one file, whichever of the two a program takes
+// first; the harm named is update's, whose nightly write no run refuses.
+TEST(Refusal, EachPairOfRolesInEitherOrder) {
+  struct Case {
+    Role a, b;
+    SpoolName spool;
+    Refusal refusal;
+  };
+  const Case cases[] = {
+      {Role::day_password, Role::request, SpoolName::own_file, Refusal::harm},
+      {Role::day_password, Role::list, SpoolName::own_file, Refusal::harm},
+      {Role::password_source, Role::mail_in, SpoolName::own_file, Refusal::update},
+      {Role::day_password, Role::settings, SpoolName::own_file, Refusal::update},
+      {Role::password_source, Role::list, SpoolName::own_file, Refusal::distserver},
+      {Role::spool, Role::list, SpoolName::own_file, Refusal::distserver},
+      {Role::spool, Role::list, SpoolName::other_name, Refusal::none},
+      {Role::spool, Role::request, SpoolName::other_name, Refusal::distserver},
+      {Role::list, Role::list, SpoolName::own_file, Refusal::none},
+  };
+  for (const Case& c : cases) {
+    for (auto [a, b] : {std::pair{c.a, c.b}, std::pair{c.b, c.a}}) {
+      SCOPED_TRACE(std::string(role_words(a)) + " and " + std::string(role_words(b)));
+      EXPECT_EQ(refusal_of(a, b, c.spool), c.refusal);
+      if (c.refusal == Refusal::harm) {
+        EXPECT_EQ(harm_words(a, b), "update would write the day's password into it every night");
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,6 +30,9 @@ void long_mail_in_word(Scene& c, const std::string& word) {
   c.runs_into_nowhere = true;
 }
 
+// A message that the BBS has not imported yet.
+const std::string kEarlierMessage = "SP LA5X < LA1B\r\nan earlier message\r\n/EX\r\n";
+
 // The day's password file on a file system of its own, so that update takes no room of the
 // station's while distserver's room is measured.
 void day_file_apart(Scene& c) {
@@ -36,12 +40,18 @@ void day_file_apart(Scene& c) {
   c.day_password_file = "day/JOUR.TXT";
 }
 
-// The station on a small disk of its own, the mail-in file and file.tem yet to be made, with
-// `blocks` blocks and every new file left, or (blocks < 0) room and `files` new files left.
-void station_nearly_full(Scene& c, int blocks, std::uint64_t files) {
+// The station on a small disk of its own, the mail-in file and file.tem yet to be made (or
+// standing, the station user's, where `standing` names them with their bytes), with `blocks`
+// blocks and every new file left, or (blocks < 0) room and `files` new files left.
+void station_nearly_full(Scene& c, int blocks, std::uint64_t files,
+                         const std::map<std::string, std::string>& standing = {}) {
   ASSERT_TRUE(c.station_on_small_disk(blocks >= 0 ? "size=256k" : "size=1m,nr_inodes=64"))
       << "a tmpfs of this test's own";
   day_file_apart(c);
+  for (const auto& [name, bytes] : standing) {
+    c.station.write(name, bytes);
+    c.station.own(c.station.path(name), kStationUser);
+  }
   // The timer's settings take their block and file before the room is measured out.
   c.station.timer_settings(kStationUser, "STATION_DIRECTORY=\n");
   if (blocks >= 0) {
@@ -268,6 +278,16 @@ const Row kRows[] = {
      [](Scene& c) { station_nearly_full(c, -1, 1); }, {Program::distserver}},
     {"file.tem and the mail-in file to be made on one file system with two new files left",
      [](Scene& c) { station_nearly_full(c, -1, 2); }, {}},
+    // A file.tem left behind is emptied first, which gives its blocks back; an existing file
+    // takes no new one.
+    {"file.tem of 64 KiB left behind and the mail-in file there on a full file system",
+     [](Scene& c) {
+       station_nearly_full(c, 0, 0, {{"file.tem", std::string(65536, 'x')}, {"MAIL.IN", kEarlierMessage}});
+     },
+     {}},
+    {"file.tem and the mail-in file there on a file system with no new file left",
+     [](Scene& c) { station_nearly_full(c, -1, 0, {{"file.tem", "LEFTOVER\r\n"}, {"MAIL.IN", kEarlierMessage}}); },
+     {}},
     {"a full disk, the copies fitting in the mail-in file's last block",
      [](Scene& c) {
        ASSERT_TRUE(c.mount_small_disk("disk", "size=64k")) << "a tmpfs of this test's own";
@@ -363,7 +383,16 @@ const Row kRows[] = {
      {Program::distserver}},
     {"day's password file a symbolic link to the mail-in file",
      [](Scene& c) {
-       c.station.write("MAIL.IN", "SP LA5X < LA1B\r\nan earlier message\r\n/EX\r\n");
+       c.station.write("MAIL.IN", kEarlierMessage);
+       c.station.own(c.station.path("MAIL.IN"), kStationUser);
+       make_symlink(c.station, "MAIL.IN", "MOTDEPASSEDUJOUR.TXT");
+     },
+     {Program::distserver, Program::update}},
+    // Known by its name alone: a password source that is not there hides no day's file.
+    {"day's password file a symbolic link to the mail-in file, no password source",
+     [](Scene& c) {
+       fs::remove(c.station.path("MOTPAS.TXT"));
+       c.station.write("MAIL.IN", kEarlierMessage);
        c.station.own(c.station.path("MAIL.IN"), kStationUser);
        make_symlink(c.station, "MAIL.IN", "MOTDEPASSEDUJOUR.TXT");
      },

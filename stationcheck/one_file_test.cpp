@@ -187,5 +187,20 @@ TEST(OneFile, EveryTwoRolesMadeOneFileAreRefusedOrHarmless) {
   }
 }
 
+// The timer's settings of another station name that station's password files: a file of this
+// station under one of those names is no password file here, and the run delivers to it.
+TEST(OneFile, AnotherStationsTimerNamesNoFileOfThisOne) {
+  TESTKIT_POSIX_ONLY("the log socket");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  Station s;
+  fill(s);
+  fs::create_directory(s.path("other"));
+  s.timer_settings("root", "STATION_DIRECTORY=" + s.path("other") + "\nPASSWORD_FILE=mail.in\nDAY_PASSWORD_FILE=JOUR.TXT\n");
+  std::string line;
+  const testkit::RunResult run = run_logged(s, "distserver", {"REQUEST.MSG"}, line);
+  EXPECT_EQ(run.status, 0) << run << line;
+  EXPECT_FALSE(names_both(line)) << line;
+}
+
 }  // namespace
 }  // namespace one_file_test

@@ -140,10 +140,17 @@ const BrokenStation kBrokenStations[] = {
      "warning  INIT.SRV:5: longer than 78 characters: distserver reads its rest as settings line 3, so every later "
      "settings line moves down by one",
      0},
+    // Said once, by the mail-in check, not again as two roles of one file.
     {"line 14 naming INIT.SRV", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "init.srv "); },
-     "error    INIT.SRV:18: settings line 14, the mail-in path, names INIT.SRV, the station's own file", 1},
-    {"line 14 naming file.tem", [](Station& s) { s.replace("INIT.SRV", "MAIL.IN ", "./FILE.TEM "); },
-     "error    INIT.SRV:18: settings line 14, the mail-in path, names file.tem, the station's own file", 1},
+     "error    INIT.SRV:18: settings line 14, the mail-in path, names INIT.SRV, the station's own file", 1, false, false,
+     "", "another name of"},
+    {"line 14 naming file.tem, which a failed run left",
+     [](Station& s) {
+       s.replace("INIT.SRV", "MAIL.IN ", "./FILE.TEM ");
+       s.write("file.tem", "Hello all,\r\n");
+     },
+     "error    INIT.SRV:18: settings line 14, the mail-in path, names file.tem, the station's own file", 1, false, false,
+     "", "another name of"},
     // Only the station directory's file.tem is the run's own: one of that name elsewhere is a
     // mail-in file like any other.
     {"line 14 naming a file.tem in another directory",
@@ -229,6 +236,13 @@ const BrokenStation kBrokenStations[] = {
     {"file.tem a second name of INIT.SRV", [](Station& s) { fs::create_hard_link(s.path("INIT.SRV"), s.path("file.tem")); },
      "error    file.tem: file.tem is another name of INIT.SRV: every distserver run refuses it and ends with status 1, "
      "writing nothing", 1, true, false, "", "left behind"},
+    // Each name as the station's directory spells it.
+    {"File.Tem a second name of init.srv",
+     [](Station& s) {
+       fs::rename(s.path("INIT.SRV"), s.path("init.srv"));
+       fs::create_hard_link(s.path("init.srv"), s.path("File.Tem"));
+     },
+     "error    File.Tem: File.Tem is another name of init.srv: every distserver run refuses it", 1, true},
     {"day's password file a symbolic link to the mail-in file",
      [](Station& s) {
        s.write("MAIL.IN", "");
@@ -556,19 +570,25 @@ TEST(Stationcheck, LockHeldLongerThanTheRunsWaitIsAnErrorNamingItsHolder) {
       << result;
 }
 
-// Little room or few new files left where the copies go: a warning, while runs still fit.
+// Little room or few new files left where the copies go: a warning, while runs still fit (a
+// mail-in file that stands there takes no new file).
 TEST(Stationcheck, LittleRoomLeftIsAWarning) {
   TESTKIT_POSIX_ONLY("mounts");
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, for a file system of the test's own";
   // A small tmpfs in this test process's own mount namespace.
   ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
   ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-  for (const char* options : {"size=1m", "size=64m,nr_inodes=16"}) {
-    SCOPED_TRACE(options);
+  struct Case {
+    const char* options;
+    bool mail_in_there;
+  };
+  for (const Case& c : {Case{"size=1m", false}, Case{"size=64m,nr_inodes=16", false}, Case{"size=64m,nr_inodes=2", true}}) {
+    SCOPED_TRACE(c.options);
     Station station;
     fs::create_directory(station.path("disk"));
-    ASSERT_EQ(::mount("tmpfs", station.path("disk").c_str(), "tmpfs", 0, options), 0);
+    ASSERT_EQ(::mount("tmpfs", station.path("disk").c_str(), "tmpfs", 0, c.options), 0);
     station.replace("INIT.SRV", "MAIL.IN ", "disk/MAIL.IN ");
+    if (c.mail_in_there) station.write("disk/MAIL.IN", "");
     testkit::RunResult result = station.check();
     ::umount2(station.path("disk").c_str(), MNT_DETACH);
     const std::vector<std::string> warnings = lines_at(result.out, "warning");

@@ -2,6 +2,7 @@
 // attributes on ext4; and on the file systems a station moved from DOS really has (a FAT or
 // exFAT stick), a run that ends 0 and says in its log line what the volume could not keep.
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -152,6 +153,42 @@ TEST(UpdateKeeps, OnExfatWhatTheVolumeCannotKeepIsSaidNotFailed) {
   TESTKIT_POSIX_ONLY("Wine keeps the hidden mark as an extended attribute, which the volume lacks");
   TESTKIT_NEEDS_LOG_SOCKET();
   expect_kept_as_far_as_the_volume_can(testkit::VolumeKind::exfat);
+}
+
+// A security label that only root may set (a file capability, here) cannot go with the new file
+// of a nightly run under the station's own user: that run still ends 0, its log line silent
+// about it, as `cp --preserve=all` leaves such a label behind.
+TEST(UpdateKeeps, ALabelOnlyRootMaySetIsLeftBehindWithoutAWord) {
+  TESTKIT_POSIX_ONLY("file capabilities and users of the host");
+  TESTKIT_NEEDS_LOG_SOCKET();
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  testkit::TempDir dir;
+  testkit::write_file(dir / "SRC", "Password\r\n");
+  testkit::write_file(dir / "DST", "yesterday\r\n");
+  for (const std::string& path : {dir.path(), dir / "SRC", dir / "DST"}) {
+    ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << path;
+  }
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  // VFS_CAP_REVISION_2, CAP_NET_RAW permitted, little-endian as the kernel keeps it.
+  const unsigned char capability[20] = {0x00, 0x00, 0x00, 0x02, 0x00, 0x20};
+  ASSERT_EQ(::setxattr((dir / "DST").c_str(), "security.capability", capability, sizeof capability, 0), 0)
+      << "root sets a file capability";
+  std::vector<std::string> command = testkit::program_command_as_nobody("update");
+  command.insert(command.end(), {"SRC", "DST"});
+  testkit::LogSocket log;
+  ASSERT_EQ(::chmod(std::filesystem::path(log.path()).parent_path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(log.path().c_str(), 0666), 0);  // for the station's user to send to
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  options.log = &log;
+  const testkit::RunResult result = testkit::run_command(command, options);
+  EXPECT_EQ(result.status, 0) << result;
+  EXPECT_EQ(testkit::read_file(dir / "DST").size(), days_line().size());
+  EXPECT_EQ(attribute(dir / "DST", "security.capability"), std::nullopt);
+  const auto lines = log.messages();
+  ASSERT_FALSE(lines.empty()) << result;
+  EXPECT_EQ(lines.back().text.find("could not be kept"), std::string::npos) << lines.back().text;
 }
 
 }  // namespace
