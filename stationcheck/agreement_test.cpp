@@ -115,6 +115,12 @@ const Row kRows[] = {
        fs::permissions(c.station.dir(), fs::perms(01777));
      },
      {Program::distserver}},
+    {"file.tem a symbolic link that loops, in an append-only station directory",
+     [](Scene& c) {
+       make_symlink(c.station, "file.tem", "file.tem");
+       marked(c, ".", FS_APPEND_FL);
+     },
+     {Program::distserver}},
     {"file.tem a directory", [](Scene& c) { fs::create_directory(c.station.path("file.tem")); },
      {Program::distserver}, false},
     {"INIT.SRV the station user may not read",
