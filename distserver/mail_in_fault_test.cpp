@@ -125,6 +125,11 @@ TEST(DistserverMailInFaults, EachFailingCallOnAnExistingMailInFile) {
       {"making room", {on_descriptor("fallocate", 1, "ENOSPC")}, 1, as_found,
        {"cannot write MAIL.IN: fallocate: No space left on device", left_as_it_was}},
       // Before its cut at the end-of-file mark, the run tries a cut that changes nothing.
+      // Every message was complete when the sync failed: none of them is partial.
+      {"the undo's cut, after a failed sync",
+       {on_descriptor("fsync", 1, "EIO"), on_descriptor("ftruncate", 3, "EPERM")}, 1, {true, kEarlier + kMessages},
+       {"cannot sync MAIL.IN: fsync: Input/output error",
+        "left: MAIL.IN: 3 complete copies and the acknowledgement stayed: the undo could not cut the file"}},
       {"the trial cut", {on_descriptor("ftruncate", 1, "EPERM")}, 1, as_found,
        {"cannot write MAIL.IN: ftruncate: Operation not permitted", left_as_it_was}},
       {"cutting at the end-of-file mark", {on_descriptor("ftruncate", 2, "EIO")}, 1, as_found,
@@ -158,11 +163,6 @@ TEST(DistserverMailInFaults, EachFailingWriteAmongCopiesOfALongBody) {
        {true, kEarlier + kLongCopy1 + kLongCopy2Lines},
        {"cannot write MAIL.IN: write: Input/output error",
         "left: MAIL.IN: 1 complete copy and a partial one stayed: the undo could not cut the file"}},
-      // Every message was complete when the sync failed: none of them is partial.
-      {"the undo's cut, after a failed sync",
-       {on_descriptor("fsync", 1, "EIO"), on_descriptor("ftruncate", 3, "EPERM")}, 1, {true, kEarlier + kMessages},
-       {"cannot sync MAIL.IN: fsync: Input/output error",
-        "left: MAIL.IN: 3 complete copies and the acknowledgement stayed: the undo could not cut the file"}},
       {"the undo's writing back of the end-of-file mark",
        {on_descriptor("write", 5, "ENOSPC"), on_descriptor("write", 6, "ENOSPC")}, 1, {true, kEarlier},
        {"cannot write MAIL.IN: write: No space left on device",

@@ -350,6 +350,8 @@ TEST(DistserverMailIn, UndoLeavesWhatAWriterWithoutTheLockAppendedMeanwhile) {
   const std::string by_hand = dos_text("SP LA7Q < LA6P\nwritten by hand\n/EX\n");
   Station station;
   station.write("MAIL.IN", kEarlier);
+  // A body past a block: each copy takes three writes, and the fourth is the second copy's.
+  station.write("REQUEST.MSG", dos_text("SP DXNEWS < la9xyz\nsubject\n") + kLongBody);
   testkit::LogSocket log;
   testkit::RunOptions options = station.options();
   options.log = &log;
