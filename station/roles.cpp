@@ -85,6 +85,21 @@ dos::Result<dos::FileIdentity> identify_led_to(std::string_view name) {
   return dos::identify(target);
 }
 
+namespace {
+
+// The name from here, a link's "./" dropped, that a file made through `name` takes.
+std::string made_under(std::string_view name) {
+  std::string target(name);
+  if (dos::link_end(name, target) != dos::LinkEnd::dangling) target = name;
+  std::string_view from_here = target;
+  while (from_here.starts_with("./")) from_here.remove_prefix(2);
+  return std::string(from_here);
+}
+
+}  // namespace
+
+bool made_as_one(std::string_view a, std::string_view b) { return dos::same_file_name(made_under(a), made_under(b)); }
+
 std::optional<RoleFile> RunFiles::take(RoleFile file) {
   std::optional<RoleFile> other = other_than(file.role, file.identity);
   add(std::move(file));

@@ -64,6 +64,11 @@ std::string one_file_text(const RoleFile& file, const RoleFile& other);
 // make under another spelling of that file's name.
 dos::Result<dos::FileIdentity> identify_led_to(std::string_view name);
 
+// Whether two names that stand for no file yet would, once a run makes one, be one file: a
+// symbolic link to nothing makes the file its target names, and DOS names ignore case. The
+// mail-in file and the day's password file are made so by their programs.
+bool made_as_one(std::string_view a, std::string_view b);
+
 // The files a run has taken, each known by the identity of the descriptor the run holds, so
 // that a link, a second name or another spelling is caught as well as the same name.
 class RunFiles {

@@ -132,6 +132,8 @@ struct Scene {
   std::string station_directory;
   std::string password_file = "MOTPAS.TXT";
   std::string day_password_file = "MOTDEPASSEDUJOUR.TXT";
+  // The request the BBS gives distserver, and the check with it.
+  std::string request = kRequest;
   std::vector<std::string> mounts;
   std::vector<std::string> marked;
   bool runs_into_nowhere = false;
@@ -182,11 +184,11 @@ inline Runs run_both_ways(Programs& programs, Scene& scene) {
   // the runs, which do.
   std::vector<std::string> check = programs.command("stationcheck");
   if (!testkit::windows_programs()) check.insert(check.end(), {"--user", kStationUser});
-  check.insert(check.end(), {".", kRequest});
+  check.insert(check.end(), {".", scene.request});
   runs.check = testkit::run_command(check, scene.station.options());
 
   std::vector<std::string> distserver = programs.as_station_user("distserver");
-  distserver.push_back(kRequest);
+  distserver.push_back(scene.request);
   runs.program[Program::distserver] = testkit::run_command(distserver, scene.station.options());
 
   std::vector<std::string> update = programs.as_station_user("update");

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "station/roles.h"
 #include "stationcheck/agreement_scene.h"
 
 namespace {
@@ -39,7 +40,7 @@ enum class Phase { disk, content, marks, directory_marks };
 struct Kind {
   std::string name;
   Phase phase;
-  std::string target;  // what it changes: a station draws one kind for each
+  std::vector<std::string> targets;  // what it changes: a station draws one kind for each
   std::function<void(Scene&)> make;
 };
 
@@ -75,11 +76,116 @@ std::string octal(unsigned mode) {
   return text.str();
 }
 
+// Two roles of the station made one file: the name of `slot` leads to the file of `target`.
+using station::Role;
+
+const std::vector<std::pair<Role, std::string>> kRoleNames = {
+    {Role::settings, "INIT.SRV"},      {Role::mail_in, "MAIL.IN"},   {Role::list, "DXNEWS.DAT"},
+    {Role::request, kRequest},         {Role::spool, "file.tem"},    {Role::password_source, "MOTPAS.TXT"},
+    {Role::day_password, "MOTDEPASSEDUJOUR.TXT"},
+};
+
+enum class Way { symbolic_link, link_to_another_spelling, hard_link, hard_link_respelled, named };
+
+std::string lower(std::string name) {
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  return name;
+}
+
+// Another spelling to DOS: the first letter's case turned.
+std::string respelled(std::string name) {
+  const char first = name[0];
+  name[0] = static_cast<char>(first >= 'a' && first <= 'z' ? first - ('a' - 'A') : first + ('a' - 'A'));
+  return name;
+}
+
+// What else a kind on `slot` in `way` changes: the settings text, or the day's file's place,
+// which the kinds of those targets would change under it.
+std::vector<std::string> one_file_targets(Role slot, const std::string& name, Way way) {
+  std::vector<std::string> targets = {name};
+  if (slot == Role::settings) targets.insert(targets.end(), {"line 14", "line 1", "disk"});
+  if (slot == Role::mail_in && way == Way::named) targets.insert(targets.end(), {"line 14", "disk"});
+  if (slot == Role::day_password) targets.push_back("disk");
+  return targets;
+}
+
+// Files a run makes: a hard link to one needs it there first.
+void make_if_missing(Scene& c, const std::string& name) {
+  if (fs::exists(fs::symlink_status(c.station.path(name)))) return;
+  if (name == "MAIL.IN") user_file(c, name, kMail);
+  if (name == "file.tem") user_file(c, name, "LEFTOVER\r\n");
+  if (name == "MOTDEPASSEDUJOUR.TXT") user_file(c, name, "yesterday\r\n");
+}
+
+void hard_link(Scene& c, const std::string& to, const std::string& from, const std::string& as) {
+  make_if_missing(c, to);
+  // A target another kind removed leaves nothing to share.
+  if (!fs::exists(fs::symlink_status(c.station.path(to)))) return;
+  fs::remove(c.station.path(from));
+  fs::remove(c.station.path(as));
+  fs::create_hard_link(c.station.path(to), c.station.path(as));
+}
+
+// Makes the name of `slot` lead to `to` in `way`; false where the way has no name to give.
+bool one_file(Scene& c, Role slot, const std::string& from, const std::string& to, Way way) {
+  switch (way) {
+    case Way::symbolic_link: make_symlink(c.station, to, from); return true;
+    case Way::link_to_another_spelling: make_symlink(c.station, lower(to), from); return true;
+    case Way::hard_link: hard_link(c, to, from, from); return true;
+    case Way::hard_link_respelled: hard_link(c, to, from, respelled(from)); return true;
+    case Way::named:
+      switch (slot) {
+        case Role::mail_in: mail_in_named(c.station, lower(to)); return true;
+        case Role::request: c.request = lower(to); return true;
+        case Role::password_source: c.password_file = lower(to); return true;
+        case Role::day_password: c.day_password_file = lower(to); return true;
+        default: return false;
+      }
+  }
+  return false;
+}
+
+std::string way_words(Way way) {
+  switch (way) {
+    case Way::symbolic_link: return " a symbolic link to ";
+    case Way::link_to_another_spelling: return " a symbolic link to another spelling of ";
+    case Way::hard_link: return " a second name of ";
+    case Way::hard_link_respelled: return " respelled, a second name of ";
+    case Way::named: return " named as another spelling of ";
+  }
+  return "";
+}
+
+// Every pair of roles one file, in every way. Where a run writes into the other role's file
+// without failing (update writing the day's password into a list or the request, neither of
+// which it can know), the check errs although no run does: named here as a departure.
+void add_one_file_kinds(std::vector<Kind>& all) {
+  for (const auto& [slot, from] : kRoleNames) {
+    for (const auto& [target, to] : kRoleNames) {
+      if (slot == target) continue;
+      for (Way way : {Way::symbolic_link, Way::link_to_another_spelling, Way::hard_link, Way::hard_link_respelled,
+                      Way::named}) {
+        const bool named = way == Way::named;
+        if (named && slot != Role::mail_in && slot != Role::request && slot != Role::password_source &&
+            slot != Role::day_password) {
+          continue;
+        }
+        const bool harm = station::refusal_of(slot, target, station::SpoolName::other_name) == station::Refusal::harm;
+        std::string name = from + way_words(way) + to + (harm ? " (departure: update writes into it)" : "");
+        all.push_back({std::move(name), Phase::content, one_file_targets(slot, from, way),
+                       [slot, from, to, way, harm](Scene& c) {
+                         if (one_file(c, slot, from, to, way) && harm) c.harms_a_file = true;
+                       }});
+      }
+    }
+  }
+}
+
 std::vector<Kind> kinds() {
   std::vector<Kind> all;
   // `target`: what the kind changes, one kind for each in a station.
   auto add = [&](std::string target, std::string name, Phase phase, std::function<void(Scene&)> make) {
-    all.push_back({std::move(name), phase, std::move(target), std::move(make)});
+    all.push_back({std::move(name), phase, {std::move(target)}, std::move(make)});
   };
   // Owners and modes.
   for (unsigned mode : {0755u, 01777u, 0733u}) {
@@ -190,6 +296,7 @@ std::vector<Kind> kinds() {
   });
   add("MOTPAS.TXT", "the password source missing", Phase::content, [](Scene& c) { fs::remove(c.station.path("MOTPAS.TXT")); });
   add("COM1", "COM1 closed to the station user", Phase::content, [](Scene& c) { ::chmod(c.com1.device().c_str(), 0600); });
+  add_one_file_kinds(all);
   return all;
 }
 
@@ -206,7 +313,12 @@ std::vector<const Kind*> draw(const std::vector<Kind>& all, std::uint64_t seed) 
   const int count = 1 + static_cast<int>(random() % 3);
   for (int i = 0; i < count; ++i) {
     const Kind* kind = &all[random() % all.size()];
-    if (std::ranges::none_of(chosen, [&](const Kind* other) { return other->target == kind->target; })) {
+    auto shares_a_target = [&](const Kind* other) {
+      return std::ranges::any_of(other->targets, [&](const std::string& target) {
+        return std::ranges::find(kind->targets, target) != kind->targets.end();
+      });
+    };
+    if (std::ranges::none_of(chosen, shares_a_target)) {
       chosen.push_back(kind);
     }
   }
@@ -242,7 +354,7 @@ bool agrees(Programs& programs, const std::vector<Kind>& all, std::uint64_t seed
   const Runs runs = run_both_ways(programs, scene);
   bool any_failed = false;
   for (const auto& [program, result] : runs.program) any_failed = any_failed || failed(program, result);
-  const int expected = any_failed || scene.runs_into_nowhere ? 1 : 0;
+  const int expected = any_failed || scene.runs_into_nowhere || scene.harms_a_file ? 1 : 0;
   if (runs.check.status == expected) return true;
   ADD_FAILURE() << "seed " << seed << " (replay: STATIONCHECK_AGREEMENT_SEED=" << seed << "): the check ends "
                 << runs.check.status << ", the runs " << (any_failed ? "fail" : "succeed") << "\n"

@@ -53,10 +53,22 @@ bool said_by_mail_in_check(Role a, Role b) {
          (a == Role::settings || b == Role::settings || a == Role::spool || b == Role::spool);
 }
 
+// The day's password file and the mail-in file, neither there yet, that the first run to make
+// one makes one file.
+void check_unmade(const std::optional<MailInSetting>& mail_in, const UpdateNames& update, Findings& findings) {
+  if (!mail_in || mail_in->path.empty() || update.destination.empty()) return;
+  if (dos::identify(mail_in->path).ok() || station::identify_led_to(update.destination).ok()) return;
+  if (!station::made_as_one(update.destination, mail_in->path)) return;
+  const station::RoleFile day{Role::day_password, update.destination, {}}, mail{Role::mail_in, mail_in->path, {}};
+  findings.error(day.name, station::one_file_text(day, mail) + ": " +
+                               consequence(Role::day_password, Role::mail_in, station::SpoolName::own_file));
+}
+
 }  // namespace
 
 void check_roles(const std::optional<MailInSetting>& mail_in, const std::vector<std::string>& requests,
                  const StationNames& station, const UpdateNames& update, Findings& findings) {
+  check_unmade(mail_in, update, findings);
   const std::vector<station::RoleFile> files = station_files(mail_in, requests, station, update);
   const station::SpoolName spool = dos::entry_kind(station::kSpoolFile) == dos::EntryKind::lone_file
                                        ? station::SpoolName::own_file
