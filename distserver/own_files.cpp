@@ -11,6 +11,8 @@
 namespace distserver {
 namespace {
 
+constexpr int kSpelledHopsMax = 40;
+
 // Whether a file that is not there yet, made under `path`, would be `name` in the station
 // directory: the same directory, and one name to DOS.
 bool would_be(std::string_view path, std::string_view name) {
@@ -44,13 +46,20 @@ std::string_view OwnFiles::which(const dos::FileIdentity& identity) const {
 }
 
 std::string_view OwnFiles::named_by(std::string_view path) const {
-  if (dos::Result<dos::FileIdentity> identity = dos::identify(path); identity.ok()) return which(*identity);
+  std::string name(path);
   // A link to nothing yet: an appending opening makes its target, which may be an own file
-  // under another spelling of its name.
-  std::string target;
-  if (dos::link_end(path, target) == dos::LinkEnd::dangling && target != path) return named_by(target);
+  // under another spelling of its name. Each hop is looked up without case, which the host's
+  // own bound on links does not see: links that lead to each other's other spellings go
+  // round for ever, and are no own file.
+  for (int hop = 0;; ++hop) {
+    if (dos::Result<dos::FileIdentity> identity = dos::identify(name); identity.ok()) return which(*identity);
+    std::string target;
+    if (dos::link_end(name, target) != dos::LinkEnd::dangling || target == name) break;
+    if (hop == kSpelledHopsMax) return {};
+    name = target;
+  }
   for (const Own& own : files_) {
-    if (!own.there && would_be(path, own.name)) return own.name;
+    if (!own.there && would_be(name, own.name)) return own.name;
   }
   return {};
 }

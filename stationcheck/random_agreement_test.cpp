@@ -87,11 +87,6 @@ const std::vector<std::pair<Role, std::string>> kRoleNames = {
 
 enum class Way { symbolic_link, link_to_another_spelling, hard_link, hard_link_respelled, named };
 
-std::string lower(std::string name) {
-  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  return name;
-}
-
 // Another spelling to DOS: the first letter's case turned.
 std::string respelled(std::string name) {
   const char first = name[0];
@@ -130,15 +125,15 @@ void hard_link(Scene& c, const std::string& to, const std::string& from, const s
 bool one_file(Scene& c, Role slot, const std::string& from, const std::string& to, Way way) {
   switch (way) {
     case Way::symbolic_link: make_symlink(c.station, to, from); return true;
-    case Way::link_to_another_spelling: make_symlink(c.station, lower(to), from); return true;
+    case Way::link_to_another_spelling: make_symlink(c.station, respelled(to), from); return true;
     case Way::hard_link: hard_link(c, to, from, from); return true;
     case Way::hard_link_respelled: hard_link(c, to, from, respelled(from)); return true;
     case Way::named:
       switch (slot) {
-        case Role::mail_in: mail_in_named(c.station, lower(to)); return true;
-        case Role::request: c.request = lower(to); return true;
-        case Role::password_source: c.password_file = lower(to); return true;
-        case Role::day_password: c.day_password_file = lower(to); return true;
+        case Role::mail_in: mail_in_named(c.station, respelled(to)); return true;
+        case Role::request: c.request = respelled(to); return true;
+        case Role::password_source: c.password_file = respelled(to); return true;
+        case Role::day_password: c.day_password_file = respelled(to); return true;
         default: return false;
       }
   }
@@ -156,9 +151,7 @@ std::string way_words(Way way) {
   return "";
 }
 
-// Every pair of roles one file, in every way. Where a run writes into the other role's file
-// without failing (update writing the day's password into a list or the request, neither of
-// which it can know), the check errs although no run does: named here as a departure.
+// Every pair of roles one file, in every way.
 void add_one_file_kinds(std::vector<Kind>& all) {
   for (const auto& [slot, from] : kRoleNames) {
     for (const auto& [target, to] : kRoleNames) {
@@ -170,12 +163,8 @@ void add_one_file_kinds(std::vector<Kind>& all) {
             slot != Role::day_password) {
           continue;
         }
-        const bool harm = station::refusal_of(slot, target, station::SpoolName::other_name) == station::Refusal::harm;
-        std::string name = from + way_words(way) + to + (harm ? " (departure: update writes into it)" : "");
-        all.push_back({std::move(name), Phase::content, one_file_targets(slot, from, way),
-                       [slot, from, to, way, harm](Scene& c) {
-                         if (one_file(c, slot, from, to, way) && harm) c.harms_a_file = true;
-                       }});
+        all.push_back({from + way_words(way) + to, Phase::content, one_file_targets(slot, from, way),
+                       [slot, from, to, way](Scene& c) { one_file(c, slot, from, to, way); }});
       }
     }
   }
@@ -334,6 +323,19 @@ std::string shown(const std::vector<const Kind*>& chosen, const Runs& runs) {
   return text.str();
 }
 
+// Where update writes the day's password into a list or the request, neither of which it can
+// know, it harms a file without failing: the check errs although no run does. A departure,
+// named in the disagreement's words, not hidden.
+bool day_file_is_list_or_request(const Scene& c) {
+  struct stat day {};
+  if (::stat(c.station.path(c.day_password_file).c_str(), &day) != 0) return false;
+  return std::ranges::any_of(std::vector<std::string>{"DXNEWS.DAT", c.request}, [&](const std::string& name) {
+    struct stat other {};
+    return ::stat(c.station.path(name).c_str(), &other) == 0 && other.st_dev == day.st_dev &&
+           other.st_ino == day.st_ino;
+  });
+}
+
 // Whether the station from `seed` is judged as its runs go; says why not.
 bool agrees(Programs& programs, const std::vector<Kind>& all, std::uint64_t seed) {
   const std::vector<const Kind*> chosen = draw(all, seed);
@@ -351,13 +353,16 @@ bool agrees(Programs& programs, const std::vector<Kind>& all, std::uint64_t seed
       return false;
     }
   }
+  if (day_file_is_list_or_request(scene)) scene.harms_a_file = true;
   const Runs runs = run_both_ways(programs, scene);
   bool any_failed = false;
   for (const auto& [program, result] : runs.program) any_failed = any_failed || failed(program, result);
   const int expected = any_failed || scene.runs_into_nowhere || scene.harms_a_file ? 1 : 0;
   if (runs.check.status == expected) return true;
   ADD_FAILURE() << "seed " << seed << " (replay: STATIONCHECK_AGREEMENT_SEED=" << seed << "): the check ends "
-                << runs.check.status << ", the runs " << (any_failed ? "fail" : "succeed") << "\n"
+                << runs.check.status << ", the runs " << (any_failed ? "fail" : "succeed")
+                << (scene.harms_a_file ? " (departure: update writes the day's password into a list or the request)" : "")
+                << "\n"
                 << shown(chosen, runs);
   return false;
 }
