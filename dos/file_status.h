@@ -73,4 +73,8 @@ Result<FreeSpace> free_space(std::string_view name);
 // True where a path may begin with a drive letter and "\" separates its directories.
 bool host_uses_drive_letters();
 
+// Whether this user may put another file in the place of the entry `name` (a link itself, not
+// what it leads to), as a run that removes the name or renames over it does.
+Answer may_replace_entry(std::string_view name);
+
 }  // namespace dos

@@ -127,11 +127,18 @@ Result<FileStatus> file_status(std::string_view name) {
     status.append_only = (marks.stx_attributes & marks.stx_attributes_mask & STATX_ATTR_APPEND) != 0;
     status.immutable = (marks.stx_attributes & marks.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
   }
-  struct stat directory {};
-  if (::stat(directory_of(path).c_str(), &directory) == 0) {
-    status.may_replace = answer(may_replace(::geteuid(), directory, info));
-  }
+  status.may_replace = may_replace_entry(path);
   return status;
+}
+
+Answer may_replace_entry(std::string_view name) {
+  const std::string path = find_name(name);
+  // The entry's own owner counts: a link's, not that of what it leads to.
+  struct stat entry {}, directory {};
+  if (path.empty() || ::lstat(path.c_str(), &entry) != 0 || ::stat(directory_of(path).c_str(), &directory) != 0) {
+    return Answer::cannot_tell;
+  }
+  return answer(may_replace(::geteuid(), directory, entry));
 }
 
 bool host_uses_drive_letters() { return false; }

@@ -62,4 +62,7 @@ Result<FreeSpace> free_space(std::string_view name) {
 
 bool host_uses_drive_letters() { return true; }
 
+// No sticky directories: whoever may write the directory may replace any name in it.
+Answer may_replace_entry(std::string_view) { return Answer::cannot_tell; }
+
 }  // namespace dos

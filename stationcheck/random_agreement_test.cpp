@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -327,12 +328,34 @@ std::string shown(const std::vector<const Kind*>& chosen, const Runs& runs) {
 // know, it harms a file without failing: the check errs although no run does. A departure,
 // named in the disagreement's words, not hidden.
 bool day_file_is_list_or_request(const Scene& c) {
+  auto same_to_dos = [](std::string a, std::string b) {
+    for (std::string* name : {&a, &b}) {
+      for (char& letter : *name) letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    }
+    return a == b;
+  };
+  // Names as DOS finds them in the station directory, without regard to case.
+  auto found = [&](const std::string& name) {
+    for (const auto& entry : fs::directory_iterator(c.station.dir())) {
+      if (same_to_dos(entry.path().filename().string(), name)) return entry.path().string();
+    }
+    return c.station.path(name);
+  };
+  const std::vector<std::string> others = {"DXNEWS.DAT", c.request};
+  const std::string day_path = found(c.day_password_file);
   struct stat day {};
-  if (::stat(c.station.path(c.day_password_file).c_str(), &day) != 0) return false;
-  return std::ranges::any_of(std::vector<std::string>{"DXNEWS.DAT", c.request}, [&](const std::string& name) {
+  if (::stat(day_path.c_str(), &day) != 0) {
+    // A link to nothing that update writes through makes the file under another spelling of
+    // the list's or the request's name.
+    std::error_code error;
+    const fs::path target = fs::read_symlink(day_path, error);
+    return !error && std::ranges::any_of(others, [&](const std::string& name) {
+      return same_to_dos(target.string(), name);
+    });
+  }
+  return std::ranges::any_of(others, [&](const std::string& name) {
     struct stat other {};
-    return ::stat(c.station.path(name).c_str(), &other) == 0 && other.st_dev == day.st_dev &&
-           other.st_ino == day.st_ino;
+    return ::stat(found(name).c_str(), &other) == 0 && other.st_dev == day.st_dev && other.st_ino == day.st_ino;
   });
 }
 

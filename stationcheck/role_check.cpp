@@ -19,10 +19,10 @@ std::vector<station::RoleFile> station_files(const std::optional<MailInSetting>&
   std::vector<station::RoleFile> files;
   auto add = [&](Role role, const std::string& name) {
     if (name.empty()) return;
-    // update writes through a link to nothing, as the programs look names up; file.tem's is
-    // removed, and the mail-in check follows the mail-in path's.
+    // update and distserver write through a link to nothing, as the programs look names up;
+    // file.tem's is removed.
     dos::Result<dos::FileIdentity> identity =
-        role == Role::day_password ? station::identify_led_to(name) : dos::identify(name);
+        role == Role::day_password || role == Role::mail_in ? station::identify_led_to(name) : dos::identify(name);
     if (identity.ok()) {
       files.push_back({role, dos::find_name(name), *identity});
     }
