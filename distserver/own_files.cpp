@@ -7,11 +7,10 @@
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
 #include "station.h"
+#include "station/roles.h"
 
 namespace distserver {
 namespace {
-
-constexpr int kSpelledHopsMax = 40;
 
 // Whether a file that is not there yet, made under `path`, would be `name` in the station
 // directory: the same directory, and one name to DOS.
@@ -46,20 +45,14 @@ std::string_view OwnFiles::which(const dos::FileIdentity& identity) const {
 }
 
 std::string_view OwnFiles::named_by(std::string_view path) const {
-  std::string name(path);
+  if (dos::Result<dos::FileIdentity> identity = dos::identify(path); identity.ok()) return which(*identity);
   // A link to nothing yet: an appending opening makes its target, which may be an own file
-  // under another spelling of its name. Each hop is looked up without case, which the host's
-  // own bound on links does not see: links that lead to each other's other spellings go
-  // round for ever, and are no own file.
-  for (int hop = 0;; ++hop) {
-    if (dos::Result<dos::FileIdentity> identity = dos::identify(name); identity.ok()) return which(*identity);
-    std::string target;
-    if (dos::link_end(name, target) != dos::LinkEnd::dangling || target == name) break;
-    if (hop == kSpelledHopsMax) return {};
-    name = target;
-  }
-  for (const Own& own : files_) {
-    if (!own.there && would_be(name, own.name)) return own.name;
+  // under another spelling of its name; and a name file.tem on the way is the run's own, made
+  // anew.
+  for (const std::string& name : station::names_on_the_way(path)) {
+    for (const Own& own : files_) {
+      if (would_be(name, own.name)) return own.name;
+    }
   }
   return {};
 }

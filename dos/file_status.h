@@ -53,6 +53,10 @@ Result<FileStatus> file_status(std::string_view name);
 enum class LinkEnd { none, loops, dangling };
 LinkEnd link_end(std::string_view name, std::string& target);
 
+// Where `name`, as find_name finds it, leads when it is a symbolic link: one hop, as a path
+// from here in `target`. False for anything else.
+bool link_hop(std::string_view name, std::string& target);
+
 // Who owns a file and who may use it, as the host's own tools show it ("root:root 0755"),
 // and the command that gives it to the user who runs this ("chown bbs:bbs /srv/orvik") or
 // gives its owner all rights ("chmod u+rwx /srv/orvik"): empty where the host keeps no such

@@ -74,6 +74,16 @@ LinkEnd link_end(std::string_view name, std::string& target) {
   return LinkEnd::loops;
 }
 
+bool link_hop(std::string_view name, std::string& target) {
+  const std::string path = find_name(name);
+  std::array<char, 4096> link{};
+  const ssize_t length = ::readlink(path.c_str(), link.data(), link.size() - 1);
+  if (length < 0) return false;
+  const std::string next(link.data(), static_cast<std::size_t>(length));
+  target = next.starts_with('/') ? next : directory_of(path) + "/" + next;
+  return true;
+}
+
 std::string access_text(std::string_view name) {
   struct stat info {};
   if (::stat(find_name(name).c_str(), &info) != 0) return {};

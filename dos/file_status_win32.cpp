@@ -45,6 +45,7 @@ Result<FileStatus> file_status(std::string_view name) {
 // The links a station might hold on Windows (junctions) are followed by the host; none is
 // looked into here.
 LinkEnd link_end(std::string_view, std::string&) { return LinkEnd::none; }
+bool link_hop(std::string_view, std::string&) { return false; }
 
 // Access lists are not modes: no one line shows or mends them.
 std::string access_text(std::string_view) { return {}; }

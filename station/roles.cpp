@@ -1,5 +1,6 @@
 #include "roles.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "dos/file_status.h"
@@ -87,18 +88,33 @@ dos::Result<dos::FileIdentity> identify_led_to(std::string_view name) {
 
 namespace {
 
-// The name from here, a link's "./" dropped, that a file made through `name` takes.
-std::string made_under(std::string_view name) {
-  std::string target(name);
-  if (dos::link_end(name, target) != dos::LinkEnd::dangling) target = name;
-  std::string_view from_here = target;
-  while (from_here.starts_with("./")) from_here.remove_prefix(2);
-  return std::string(from_here);
+constexpr int kHopsMax = 40;
+
+std::string from_here(std::string name) {
+  std::string_view rest = name;
+  while (rest.starts_with("./")) rest.remove_prefix(2);
+  return std::string(rest);
 }
 
 }  // namespace
 
-bool made_as_one(std::string_view a, std::string_view b) { return dos::same_file_name(made_under(a), made_under(b)); }
+std::vector<std::string> names_on_the_way(std::string_view name) {
+  std::vector<std::string> names = {from_here(std::string(name))};
+  std::string target;
+  for (int hop = 0; hop < kHopsMax && dos::link_hop(names.back(), target); ++hop) {
+    target = from_here(target);
+    if (std::ranges::any_of(names, [&](const std::string& met) { return dos::same_file_name(met, target); })) break;
+    names.push_back(target);
+  }
+  return names;
+}
+
+bool made_as_one(std::string_view a, std::string_view b) {
+  const std::vector<std::string> way = names_on_the_way(b);
+  return std::ranges::any_of(names_on_the_way(a), [&](const std::string& name) {
+    return std::ranges::any_of(way, [&](const std::string& other) { return dos::same_file_name(name, other); });
+  });
+}
 
 std::optional<RoleFile> RunFiles::take(RoleFile file) {
   std::optional<RoleFile> other = other_than(file.role, file.identity);

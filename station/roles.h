@@ -64,6 +64,11 @@ std::string one_file_text(const RoleFile& file, const RoleFile& other);
 // make under another spelling of that file's name.
 dos::Result<dos::FileIdentity> identify_led_to(std::string_view name);
 
+// The names that `name` goes by on its way through symbolic links, itself first, each looked
+// up as DOS looks names up (without regard to case), so that links to other spellings of each
+// other's names are followed too; a name met twice ends the way.
+std::vector<std::string> names_on_the_way(std::string_view name);
+
 // Whether two names that stand for no file yet would, once a run makes one, be one file: a
 // symbolic link to nothing makes the file its target names, and DOS names ignore case. The
 // mail-in file and the day's password file are made so by their programs.

@@ -1,8 +1,9 @@
 // stationcheck against the programs on stations drawn at random: each station is a copy of
 // the example in a few states drawn from a seed (owners, modes, links, FIFOs, the file
-// system's marks, small disks, settings, lists, requests), judged by stationcheck --user and
-// then run for real by distserver, update and tncclock as the station's user. The check must
-// say error exactly where a run fails. Every disagreement prints its seed.
+// system's marks, small disks, settings, lists, requests, two roles made one file), judged by
+// stationcheck --user and then run for real by distserver, update and tncclock as the
+// station's user, and once more by distserver and update where those runs went well. The check
+// must say error exactly where a run fails. Every disagreement prints its seed.
 //
 // By hand: STATIONCHECK_AGREEMENT_STATIONS=5000 runs that many stations (default: as many as
 // STATIONCHECK_AGREEMENT_SECONDS allow, 60 by default); STATIONCHECK_AGREEMENT_SEED=N replays
@@ -316,11 +317,14 @@ std::vector<const Kind*> draw(const std::vector<Kind>& all, std::uint64_t seed) 
   return chosen;
 }
 
-std::string shown(const std::vector<const Kind*>& chosen, const Runs& runs) {
+std::string shown(const std::vector<const Kind*>& chosen, const Runs& runs, const std::optional<Runs>& next) {
   std::ostringstream text;
   for (const Kind* kind : chosen) text << "  - " << kind->name << "\n";
   text << "--- stationcheck\n" << runs.check;
   for (const auto& [program, result] : runs.program) text << "--- " << program_name(program) << "\n" << result;
+  if (next) {
+    for (const auto& [program, result] : next->program) text << "--- " << program_name(program) << ", next run\n" << result;
+  }
   return text.str();
 }
 
@@ -380,13 +384,22 @@ bool agrees(Programs& programs, const std::vector<Kind>& all, std::uint64_t seed
   const Runs runs = run_both_ways(programs, scene);
   bool any_failed = false;
   for (const auto& [program, result] : runs.program) any_failed = any_failed || failed(program, result);
+  // The station's next message and next night find what these runs left: a station whose
+  // first runs go well may still be one on which every later run fails.
+  std::optional<Runs> next;
+  if (!any_failed) {
+    next.emplace();
+    next->program[Program::distserver] = run_distserver(programs, scene);
+    next->program[Program::update] = run_update(programs, scene);
+    for (const auto& [program, result] : next->program) any_failed = any_failed || failed(program, result);
+  }
   const int expected = any_failed || scene.runs_into_nowhere || scene.harms_a_file ? 1 : 0;
   if (runs.check.status == expected) return true;
   ADD_FAILURE() << "seed " << seed << " (replay: STATIONCHECK_AGREEMENT_SEED=" << seed << "): the check ends "
                 << runs.check.status << ", the runs " << (any_failed ? "fail" : "succeed")
                 << (scene.harms_a_file ? " (departure: update writes the day's password into a list or the request)" : "")
                 << "\n"
-                << shown(chosen, runs);
+                << shown(chosen, runs, next);
   return false;
 }
 

@@ -53,15 +53,22 @@ bool said_by_mail_in_check(Role a, Role b) {
          (a == Role::settings || b == Role::settings || a == Role::spool || b == Role::spool);
 }
 
-// The day's password file and the mail-in file, neither there yet, that the first run to make
-// one makes one file.
+// The day's password file, not there yet, and the mail-in file not there yet or file.tem
+// (which every distserver run makes anew), that the first run to make one makes one file.
 void check_unmade(const std::optional<MailInSetting>& mail_in, const UpdateNames& update, Findings& findings) {
-  if (!mail_in || mail_in->path.empty() || update.destination.empty()) return;
-  if (dos::identify(mail_in->path).ok() || station::identify_led_to(update.destination).ok()) return;
-  if (!station::made_as_one(update.destination, mail_in->path)) return;
-  const station::RoleFile day{Role::day_password, update.destination, {}}, mail{Role::mail_in, mail_in->path, {}};
-  findings.error(day.name, station::one_file_text(day, mail) + ": " +
-                               consequence(Role::day_password, Role::mail_in, station::SpoolName::own_file));
+  if (update.destination.empty() || station::identify_led_to(update.destination).ok()) return;
+  const station::RoleFile day{Role::day_password, update.destination, {}};
+  if (mail_in && !mail_in->path.empty() && !dos::identify(mail_in->path).ok() &&
+      station::made_as_one(update.destination, mail_in->path)) {
+    findings.error(day.name, station::one_file_text(day, {Role::mail_in, mail_in->path, {}}) + ": " +
+                                 consequence(Role::day_password, Role::mail_in, station::SpoolName::own_file));
+  }
+  const std::string spool(station::kSpoolFile);
+  if (station::made_as_one(update.destination, spool)) {
+    findings.error(day.name, station::one_file_text(day, {Role::spool, spool, {}}) +
+                                 ": once update has written the day's password there, every distserver run refuses "
+                                 "it and ends with status 1, writing nothing");
+  }
 }
 
 }  // namespace
