@@ -116,6 +116,11 @@ bool made_as_one(std::string_view a, std::string_view b) {
   });
 }
 
+bool leads_through(std::string_view path, std::string_view name) {
+  return std::ranges::any_of(names_on_the_way(path),
+                             [&](const std::string& met) { return dos::same_file_name(met, name); });
+}
+
 std::optional<RoleFile> RunFiles::take(RoleFile file) {
   std::optional<RoleFile> other = other_than(file.role, file.identity);
   add(std::move(file));

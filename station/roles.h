@@ -74,6 +74,10 @@ std::vector<std::string> names_on_the_way(std::string_view name);
 // mail-in file and the day's password file are made so by their programs.
 bool made_as_one(std::string_view a, std::string_view b);
 
+// Whether `name` is on the way of `path` (names_on_the_way): a file written through `path`
+// is written where `name` stands.
+bool leads_through(std::string_view path, std::string_view name);
+
 // The files a run has taken, each known by the identity of the descriptor the run holds, so
 // that a link, a second name or another spelling is caught as well as the same name.
 class RunFiles {

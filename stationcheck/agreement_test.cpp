@@ -396,6 +396,18 @@ const Row kRows[] = {
     {"day's password file a symbolic link to file.tem, not there",
      [](Scene& c) { make_symlink(c.station, "file.tem", "MOTDEPASSEDUJOUR.TXT"); }, {}, true,
      "is another name of file.tem", kAnyNumber, nullptr, {Program::distserver}},
+    {"MAIL.IN a symbolic link to file.tem, itself a symbolic link to mAIL.IN",
+     [](Scene& c) {
+       make_symlink(c.station, "mAIL.IN", "file.tem");
+       make_symlink(c.station, "file.tem", "MAIL.IN");
+     },
+     {Program::distserver}},
+    {"day's password file a symbolic link to File.tem, file.tem a symbolic link to mOTDEPASSEDUJOUR.TXT",
+     [](Scene& c) {
+       make_symlink(c.station, "mOTDEPASSEDUJOUR.TXT", "file.tem");
+       make_symlink(c.station, "File.tem", "MOTDEPASSEDUJOUR.TXT");
+     },
+     {}, true, "is another name of file.tem", kAnyNumber, nullptr, {Program::distserver}},
     // update cannot know the lists: through a link to another spelling of one it makes a
     // second file that DOS takes for the list, holding the day's password.
     {"day's password file a symbolic link to dXNEWS.DAT, not there: another spelling of the list",

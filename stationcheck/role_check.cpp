@@ -64,7 +64,7 @@ void check_unmade(const std::optional<MailInSetting>& mail_in, const UpdateNames
                                  consequence(Role::day_password, Role::mail_in, station::SpoolName::own_file));
   }
   const std::string spool(station::kSpoolFile);
-  if (station::made_as_one(update.destination, spool)) {
+  if (station::leads_through(update.destination, spool)) {
     findings.error(day.name, station::one_file_text(day, {Role::spool, spool, {}}) +
                                  ": once update has written the day's password there, every distserver run refuses "
                                  "it and ends with status 1, writing nothing");
