@@ -78,6 +78,14 @@ bool MailInFile::open_named_file(const OwnFiles& own, const station::RunFiles& f
         return failed(failure_, path, "open",
                       station::one_file_text({station::Role::mail_in, path, *led_to}, *other));
       }
+    } else {
+      // Neither there yet: whichever run comes first makes the other's file.
+      std::string target;
+      const bool through_link = dos::link_end(path, target) == dos::LinkEnd::dangling;
+      if (std::optional<station::RoleFile> other =
+              files.made_as_one_with(station::Role::mail_in, path, through_link)) {
+        return failed(failure_, path, "open", station::one_file_text({station::Role::mail_in, path, {}}, *other));
+      }
     }
   }
   for (;;) {

@@ -109,11 +109,54 @@ std::vector<std::string> names_on_the_way(std::string_view name) {
   return names;
 }
 
+namespace {
+
+// Whether `name` stands for something under that very spelling.
+bool there_as_written(const std::string& name) {
+  std::string target;
+  return from_here(dos::find_name(name)) == name && (dos::link_hop(name, target) || dos::identify(name).ok());
+}
+
+// The names a file written through `name` goes by as the host follows links, as written; the
+// last stands for nothing where `ends_in_nothing` is set (the host makes the file so).
+std::vector<std::string> host_way(const std::string& name, bool& ends_in_nothing) {
+  std::vector<std::string> way = {name};
+  std::string target;
+  for (int hop = 0; hop < kHopsMax; ++hop) {
+    ends_in_nothing = !there_as_written(way.back());
+    if (ends_in_nothing || !dos::link_hop(way.back(), target)) return way;
+    way.push_back(from_here(target));
+  }
+  return way;
+}
+
+// Where a file written through `path` is made: its name found as DOS finds it, then each link
+// followed as the host follows it, to the first name that stands for nothing.
+std::string made_at(std::string_view path) {
+  bool made = false;
+  std::vector<std::string> way = host_way(from_here(dos::find_name(path)), made);
+  return way.back();
+}
+
+// Whether a run that writes through `path`, once the file `made` is made, reaches it: it finds
+// `path` as DOS finds names and the host follows its links as written; a link to nothing it
+// takes, as DOS would, for the file that a name differing in case alone stands for.
+bool reaches(std::string_view path, const std::string& made) {
+  bool ends_in_nothing = false;
+  std::vector<std::string> way = host_way(from_here(dos::find_name(path)), ends_in_nothing);
+  if (std::ranges::find(way, made) != way.end()) return true;
+  if (!ends_in_nothing) return false;
+  if (dos::same_file_name(way.back(), made)) return true;
+  const std::string found = from_here(dos::find_name(way.back()));
+  if (found == way.back()) return false;
+  way = host_way(found, ends_in_nothing);
+  return std::ranges::find(way, made) != way.end();
+}
+
+}  // namespace
+
 bool made_as_one(std::string_view a, std::string_view b) {
-  const std::vector<std::string> way = names_on_the_way(b);
-  return std::ranges::any_of(names_on_the_way(a), [&](const std::string& name) {
-    return std::ranges::any_of(way, [&](const std::string& other) { return dos::same_file_name(name, other); });
-  });
+  return reaches(b, made_at(a)) || reaches(a, made_at(b));
 }
 
 bool leads_through(std::string_view path, std::string_view name) {
@@ -130,6 +173,15 @@ std::optional<RoleFile> RunFiles::take(RoleFile file) {
 std::optional<RoleFile> RunFiles::other_than(Role role, const dos::FileIdentity& identity) const {
   for (const RoleFile& taken : taken_) {
     if (taken.role != role && taken.identity == identity) return taken;
+  }
+  return std::nullopt;
+}
+
+std::optional<RoleFile> RunFiles::made_as_one_with(Role role, std::string_view name, bool through_link) const {
+  for (const auto& [unmade, is_link] : unmade_) {
+    if (unmade.role == role) continue;
+    if (dos::same_file_name(from_here(std::string(name)), from_here(unmade.name))) return unmade;
+    if ((through_link || is_link) && made_as_one(name, unmade.name)) return unmade;
   }
   return std::nullopt;
 }

@@ -382,7 +382,7 @@ const Row kRows[] = {
      {Program::distserver}},
     // Names that stand for no file yet, but will be one file once a run makes it.
     {"day's password file a symbolic link to MAIL.IN, not made yet",
-     [](Scene& c) { make_symlink(c.station, "MAIL.IN", "MOTDEPASSEDUJOUR.TXT"); }, {Program::update},
+     [](Scene& c) { make_symlink(c.station, "MAIL.IN", "MOTDEPASSEDUJOUR.TXT"); }, {Program::distserver, Program::update},
      true, "is another name of MAIL.IN"},
     {"MAIL.IN a symbolic link to rEQUEST.MSG, not there: another spelling of the request",
      [](Scene& c) { make_symlink(c.station, "rEQUEST.MSG", "MAIL.IN"); }, {Program::distserver}, true,
@@ -408,6 +408,15 @@ const Row kRows[] = {
        make_symlink(c.station, "File.tem", "MOTDEPASSEDUJOUR.TXT");
      },
      {}, true, "is another name of file.tem", kAnyNumber, nullptr, {Program::distserver}},
+    {"file.tem a second name of the list, File.tem beside it a second name of the day's password file",
+     [](Scene& c) {
+       c.station.write("MOTDEPASSEDUJOUR.TXT", "yesterday\r\n");
+       c.station.own(c.station.path("MOTDEPASSEDUJOUR.TXT"), kStationUser);
+       make_hard_link(c.station, "MOTDEPASSEDUJOUR.TXT", "File.tem");
+       make_hard_link(c.station, "DXNEWS.DAT", "file.tem");
+     },
+     {}, true, "is another name of File.tem: once the next distserver run has taken file.tem away", kAnyNumber,
+     nullptr, {Program::distserver}},
     // update cannot know the lists: through a link to another spelling of one it makes a
     // second file that DOS takes for the list, holding the day's password.
     {"day's password file a symbolic link to dXNEWS.DAT, not there: another spelling of the list",

@@ -397,7 +397,8 @@ bool agrees(Programs& programs, const std::vector<Kind>& all, std::uint64_t seed
   if (runs.check.status == expected) return true;
   ADD_FAILURE() << "seed " << seed << " (replay: STATIONCHECK_AGREEMENT_SEED=" << seed << "): the check ends "
                 << runs.check.status << ", the runs " << (any_failed ? "fail" : "succeed")
-                << (scene.harms_a_file ? " (departure: update writes the day's password into a list or the request)" : "")
+                << (scene.harms_a_file ? " (departure: update writes the day's password into a list or the request)"
+                                       : "")
                 << "\n"
                 << shown(chosen, runs, next);
   return false;

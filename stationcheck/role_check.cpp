@@ -32,6 +32,14 @@ std::vector<station::RoleFile> station_files(const std::optional<MailInSetting>&
   for (const std::string& list : list_files(station)) add(Role::list, list);  // an unreadable directory: the list check says so
   for (const std::string& request : requests) add(Role::request, request);
   add(Role::spool, std::string(station::kSpoolFile));
+  // Another spelling of file.tem beside it is the spool file of every run after the next,
+  // which takes the name found away.
+  const std::string found_spool = dos::find_name(station::kSpoolFile);
+  if (station.ok()) {
+    for (const std::string& name : *station) {
+      if (name != found_spool && dos::same_file_name(name, station::kSpoolFile)) add(Role::spool, name);
+    }
+  }
   add(Role::password_source, update.source);
   add(Role::day_password, update.destination);
   return files;
@@ -60,8 +68,9 @@ void check_unmade(const std::optional<MailInSetting>& mail_in, const UpdateNames
   const station::RoleFile day{Role::day_password, update.destination, {}};
   if (mail_in && !mail_in->path.empty() && !dos::identify(mail_in->path).ok() &&
       station::made_as_one(update.destination, mail_in->path)) {
-    findings.error(day.name, station::one_file_text(day, {Role::mail_in, mail_in->path, {}}) + ": " +
-                                 consequence(Role::day_password, Role::mail_in, station::SpoolName::own_file));
+    findings.error(day.name, station::one_file_text(day, {Role::mail_in, mail_in->path, {}}) +
+                                 ": whichever comes first would make the other's file, so every distserver and "
+                                 "update run refuses it and ends with status 1, writing nothing");
   }
   const std::string spool(station::kSpoolFile);
   if (station::leads_through(update.destination, spool)) {
@@ -85,8 +94,16 @@ void check_roles(const std::optional<MailInSetting>& mail_in, const std::vector<
       const station::RoleFile& file = files[later];
       const station::RoleFile& other = files[earlier];
       if (file.identity != other.identity || said_by_mail_in_check(file.role, other.role)) continue;
-      const std::string then = consequence(file.role, other.role, spool);
+      // The spelling of file.tem that the next run leaves is the spool file of the runs after it.
+      auto left_for_later = [&](const station::RoleFile& f) {
+        return f.role == Role::spool && f.name != dos::find_name(station::kSpoolFile);
+      };
+      const bool later_runs = left_for_later(file) || left_for_later(other);
+      std::string then = consequence(file.role, other.role, later_runs ? station::SpoolName::own_file : spool);
       if (then.empty()) continue;
+      if (later_runs) {
+        then = "once the next distserver run has taken " + std::string(station::kSpoolFile) + " away, " + then;
+      }
       findings.error(file.name, station::one_file_text(file, other) + ": " + then);
     }
   }
