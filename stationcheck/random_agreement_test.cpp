@@ -214,7 +214,10 @@ std::vector<Kind> kinds() {
   add("MAIL.IN", "MAIL.IN a symbolic link into a missing directory", Phase::content,
       [](Scene& c) { make_symlink(c.station, "gone/MAIL.IN", "MAIL.IN"); });
   add("file.tem", "file.tem a symbolic link that loops", Phase::content, [](Scene& c) { make_symlink(c.station, "file.tem", "file.tem"); });
-  add("file.tem", "file.tem a directory", Phase::content, [](Scene& c) { fs::create_directory(c.station.path("file.tem")); });
+  add("file.tem", "file.tem a directory", Phase::content, [](Scene& c) {
+    fs::remove(c.station.path("file.tem"));  // what a link to it made for itself
+    fs::create_directory(c.station.path("file.tem"));
+  });
   add("MOTDEPASSEDUJOUR.TXT", "day's password file a symbolic link that loops", Phase::content,
       [](Scene& c) { make_symlink(c.station, "MOTDEPASSEDUJOUR.TXT", "MOTDEPASSEDUJOUR.TXT"); });
   add("MOTDEPASSEDUJOUR.TXT", "day's password file a symbolic link to a file not made yet", Phase::content,
