@@ -70,6 +70,24 @@ bool MailInFile::open_named_file(const OwnFiles& own, const station::RunFiles& f
   if (std::string_view own_file = own.named_by(path); !own_file.empty()) {
     return failed(failure_, path, "open", "it is the run's own " + std::string(own_file));
   }
+  // A link to nothing that leads to another spelling of a file the run has taken: the opening
+  // would make a second file that DOS takes for that one.
+  if (!dos::identify(path).ok()) {
+    if (dos::Result<dos::FileIdentity> led_to = station::identify_led_to(path); led_to.ok()) {
+      if (std::optional<station::RoleFile> other = files.other_than(station::Role::mail_in, *led_to)) {
+        return failed(failure_, path, "open",
+                      station::one_file_text({station::Role::mail_in, path, *led_to}, *other));
+      }
+    } else {
+      // Neither there yet: whichever run comes first makes the other's file.
+      std::string target;
+      const bool through_link = dos::link_end(path, target) == dos::LinkEnd::dangling;
+      if (std::optional<station::RoleFile> other =
+              files.made_as_one_with(station::Role::mail_in, path, through_link)) {
+        return failed(failure_, path, "open", station::one_file_text({station::Role::mail_in, path, {}}, *other));
+      }
+    }
+  }
   for (;;) {
     undo_.identified = false;
     if (dos::Status error = dos::open_for(file_, path, kMailInStep)) {

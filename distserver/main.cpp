@@ -95,6 +95,9 @@ bool take_settings(Run& run) {
   // What the password files are to INIT.SRV is update's to refuse.
   run.passwords.find();
   for (const station::RoleFile& password : run.passwords.files()) run.files.add(password);
+  if (const std::string& day = run.passwords.unmade_day(); !day.empty()) {
+    run.files.add_unmade(station::Role::day_password, day, run.passwords.unmade_day_is_link());
+  }
   if (!read_settings(file, run.settings, run.failure)) return false;
   run.report.mail_in_path = run.settings.mail_in_path;
   // Checked before anything is made: such a name would be cut to one that names another file.

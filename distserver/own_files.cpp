@@ -7,6 +7,7 @@
 #include "dos/error_codes.h"
 #include "dos/file_status.h"
 #include "station.h"
+#include "station/roles.h"
 
 namespace distserver {
 namespace {
@@ -48,11 +49,12 @@ std::string_view OwnFiles::which(const dos::FileIdentity& identity) const {
 std::string_view OwnFiles::named_by(std::string_view path) const {
   if (dos::Result<dos::FileIdentity> identity = dos::identify(path); identity.ok()) return which(*identity);
   // A link to nothing yet: an appending opening makes its target, which may be an own file
-  // under another spelling of its name.
-  std::string target;
-  if (dos::link_end(path, target) == dos::LinkEnd::dangling && target != path) return named_by(target);
-  for (const Own& own : files_) {
-    if (!own.there && would_be(path, own.name)) return own.name;
+  // under another spelling of its name; and a name file.tem on the way is the run's own, made
+  // anew.
+  for (const std::string& name : station::names_on_the_way(path)) {
+    for (const Own& own : files_) {
+      if (would_be(name, own.name)) return own.name;
+    }
   }
   return {};
 }

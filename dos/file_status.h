@@ -48,14 +48,14 @@ struct FileStatus {
 // What `name`, as find_name finds it, stands for; kFileNotFound or kPathNotFound if nothing.
 Result<FileStatus> file_status(std::string_view name);
 
-// Whether this user may remove the name itself (a link, not what it leads to) or put another
-// file in its place: a sticky directory lets only the owner of the name or of the directory.
-Answer may_remove_name(std::string_view name);
-
 // Where a name that stands for nothing leads, when it is a symbolic link the programs would
 // follow: it loops, or its last target (in `target`, as a path from here) is missing.
 enum class LinkEnd { none, loops, dangling };
 LinkEnd link_end(std::string_view name, std::string& target);
+
+// Where `name`, as find_name finds it, leads when it is a symbolic link: one hop, as a path
+// from here in `target`. False for anything else.
+bool link_hop(std::string_view name, std::string& target);
 
 // Who owns a file and who may use it, as the host's own tools show it ("root:root 0755"),
 // and the command that gives it to the user who runs this ("chown bbs:bbs /srv/orvik") or
@@ -76,5 +76,9 @@ Result<FreeSpace> free_space(std::string_view name);
 
 // True where a path may begin with a drive letter and "\" separates its directories.
 bool host_uses_drive_letters();
+
+// Whether this user may put another file in the place of the entry `name` (a link itself, not
+// what it leads to), as a run that removes the name or renames over it does.
+Answer may_replace_entry(std::string_view name);
 
 }  // namespace dos

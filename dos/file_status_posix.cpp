@@ -74,6 +74,16 @@ LinkEnd link_end(std::string_view name, std::string& target) {
   return LinkEnd::loops;
 }
 
+bool link_hop(std::string_view name, std::string& target) {
+  const std::string path = find_name(name);
+  std::array<char, 4096> link{};
+  const ssize_t length = ::readlink(path.c_str(), link.data(), link.size() - 1);
+  if (length < 0) return false;
+  const std::string next(link.data(), static_cast<std::size_t>(length));
+  target = next.starts_with('/') ? next : directory_of(path) + "/" + next;
+  return true;
+}
+
 std::string access_text(std::string_view name) {
   struct stat info {};
   if (::stat(find_name(name).c_str(), &info) != 0) return {};
@@ -127,17 +137,14 @@ Result<FileStatus> file_status(std::string_view name) {
     status.append_only = (marks.stx_attributes & marks.stx_attributes_mask & STATX_ATTR_APPEND) != 0;
     status.immutable = (marks.stx_attributes & marks.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
   }
-  struct stat directory {};
-  if (::stat(directory_of(path).c_str(), &directory) == 0) {
-    status.may_replace = answer(may_replace(::geteuid(), directory, info));
-  }
+  status.may_replace = may_replace_entry(path);
   return status;
 }
 
-Answer may_remove_name(std::string_view name) {
+Answer may_replace_entry(std::string_view name) {
   const std::string path = find_name(name);
-  struct stat entry {};
-  struct stat directory {};
+  // The entry's own owner counts: a link's, not that of what it leads to.
+  struct stat entry {}, directory {};
   if (path.empty() || ::lstat(path.c_str(), &entry) != 0 || ::stat(directory_of(path).c_str(), &directory) != 0) {
     return Answer::cannot_tell;
   }

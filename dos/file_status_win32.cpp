@@ -45,9 +45,7 @@ Result<FileStatus> file_status(std::string_view name) {
 // The links a station might hold on Windows (junctions) are followed by the host; none is
 // looked into here.
 LinkEnd link_end(std::string_view, std::string&) { return LinkEnd::none; }
-
-// Windows has no sticky directories; the rights on a name are told only by trying.
-Answer may_remove_name(std::string_view) { return Answer::cannot_tell; }
+bool link_hop(std::string_view, std::string&) { return false; }
 
 // Access lists are not modes: no one line shows or mends them.
 std::string access_text(std::string_view) { return {}; }
@@ -64,5 +62,8 @@ Result<FreeSpace> free_space(std::string_view name) {
 }
 
 bool host_uses_drive_letters() { return true; }
+
+// No sticky directories: whoever may write the directory may replace any name in it.
+Answer may_replace_entry(std::string_view) { return Answer::cannot_tell; }
 
 }  // namespace dos

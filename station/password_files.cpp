@@ -51,11 +51,22 @@ PasswordNames password_names(const std::string& user) {
 void PasswordFiles::find() {
   files_.clear();
   const PasswordNames names = no_timer_settings() ? built_in_names() : password_names(dos::current_user_name());
+  unmade_day_.clear();
+  unmade_day_is_link_ = false;
   const std::pair<Role, const std::string&> roles[] = {{Role::password_source, names.source},
                                                         {Role::day_password, names.day}};
   for (std::size_t i = 0; i < held_.size(); ++i) {
     const auto& [role, name] = roles[i];
-    if (held_[i].hold(name)) continue;
+    if (held_[i].hold(name)) {
+      // Nothing there to hold: a name alone, looked up no further, as a large station
+      // directory would be read for each of its spellings.
+      if (role == Role::day_password) {
+        std::error_code error;
+        unmade_day_ = name;
+        unmade_day_is_link_ = std::filesystem::is_symlink(std::filesystem::symlink_status(name, error));
+      }
+      continue;
+    }
     if (dos::Result<dos::FileIdentity> identity = held_[i].identity(); identity.ok()) {
       files_.push_back({role, name, *identity});
     }

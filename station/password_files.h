@@ -25,10 +25,17 @@ class PasswordFiles {
   // Finds them for the user who runs this, where they are there.
   void find();
   const std::vector<RoleFile>& files() const { return files_; }
+  // The day's password file's name where nothing stands there yet, not even through a link:
+  // the next update run makes it.
+  const std::string& unmade_day() const { return unmade_day_; }
+  // Whether that name, as written, is a symbolic link (to nothing).
+  bool unmade_day_is_link() const { return unmade_day_is_link_; }
 
  private:
   std::array<dos::HeldFile, 2> held_;
   std::vector<RoleFile> files_;
+  std::string unmade_day_;
+  bool unmade_day_is_link_ = false;
 };
 
 }  // namespace station

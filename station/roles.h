@@ -64,6 +64,21 @@ std::string one_file_text(const RoleFile& file, const RoleFile& other);
 // make under another spelling of that file's name.
 dos::Result<dos::FileIdentity> identify_led_to(std::string_view name);
 
+// The names that `name` goes by on its way through symbolic links, itself first, each looked
+// up as DOS looks names up (without regard to case), so that links to other spellings of each
+// other's names are followed too; a name met twice ends the way.
+std::vector<std::string> names_on_the_way(std::string_view name);
+
+// Whether two names that stand for no file yet would, once a run makes the file of either, be
+// one file: a symbolic link to nothing makes the file its target names, and DOS finds names
+// without regard to case. The mail-in file and the day's password file are made so by their
+// programs, in either order.
+bool made_as_one(std::string_view a, std::string_view b);
+
+// Whether `name` is on the way of `path` (names_on_the_way): a file written through `path`
+// is written where `name` stands.
+bool leads_through(std::string_view path, std::string_view name);
+
 // The files a run has taken, each known by the identity of the descriptor the run holds, so
 // that a link, a second name or another spelling is caught as well as the same name.
 class RunFiles {
@@ -76,8 +91,22 @@ class RunFiles {
   // The file taken that is `identity`, in a role other than `role`, if any.
   std::optional<RoleFile> other_than(Role role, const dos::FileIdentity& identity) const;
 
+  // A file of its role not there yet, known by its name alone (its identity is none).
+  void add_unmade(Role role, std::string name, bool is_link) {
+    unmade_.push_back({{role, std::move(name), {}}, is_link});
+  }
+  // The file not there yet, in a role other than `role`, that a file made through `name` would
+  // be one with: by name alone, or, where `name` (`through_link`) or the other is a link, as
+  // made_as_one finds (which may read the directory for each name on the way).
+  std::optional<RoleFile> made_as_one_with(Role role, std::string_view name, bool through_link) const;
+
  private:
   std::vector<RoleFile> taken_;
+  struct Unmade {
+    RoleFile file;
+    bool is_link;
+  };
+  std::vector<Unmade> unmade_;
 };
 
 }  // namespace station

@@ -7,6 +7,7 @@ namespace station {
 
 void SettingsFiles::find() {
   files_.clear();
+  unmade_mail_in_.clear();
   if (settings_.open(kSettingsFile, dos::OpenMode::inspect)) return;
   dos::Result<dos::FileIdentity> identity = settings_.identity();
   if (!identity.ok()) return;
@@ -14,7 +15,10 @@ void SettingsFiles::find() {
   dos::Status error;
   std::optional<Settings> settings = read_settings_lines(settings_, error);
   if (!settings || settings->mail_in_path.empty()) return;
-  if (mail_in_.hold(settings->mail_in_path)) return;
+  if (mail_in_.hold(settings->mail_in_path)) {
+    if (!dos::identify(settings->mail_in_path).ok()) unmade_mail_in_ = settings->mail_in_path;
+    return;
+  }
   if (dos::Result<dos::FileIdentity> held = mail_in_.identity(); held.ok()) {
     files_.push_back({Role::mail_in, settings->mail_in_path, *held});
   }

@@ -3,6 +3,7 @@
 // file it is about to write is one of them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "dos/files.h"
@@ -16,11 +17,15 @@ class SettingsFiles {
   // where they are there; a station without them has none to keep apart.
   void find();
   const std::vector<RoleFile>& files() const { return files_; }
+  // The path settings line 14 names where no mail-in file stands there yet: the first run of
+  // distserver makes it.
+  const std::string& unmade_mail_in() const { return unmade_mail_in_; }
 
  private:
   dos::File settings_;
   dos::HeldFile mail_in_;
   std::vector<RoleFile> files_;
+  std::string unmade_mail_in_;
 };
 
 }  // namespace station

@@ -132,6 +132,8 @@ struct Scene {
   std::string station_directory;
   std::string password_file = "MOTPAS.TXT";
   std::string day_password_file = "MOTDEPASSEDUJOUR.TXT";
+  // The request the BBS gives distserver, and the check with it.
+  std::string request = kRequest;
   std::vector<std::string> mounts;
   std::vector<std::string> marked;
   bool runs_into_nowhere = false;
@@ -173,6 +175,21 @@ inline testkit::RunResult run_tncclock(Programs& programs, Scene& scene) {
   return child.wait();
 }
 
+inline testkit::RunResult run_distserver(Programs& programs, Scene& scene) {
+  std::vector<std::string> distserver = programs.as_station_user("distserver");
+  distserver.push_back(scene.request);
+  return testkit::run_command(distserver, scene.station.options());
+}
+
+// update as its timer starts it.
+inline testkit::RunResult run_update(Programs& programs, Scene& scene) {
+  std::vector<std::string> update = programs.as_station_user("update");
+  const std::size_t unprivileged = update.size() - programs.command("update").size();
+  update.insert(update.begin() + static_cast<std::ptrdiff_t>(unprivileged), {"env", "--chdir=" + scene.station_directory});
+  update.insert(update.end(), {scene.password_file, scene.day_password_file});
+  return testkit::run_command(update, scene.station.options());
+}
+
 inline Runs run_both_ways(Programs& programs, Scene& scene) {
   scene.station.timer_settings(kStationUser, "STATION_DIRECTORY=" + scene.station_directory + "\nPASSWORD_FILE=" +
                                                  scene.password_file + "\nDAY_PASSWORD_FILE=" +
@@ -182,19 +199,10 @@ inline Runs run_both_ways(Programs& programs, Scene& scene) {
   // the runs, which do.
   std::vector<std::string> check = programs.command("stationcheck");
   if (!testkit::windows_programs()) check.insert(check.end(), {"--user", kStationUser});
-  check.insert(check.end(), {".", kRequest});
+  check.insert(check.end(), {".", scene.request});
   runs.check = testkit::run_command(check, scene.station.options());
-
-  std::vector<std::string> distserver = programs.as_station_user("distserver");
-  distserver.push_back(kRequest);
-  runs.program[Program::distserver] = testkit::run_command(distserver, scene.station.options());
-
-  std::vector<std::string> update = programs.as_station_user("update");
-  const std::size_t unprivileged = update.size() - programs.command("update").size();
-  update.insert(update.begin() + static_cast<std::ptrdiff_t>(unprivileged), {"env", "--chdir=" + scene.station_directory});
-  update.insert(update.end(), {scene.password_file, scene.day_password_file});
-  runs.program[Program::update] = testkit::run_command(update, scene.station.options());
-
+  runs.program[Program::distserver] = run_distserver(programs, scene);
+  runs.program[Program::update] = run_update(programs, scene);
   if (!testkit::windows_programs()) runs.program[Program::tncclock] = run_tncclock(programs, scene);
   return runs;
 }

@@ -83,6 +83,7 @@ struct Row {
   std::string said = "";      // what the check says of it, where its words are the finding
   std::size_t errors = kAnyNumber;  // the error lines it prints, where a fault must be said once
   std::function<void(Scene&)> afterwards = nullptr;  // what the runs must have left
+  std::set<Program> failing_next = {};  // where none fails: the distserver and update runs after them that do
 };
 
 const Row kRows[] = {
@@ -422,6 +423,65 @@ const Row kRows[] = {
        c.harms_a_file = true;
      },
      {Program::distserver}},
+    // Names that stand for no file yet, but will be one file once a run makes it.
+    {"day's password file a symbolic link to MAIL.IN, not made yet",
+     [](Scene& c) { make_symlink(c.station, "MAIL.IN", "MOTDEPASSEDUJOUR.TXT"); }, {Program::distserver, Program::update},
+     true, "is another name of MAIL.IN"},
+    {"MAIL.IN a symbolic link to rEQUEST.MSG, not there: another spelling of the request",
+     [](Scene& c) { make_symlink(c.station, "rEQUEST.MSG", "MAIL.IN"); }, {Program::distserver}, true,
+     "(the request) is another name of MAIL.IN"},
+    {"REQUEST.MSG and MAIL.IN symbolic links to each other's other spellings",
+     [](Scene& c) {
+       make_symlink(c.station, "mAIL.IN", kRequest);
+       make_symlink(c.station, "rEQUEST.MSG", "MAIL.IN");
+     },
+     {Program::distserver}},
+    {"day's password file a symbolic link to file.tem, not there",
+     [](Scene& c) { make_symlink(c.station, "file.tem", "MOTDEPASSEDUJOUR.TXT"); }, {}, true,
+     "is another name of file.tem", kAnyNumber, nullptr, {Program::distserver}},
+    {"MAIL.IN a symbolic link to file.tem, itself a symbolic link to mAIL.IN",
+     [](Scene& c) {
+       make_symlink(c.station, "mAIL.IN", "file.tem");
+       make_symlink(c.station, "file.tem", "MAIL.IN");
+     },
+     {Program::distserver}},
+    {"day's password file a symbolic link to File.tem, file.tem a symbolic link to mOTDEPASSEDUJOUR.TXT",
+     [](Scene& c) {
+       make_symlink(c.station, "mOTDEPASSEDUJOUR.TXT", "file.tem");
+       make_symlink(c.station, "File.tem", "MOTDEPASSEDUJOUR.TXT");
+     },
+     {}, true, "is another name of file.tem", kAnyNumber, nullptr, {Program::distserver}},
+    {"file.tem a second name of the list, File.tem beside it a second name of the day's password file",
+     [](Scene& c) {
+       c.station.write("MOTDEPASSEDUJOUR.TXT", "yesterday\r\n");
+       c.station.own(c.station.path("MOTDEPASSEDUJOUR.TXT"), kStationUser);
+       make_hard_link(c.station, "MOTDEPASSEDUJOUR.TXT", "File.tem");
+       make_hard_link(c.station, "DXNEWS.DAT", "file.tem");
+     },
+     {}, true, "is another name of File.tem: once the next distserver run has taken file.tem away", kAnyNumber,
+     nullptr, {Program::distserver}},
+    // update cannot know the lists: through a link to another spelling of one it makes a
+    // second file that DOS takes for the list, holding the day's password.
+    {"day's password file a symbolic link to dXNEWS.DAT, not there: another spelling of the list",
+     [](Scene& c) {
+       make_symlink(c.station, "dXNEWS.DAT", "MOTDEPASSEDUJOUR.TXT");
+       c.harms_a_file = true;
+     },
+     {}},
+    // A name file.tem that no run can take away for its own.
+    {"station directory root's and sticky, file.tem a symbolic link of root's to the list",
+     [](Scene& c) {
+       make_symlink(c.station, "DXNEWS.DAT", "file.tem");
+       c.station.own(c.station.dir(), "root");
+       fs::permissions(c.station.dir(), fs::perms(01777));
+     },
+     {Program::distserver}, true, "sticky"},
+    {"station directory append-only (chattr +a), file.tem a second name of the list",
+     [](Scene& c) {
+       make_hard_link(c.station, "DXNEWS.DAT", "file.tem");
+       marked(c, ".", FS_APPEND_FL);
+     },
+     {Program::distserver}, true, "append-only"},
     // tncclock
     {"COM1's device closed to the station user", [](Scene& c) { ::chmod(c.com1.device().c_str(), 0600); },
      {Program::tncclock}},
@@ -448,6 +508,16 @@ TEST(Agreement, TheCheckSaysErrorExactlyWhenARunFails) {
       const bool fails = failed(program, result);
       any_failed = any_failed || fails;
       EXPECT_EQ(fails, row.failing.contains(program)) << program_name(program) << "\n" << shown(runs);
+    }
+    // The next message and the next night find what runs that went well left.
+    const bool went_well = !any_failed;
+    for (Program program : {Program::distserver, Program::update}) {
+      if (!went_well) break;
+      const testkit::RunResult next =
+          program == Program::distserver ? run_distserver(programs, scene) : run_update(programs, scene);
+      const bool fails = failed(program, next);
+      any_failed = any_failed || fails;
+      EXPECT_EQ(fails, row.failing_next.contains(program)) << program_name(program) << ", next run\n" << next;
     }
     EXPECT_EQ(runs.check.status, any_failed || scene.runs_into_nowhere || scene.harms_a_file ? 1 : 0) << shown(runs);
     if (!row.said.empty()) {

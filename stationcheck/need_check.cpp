@@ -167,11 +167,7 @@ Verdict judge_replacing(const std::string& path) {
     return refused(std::string(status->immutable ? "immutable (chattr +i)" : "append-only (chattr +a)") +
                    ": no new file may take its place");
   }
-  if (dos::keeps_every_name(path)) {
-    return refused("no new file may take its place: " + where + " is append-only (chattr +a) and keeps every name");
-  }
-  // The name itself, where it is a link (one that loops included), not what it leads to.
-  if ((status.ok() && status->may_replace == dos::Answer::no) || dos::may_remove_name(path) == dos::Answer::no) {
+  if (dos::may_replace_entry(path) == dos::Answer::no) {
     return refused("no new file may take its place: " + where + " is sticky, and neither it nor the file is this "
                    "user's");
   }

@@ -1,8 +1,9 @@
 // stationcheck against the programs on stations drawn at random: each station is a copy of
 // the example in a few states drawn from a seed (owners, modes, links, FIFOs, the file
-// system's marks, small disks, settings, lists, requests), judged by stationcheck --user and
-// then run for real by distserver, update and tncclock as the station's user. The check must
-// say error exactly where a run fails. Every disagreement prints its seed.
+// system's marks, small disks, settings, lists, requests, two roles made one file), judged by
+// stationcheck --user and then run for real by distserver, update and tncclock as the
+// station's user, and once more by distserver and update where those runs went well. The check
+// must say error exactly where a run fails. Every disagreement prints its seed.
 //
 // By hand: STATIONCHECK_AGREEMENT_STATIONS=5000 runs that many stations (default: as many as
 // STATIONCHECK_AGREEMENT_SECONDS allow, 60 by default); STATIONCHECK_AGREEMENT_SEED=N replays
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "station/roles.h"
 #include "stationcheck/agreement_scene.h"
 
 namespace {
@@ -39,7 +42,7 @@ enum class Phase { disk, content, marks, directory_marks };
 struct Kind {
   std::string name;
   Phase phase;
-  std::string target;  // what it changes: a station draws one kind for each
+  std::vector<std::string> targets;  // what it changes: a station draws one kind for each
   std::function<void(Scene&)> make;
 };
 
@@ -75,11 +78,105 @@ std::string octal(unsigned mode) {
   return text.str();
 }
 
+// Two roles of the station made one file: the name of `slot` leads to the file of `target`.
+using station::Role;
+
+const std::vector<std::pair<Role, std::string>> kRoleNames = {
+    {Role::settings, "INIT.SRV"},      {Role::mail_in, "MAIL.IN"},   {Role::list, "DXNEWS.DAT"},
+    {Role::request, kRequest},         {Role::spool, "file.tem"},    {Role::password_source, "MOTPAS.TXT"},
+    {Role::day_password, "MOTDEPASSEDUJOUR.TXT"},
+};
+
+enum class Way { symbolic_link, link_to_another_spelling, hard_link, hard_link_respelled, named };
+
+// Another spelling to DOS: the first letter's case turned.
+std::string respelled(std::string name) {
+  const char first = name[0];
+  name[0] = static_cast<char>(first >= 'a' && first <= 'z' ? first - ('a' - 'A') : first + ('a' - 'A'));
+  return name;
+}
+
+// What else a kind on `slot` in `way` changes: the settings text, or the day's file's place,
+// which the kinds of those targets would change under it.
+std::vector<std::string> one_file_targets(Role slot, const std::string& name, Way way) {
+  std::vector<std::string> targets = {name};
+  if (slot == Role::settings) targets.insert(targets.end(), {"line 14", "line 1", "disk"});
+  if (slot == Role::mail_in && way == Way::named) targets.insert(targets.end(), {"line 14", "disk"});
+  if (slot == Role::day_password) targets.push_back("disk");
+  return targets;
+}
+
+// Files a run makes: a hard link to one needs it there first.
+void make_if_missing(Scene& c, const std::string& name) {
+  if (fs::exists(fs::symlink_status(c.station.path(name)))) return;
+  if (name == "MAIL.IN") user_file(c, name, kMail);
+  if (name == "file.tem") user_file(c, name, "LEFTOVER\r\n");
+  if (name == "MOTDEPASSEDUJOUR.TXT") user_file(c, name, "yesterday\r\n");
+}
+
+void hard_link(Scene& c, const std::string& to, const std::string& from, const std::string& as) {
+  make_if_missing(c, to);
+  // A target another kind removed leaves nothing to share.
+  if (!fs::exists(fs::symlink_status(c.station.path(to)))) return;
+  fs::remove(c.station.path(from));
+  fs::remove(c.station.path(as));
+  fs::create_hard_link(c.station.path(to), c.station.path(as));
+}
+
+// Makes the name of `slot` lead to `to` in `way`; false where the way has no name to give.
+bool one_file(Scene& c, Role slot, const std::string& from, const std::string& to, Way way) {
+  switch (way) {
+    case Way::symbolic_link: make_symlink(c.station, to, from); return true;
+    case Way::link_to_another_spelling: make_symlink(c.station, respelled(to), from); return true;
+    case Way::hard_link: hard_link(c, to, from, from); return true;
+    case Way::hard_link_respelled: hard_link(c, to, from, respelled(from)); return true;
+    case Way::named:
+      switch (slot) {
+        case Role::mail_in: mail_in_named(c.station, respelled(to)); return true;
+        case Role::request: c.request = respelled(to); return true;
+        case Role::password_source: c.password_file = respelled(to); return true;
+        case Role::day_password: c.day_password_file = respelled(to); return true;
+        default: return false;
+      }
+  }
+  return false;
+}
+
+std::string way_words(Way way) {
+  switch (way) {
+    case Way::symbolic_link: return " a symbolic link to ";
+    case Way::link_to_another_spelling: return " a symbolic link to another spelling of ";
+    case Way::hard_link: return " a second name of ";
+    case Way::hard_link_respelled: return " respelled, a second name of ";
+    case Way::named: return " named as another spelling of ";
+  }
+  return "";
+}
+
+// Every pair of roles one file, in every way.
+void add_one_file_kinds(std::vector<Kind>& all) {
+  for (const auto& [slot, from] : kRoleNames) {
+    for (const auto& [target, to] : kRoleNames) {
+      if (slot == target) continue;
+      for (Way way : {Way::symbolic_link, Way::link_to_another_spelling, Way::hard_link, Way::hard_link_respelled,
+                      Way::named}) {
+        const bool named = way == Way::named;
+        if (named && slot != Role::mail_in && slot != Role::request && slot != Role::password_source &&
+            slot != Role::day_password) {
+          continue;
+        }
+        all.push_back({from + way_words(way) + to, Phase::content, one_file_targets(slot, from, way),
+                       [slot, from, to, way](Scene& c) { one_file(c, slot, from, to, way); }});
+      }
+    }
+  }
+}
+
 std::vector<Kind> kinds() {
   std::vector<Kind> all;
   // `target`: what the kind changes, one kind for each in a station.
   auto add = [&](std::string target, std::string name, Phase phase, std::function<void(Scene&)> make) {
-    all.push_back({std::move(name), phase, std::move(target), std::move(make)});
+    all.push_back({std::move(name), phase, {std::move(target)}, std::move(make)});
   };
   // Owners and modes.
   for (unsigned mode : {0755u, 01777u, 0733u}) {
@@ -117,7 +214,10 @@ std::vector<Kind> kinds() {
   add("MAIL.IN", "MAIL.IN a symbolic link into a missing directory", Phase::content,
       [](Scene& c) { make_symlink(c.station, "gone/MAIL.IN", "MAIL.IN"); });
   add("file.tem", "file.tem a symbolic link that loops", Phase::content, [](Scene& c) { make_symlink(c.station, "file.tem", "file.tem"); });
-  add("file.tem", "file.tem a directory", Phase::content, [](Scene& c) { fs::create_directory(c.station.path("file.tem")); });
+  add("file.tem", "file.tem a directory", Phase::content, [](Scene& c) {
+    fs::remove(c.station.path("file.tem"));  // what a link to it made for itself
+    fs::create_directory(c.station.path("file.tem"));
+  });
   add("MOTDEPASSEDUJOUR.TXT", "day's password file a symbolic link that loops", Phase::content,
       [](Scene& c) { make_symlink(c.station, "MOTDEPASSEDUJOUR.TXT", "MOTDEPASSEDUJOUR.TXT"); });
   add("MOTDEPASSEDUJOUR.TXT", "day's password file a symbolic link to a file not made yet", Phase::content,
@@ -190,6 +290,7 @@ std::vector<Kind> kinds() {
   });
   add("MOTPAS.TXT", "the password source missing", Phase::content, [](Scene& c) { fs::remove(c.station.path("MOTPAS.TXT")); });
   add("COM1", "COM1 closed to the station user", Phase::content, [](Scene& c) { ::chmod(c.com1.device().c_str(), 0600); });
+  add_one_file_kinds(all);
   return all;
 }
 
@@ -206,7 +307,12 @@ std::vector<const Kind*> draw(const std::vector<Kind>& all, std::uint64_t seed) 
   const int count = 1 + static_cast<int>(random() % 3);
   for (int i = 0; i < count; ++i) {
     const Kind* kind = &all[random() % all.size()];
-    if (std::ranges::none_of(chosen, [&](const Kind* other) { return other->target == kind->target; })) {
+    auto shares_a_target = [&](const Kind* other) {
+      return std::ranges::any_of(other->targets, [&](const std::string& target) {
+        return std::ranges::find(kind->targets, target) != kind->targets.end();
+      });
+    };
+    if (std::ranges::none_of(chosen, shares_a_target)) {
       chosen.push_back(kind);
     }
   }
@@ -214,12 +320,50 @@ std::vector<const Kind*> draw(const std::vector<Kind>& all, std::uint64_t seed) 
   return chosen;
 }
 
-std::string shown(const std::vector<const Kind*>& chosen, const Runs& runs) {
+std::string shown(const std::vector<const Kind*>& chosen, const Runs& runs, const std::optional<Runs>& next) {
   std::ostringstream text;
   for (const Kind* kind : chosen) text << "  - " << kind->name << "\n";
   text << "--- stationcheck\n" << runs.check;
   for (const auto& [program, result] : runs.program) text << "--- " << program_name(program) << "\n" << result;
+  if (next) {
+    for (const auto& [program, result] : next->program) text << "--- " << program_name(program) << ", next run\n" << result;
+  }
   return text.str();
+}
+
+// Where update writes the day's password into a list or the request, neither of which it can
+// know, it harms a file without failing: the check errs although no run does. A departure,
+// named in the disagreement's words, not hidden.
+bool day_file_is_list_or_request(const Scene& c) {
+  auto same_to_dos = [](std::string a, std::string b) {
+    for (std::string* name : {&a, &b}) {
+      for (char& letter : *name) letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    }
+    return a == b;
+  };
+  // Names as DOS finds them in the station directory, without regard to case.
+  auto found = [&](const std::string& name) {
+    for (const auto& entry : fs::directory_iterator(c.station.dir())) {
+      if (same_to_dos(entry.path().filename().string(), name)) return entry.path().string();
+    }
+    return c.station.path(name);
+  };
+  const std::vector<std::string> others = {"DXNEWS.DAT", c.request};
+  const std::string day_path = found(c.day_password_file);
+  struct stat day {};
+  if (::stat(day_path.c_str(), &day) != 0) {
+    // A link to nothing that update writes through makes the file under another spelling of
+    // the list's or the request's name.
+    std::error_code error;
+    const fs::path target = fs::read_symlink(day_path, error);
+    return !error && std::ranges::any_of(others, [&](const std::string& name) {
+      return same_to_dos(target.string(), name);
+    });
+  }
+  return std::ranges::any_of(others, [&](const std::string& name) {
+    struct stat other {};
+    return ::stat(found(name).c_str(), &other) == 0 && other.st_dev == day.st_dev && other.st_ino == day.st_ino;
+  });
 }
 
 // Whether the station from `seed` is judged as its runs go; says why not.
@@ -239,14 +383,27 @@ bool agrees(Programs& programs, const std::vector<Kind>& all, std::uint64_t seed
       return false;
     }
   }
+  if (day_file_is_list_or_request(scene)) scene.harms_a_file = true;
   const Runs runs = run_both_ways(programs, scene);
   bool any_failed = false;
   for (const auto& [program, result] : runs.program) any_failed = any_failed || failed(program, result);
-  const int expected = any_failed || scene.runs_into_nowhere ? 1 : 0;
+  // The station's next message and next night find what these runs left: a station whose
+  // first runs go well may still be one on which every later run fails.
+  std::optional<Runs> next;
+  if (!any_failed) {
+    next.emplace();
+    next->program[Program::distserver] = run_distserver(programs, scene);
+    next->program[Program::update] = run_update(programs, scene);
+    for (const auto& [program, result] : next->program) any_failed = any_failed || failed(program, result);
+  }
+  const int expected = any_failed || scene.runs_into_nowhere || scene.harms_a_file ? 1 : 0;
   if (runs.check.status == expected) return true;
   ADD_FAILURE() << "seed " << seed << " (replay: STATIONCHECK_AGREEMENT_SEED=" << seed << "): the check ends "
-                << runs.check.status << ", the runs " << (any_failed ? "fail" : "succeed") << "\n"
-                << shown(chosen, runs);
+                << runs.check.status << ", the runs " << (any_failed ? "fail" : "succeed")
+                << (scene.harms_a_file ? " (departure: update writes the day's password into a list or the request)"
+                                       : "")
+                << "\n"
+                << shown(chosen, runs, next);
   return false;
 }
 

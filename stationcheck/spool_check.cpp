@@ -96,6 +96,12 @@ bool check_spool_file(bool run_in_progress, Findings& findings) {
     return true;
   }
   if (&step == &distserver::kSpoolAnewStep) {
+    if (kept) {
+      findings.error(found, "is no file of its own (a link, a second name, a FIFO or a device), and the station "
+                            "directory is append-only (chattr +a): no run can remove the name to make its own " +
+                            kSpool + ": " + std::string(kEveryRunFails));
+      return true;
+    }
     // No run leaves such a thing: someone made it.
     findings.warning(found, "is no file of its own (a link, a second name, a FIFO or a device), and no run leaves "
                             "one: the next distserver run removes the name and makes its own " + kSpool +

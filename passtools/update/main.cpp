@@ -69,6 +69,11 @@ std::optional<std::string> one_file_of_two_roles(const std::string& source_name,
   if (source.identity) own.push_back({station::Role::password_source, source_name, *source.identity});
   if (dos::Result<dos::FileIdentity> written = station::identify_led_to(destination); written.ok()) {
     own.push_back({station::Role::day_password, destination, *written});
+  } else if (const std::string& mail_in = station_files.unmade_mail_in();
+             !mail_in.empty() && station::made_as_one(destination, mail_in)) {
+    // Made now, the day's file would be the mail-in file that distserver makes later.
+    return station::one_file_text({station::Role::day_password, destination, {}},
+                                  {station::Role::mail_in, mail_in, {}});
   }
   for (const station::RoleFile& file : own) {
     if (std::optional<station::RoleFile> other = files.take(file)) return station::one_file_text(file, *other);
