@@ -116,8 +116,10 @@ void make_if_missing(Scene& c, const std::string& name) {
 
 void hard_link(Scene& c, const std::string& to, const std::string& from, const std::string& as) {
   make_if_missing(c, to);
-  // A target another kind removed leaves nothing to share.
-  if (!fs::exists(fs::symlink_status(c.station.path(to)))) return;
+  // A target another kind removed, or made a directory (which takes no second name), leaves
+  // nothing to share.
+  const fs::file_status there = fs::symlink_status(c.station.path(to));
+  if (!fs::exists(there) || fs::is_directory(there)) return;
   fs::remove(c.station.path(from));
   fs::remove(c.station.path(as));
   fs::create_hard_link(c.station.path(to), c.station.path(as));
