@@ -162,7 +162,10 @@ Verdict judge_replacing(const std::string& path) {
                    why == kNoDirectory ? dos::kPathNotFound : dos::kAccessDenied);
   }
   dos::Result<dos::FileStatus> status = dos::file_status(path);
-  if (status.ok() && (status->immutable || status->append_only)) {
+  // A symbolic link's own name goes, whatever marks the file it leads to has.
+  std::string led_to;
+  const bool link = dos::link_hop(path, led_to);
+  if (status.ok() && !link && (status->immutable || status->append_only)) {
     // The host refuses a rename over such a file as it refuses access.
     return refused(std::string(status->immutable ? "immutable (chattr +i)" : "append-only (chattr +a)") +
                    ": no new file may take its place");
