@@ -609,14 +609,23 @@ TEST(Distserver, SpoolFileReplacedUnderItsNameDuringTheCopiesChangesNoCopy) {
 TEST(Distserver, SpoolLinkRemovedByAnotherHandAsTheRunRemovesItIsNoFailure) {
   TESTKIT_POSIX_ONLY("a call held under strace");
   TESTKIT_NEEDS_FAULT_INJECTION();
+  // The call the C library makes for a removal: unlink where the kernel keeps it (x86-64),
+  // unlinkat where it keeps only that (arm64).
+#ifdef SYS_unlink
+  const long removal = SYS_unlink;
+  const std::string removal_name = "unlink";
+#else
+  const long removal = SYS_unlinkat;
+  const std::string removal_name = "unlinkat";
+#endif
   Station station;
   ASSERT_EQ(::symlink("nowhere", station.path("file.tem").c_str()), 0);
   std::vector<std::string> command = {"strace", "-f",   "-qq", "-o", "/dev/null", "-P", "file.tem", "-e",
-                                      "inject=unlink:delay_enter=1000000:when=1"};
+                                      "inject=" + removal_name + ":delay_enter=1000000:when=1"};
   for (const std::string& word : testkit::program_command("distserver")) command.push_back(word);
   command.push_back("REQUEST.MSG");
   testkit::Child run(command, testkit::traceable(station.options()));
-  ASSERT_TRUE(testkit::wait_for_call_entry(run.pid(), SYS_unlink, [&] { return run.running(); }))
+  ASSERT_TRUE(testkit::wait_for_call_entry(run.pid(), removal, [&] { return run.running(); }))
       << "the run never came to its removal of file.tem";
   station.remove("file.tem");
   auto result = run.wait();
